@@ -1,0 +1,32 @@
+# Entry points. Every target runs the set-up first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps build run test demo bench fuzz clean
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS)
+
+run: build
+	@bash scripts/run-demo
+
+test: build
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz
+
+fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	@bash scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
+bench: build
+	@bash scripts/run-bench
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,27 @@
+// Background music and sound effects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "script/script.h"
+
+// Entry 2 of the system settings.
+inline int32_t& audio_off = game_flags[203];
+
+extern int requested_bgm;
+extern char mci_open_command[256];
+extern uint8_t* music_buffer;
+extern uint8_t* sound_buffer;
+
+void play_music_entry(int slot);
+void play_sound_entry(int slot);
+void resume_music();
+void play_sound_by_key(int key);
+void music_keep_alive();
+void close_music_device();
+void release_music_buffer();
+
+void cmd_bgm_play();
+void cmd_bgm_stop();
+void cmd_wav_play();

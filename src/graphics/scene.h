@@ -1,0 +1,46 @@
+// The layered scene: SceneState, composition, filters, character moves.
+#pragma once
+
+#include <cstdint>
+
+struct SceneState {
+  int32_t back_key;
+  int32_t char1_archive;
+  int32_t char1_key;
+  int32_t char1_x;
+  int32_t char1_y;
+  int32_t char2_archive;
+  int32_t char2_key;
+  int32_t char2_x;
+  int32_t char2_y;
+  int32_t scene_reserved_1;
+  int32_t event_archive;
+  int32_t event_key;
+  int32_t current_bgm;
+  int32_t message_frame_shown;
+  int32_t day_key;
+  int32_t scene_reserved_2;
+  int32_t filter_mode;
+  int32_t filter_blue;
+  int32_t filter_green;
+  int32_t filter_red;
+  int32_t filter_strength;
+};
+static_assert(sizeof(SceneState) == 21 * 4, "SceneState holds 21 ints");
+
+extern SceneState scene_state;
+
+void clear_scene_state();
+void compose_scene();
+void compose_scene_without_frame();
+void reload_layers();
+
+void cmd_load_back_cg();
+void cmd_load_char1_cg();
+void cmd_load_char2_cg();
+void cmd_load_event_cg();
+void cmd_load_day_cg();
+void cmd_cg_copy();
+void cmd_char_cg_pos_x_move();
+void cmd_char_cg_pos_y_move();
+void cmd_filter_mode();

@@ -1,0 +1,4 @@
+// Save files.
+#include "persist/savefile.h"
+
+int newest_save_slot;

@@ -1,0 +1,4 @@
+// Save files.
+#pragma once
+
+extern int newest_save_slot;

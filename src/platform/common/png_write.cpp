@@ -1,0 +1,61 @@
+// PNG writing with zlib: truecolour, 8 bits a channel, no filter.
+#include "platform/common/png_write.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  put32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const uLong crc = crc32(0, out.data() + start, static_cast<uInt>(out.size() - start));
+  put32(out, static_cast<uint32_t>(crc));
+}
+
+}  // namespace
+
+int write_surface_png(const char* path, const uint8_t* pixels) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(screen_height) * (1 + screen_width * 3));
+  for (int y = 0; y < screen_height; ++y) {
+    raw.push_back(0);
+    const uint8_t* row = pixels + static_cast<size_t>(screen_height - 1 - y) * screen_width * 4;
+    for (int x = 0; x < screen_width; ++x) {
+      raw.push_back(row[x * 4 + 2]);
+      raw.push_back(row[x * 4 + 1]);
+      raw.push_back(row[x * 4 + 0]);
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return 0;
+  packed.resize(packed_size);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put32(header, screen_width);
+  put32(header, screen_height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", packed);
+  chunk(out, "IEND", {});
+
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return 0;
+  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && ok ? 1 : 0;
+}

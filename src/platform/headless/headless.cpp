@@ -1,0 +1,379 @@
+// Headless backend: windows, messages, boxes, pointer, clock, display, guard.
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/common/encoding.h"
+#include "platform/common/files.h"
+#include "platform/common/json.h"
+
+void (*headless_turn_hook)();
+
+namespace {
+
+constexpr WindowHandle desktop_handle = 1;
+constexpr WindowHandle main_handle = 2;
+// Classic frame metrics.
+constexpr int caption_height = 19;
+constexpr int sizing_frame = 4;
+constexpr int fixed_frame = 3;
+constexpr int menu_height = 20;
+
+HeadlessConfig config = headless_default_config();
+uint64_t now_ms;
+std::deque<Message> queue;
+std::deque<int> answers;
+bool stopping;
+int stop_code;
+FILE* log_file;
+
+WindowProc class_proc;
+struct VirtualWindow {
+  bool exists;
+  bool visible;
+  Rect rect;
+  uint32_t style;
+  intptr_t menu;
+  Surface* surface;
+} window;
+int pointer_x, pointer_y;
+DisplayMode current_mode;
+
+std::string rect_fields(const Rect& r) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "\"x\": %d, \"y\": %d, \"width\": %d, \"height\": %d", r.left, r.top,
+                r.right - r.left, r.bottom - r.top);
+  return buffer;
+}
+
+const char* style_name(uint32_t style) { return (style & style_popup) ? "popup" : "window"; }
+
+void log_window(const char* action, const std::string& extra) {
+  headless_log("window", std::string("\"action\": ") + json_string(action) + (extra.empty() ? "" : ", " + extra));
+}
+
+// The client area's top-left corner in screen coordinates.
+void client_origin(int* x, int* y) {
+  int frame = 0, top = 0;
+  if (!(window.style & style_popup)) {
+    frame = (window.style & style_sizing_frame) ? sizing_frame : fixed_frame;
+    top = (window.style & style_caption) ? caption_height : 0;
+  }
+  *x = window.rect.left + frame;
+  *y = window.rect.top + frame + top + (window.menu ? menu_height : 0);
+}
+
+void note_file_write(const char* name, size_t bytes) {
+  headless_log("file_write", "\"name\": " + json_string(cp932_to_utf8(name, std::char_traits<char>::length(name))) +
+                                 ", \"bytes\": " + std::to_string(bytes));
+}
+
+}  // namespace
+
+DisplayMode headless_mode(uint32_t width, uint32_t height, uint32_t hz, uint32_t bits) {
+  DisplayMode m{};
+  m.record_size = 156;
+  m.fields = display_bits | display_width | display_height | display_frequency;
+  m.bits_per_pixel = bits;
+  m.width = width;
+  m.height = height;
+  m.frequency = hz;
+  return m;
+}
+
+HeadlessConfig headless_default_config() {
+  HeadlessConfig c;
+  c.desktop = headless_mode(1920, 1080, 60, 32);
+  c.modes = {c.desktop, headless_mode(1280, 720, 60, 32), headless_mode(800, 600, 60, 32),
+             headless_mode(800, 600, 75, 32)};
+  return c;
+}
+
+void headless_configure(const HeadlessConfig& c) {
+  config = c;
+  current_mode = c.desktop;
+  pointer_x = static_cast<int>(c.desktop.width) / 2;
+  pointer_y = static_cast<int>(c.desktop.height) / 2;
+  if (log_file) std::fclose(log_file);
+  log_file = c.log_path.empty() ? nullptr : std::fopen(c.log_path.c_str(), "w");
+  file_write_observer = note_file_write;
+}
+
+uint64_t headless_now() { return now_ms; }
+
+void headless_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
+  queue.push_back(Message{main_handle, id, wparam, lparam});
+}
+
+int headless_pending_messages() { return static_cast<int>(queue.size()); }
+
+void headless_move_pointer(int client_x, int client_y) {
+  int ox, oy;
+  client_origin(&ox, &oy);
+  pointer_x = ox + client_x;
+  pointer_y = oy + client_y;
+  headless_post(msg_mouse_move, 0, pack_position(client_x, client_y));
+}
+
+void headless_queue_answer(int answer) { answers.push_back(answer); }
+
+void headless_stop(int exit_code) {
+  stopping = true;
+  stop_code = exit_code;
+}
+
+bool headless_stopped() { return stopping; }
+
+Surface* headless_window_pixels() { return window.surface; }
+
+HeadlessWindowInfo headless_window_info() { return {window.exists, window.rect, window.style}; }
+
+void headless_log(const char* event, const std::string& fields) {
+  if (!log_file) return;
+  std::fprintf(log_file, "{\"t\": %llu, \"event\": %s%s%s}\n", static_cast<unsigned long long>(now_ms),
+               json_string(event).c_str(), fields.empty() ? "" : ", ", fields.c_str());
+  std::fflush(log_file);
+}
+
+void headless_close_log() {
+  if (log_file) std::fclose(log_file);
+  log_file = nullptr;
+}
+
+// ------------------------------------------------------------- windows
+
+int plat_register_class(const char*, WindowProc proc) {
+  class_proc = proc;
+  return 1;
+}
+
+WindowHandle plat_create_window(const char*, const char*, uint32_t style, int outer_width, int outer_height) {
+  if (!class_proc || window.exists) return 0;
+  window.exists = true;
+  window.visible = false;
+  window.style = style;
+  window.menu = 0;
+  window.rect = {0, 0, outer_width, outer_height};
+  if (!window.surface) window.surface = surface_create();
+  log_window("create", rect_fields(window.rect));
+  class_proc(main_handle, msg_create, 0, 0);
+  return main_handle;
+}
+
+void plat_show_window(WindowHandle handle, int show_command) {
+  if (handle != main_handle || !window.exists) return;
+  window.visible = true;
+  log_window("show", "\"command\": " + std::to_string(show_command));
+}
+
+void plat_update_window(WindowHandle handle) {
+  if (handle == main_handle && window.exists) class_proc(main_handle, msg_paint, 0, 0);
+}
+
+void plat_destroy_window(WindowHandle handle) {
+  if (handle != main_handle || !window.exists) return;
+  log_window("destroy", "");
+  class_proc(main_handle, msg_destroy, 0, 0);
+  window.exists = false;
+  window.visible = false;
+}
+
+void plat_post_quit(int exit_code) { queue.push_back(Message{0, msg_quit, static_cast<uintptr_t>(exit_code), 0}); }
+
+intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+int plat_peek_message() {
+  if (queue.empty() && !stopping && headless_turn_hook) headless_turn_hook();
+  return stopping || !queue.empty() ? 1 : 0;
+}
+
+int plat_get_message(Message* out) {
+  while (queue.empty() && !stopping) {
+    if (headless_turn_hook) headless_turn_hook();
+    if (queue.empty() && !stopping) ++now_ms;
+  }
+  if (stopping) {
+    *out = Message{0, msg_quit, static_cast<uintptr_t>(stop_code), 0};
+    return 0;
+  }
+  *out = queue.front();
+  queue.pop_front();
+  return out->id == msg_quit ? 0 : 1;
+}
+
+Surface* plat_window_surface(WindowHandle handle) { return handle == main_handle ? window.surface : nullptr; }
+
+void plat_set_small_icon(WindowHandle) {}
+
+void plat_adjust_window_rect(Rect* rect, uint32_t style, int has_menu) {
+  if (style & style_popup) return;
+  const int frame = (style & style_sizing_frame) ? sizing_frame : fixed_frame;
+  rect->left -= frame;
+  rect->right += frame;
+  rect->top -= frame + ((style & style_caption) ? caption_height : 0) + (has_menu ? menu_height : 0);
+  rect->bottom += frame;
+}
+
+void plat_get_window_rect(WindowHandle handle, Rect* out) {
+  if (handle == desktop_handle) {
+    *out = {0, 0, static_cast<int>(current_mode.width), static_cast<int>(current_mode.height)};
+  } else if (handle == main_handle) {
+    *out = window.rect;
+  } else {
+    *out = {0, 0, 0, 0};
+  }
+}
+
+WindowHandle plat_desktop_window() { return desktop_handle; }
+
+void plat_set_window_pos(WindowHandle handle, WindowHandle, int x, int y, int width, int height, uint32_t flags) {
+  if (handle != main_handle || !window.exists) return;
+  if (!(flags & pos_no_size)) {
+    window.rect.right = window.rect.left + width;
+    window.rect.bottom = window.rect.top + height;
+  }
+  if (!(flags & pos_no_move)) {
+    const int w = window.rect.right - window.rect.left, h = window.rect.bottom - window.rect.top;
+    window.rect = {x, y, x + w, y + h};
+  }
+  if (flags & pos_show_window) window.visible = true;
+  log_window("move", rect_fields(window.rect));
+}
+
+uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
+  if (handle != main_handle) return 0;
+  const uint32_t old = window.style;
+  window.style = style;
+  log_window("style", "\"style\": " + json_string(style_name(style)));
+  return old;
+}
+
+intptr_t plat_get_menu(WindowHandle handle) { return handle == main_handle ? window.menu : 0; }
+void plat_set_menu(WindowHandle handle, intptr_t menu) {
+  if (handle == main_handle) window.menu = menu;
+}
+
+void plat_enum_windows(int (*visit)(WindowHandle, void*), void* context) {
+  if (window.exists) visit(main_handle, context);
+}
+
+int plat_is_window_visible(WindowHandle handle) { return handle == main_handle && window.visible ? 1 : 0; }
+void plat_set_focus(WindowHandle) {}
+void plat_enable_input_method(int) {}
+
+// ---------------------------------------------------------- message boxes
+
+namespace {
+int box_count;
+std::string last_box_text;
+}  // namespace
+
+int headless_message_box_count() { return box_count; }
+const std::string& headless_last_box_text() { return last_box_text; }
+
+int plat_message_box(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
+  ++box_count;
+  last_box_text = text;
+  const bool yes_no = (flags & box_yes_no) != 0;
+  int answer;
+  bool queued = !answers.empty();
+  if (queued) {
+    answer = answers.front();
+    answers.pop_front();
+    // An answer that the box does not offer counts as its default.
+    if (yes_no ? answer == answer_ok : answer != answer_ok) queued = false;
+  }
+  if (!queued) answer = yes_no ? answer_no : answer_ok;
+  const char* given = answer == answer_yes ? "yes" : answer == answer_no ? "no" : "ok";
+  std::string fields = "\"text\": " + json_string(cp932_to_utf8(text, std::char_traits<char>::length(text))) +
+                       ", \"caption\": " +
+                       json_string(cp932_to_utf8(caption, std::char_traits<char>::length(caption))) +
+                       ", \"buttons\": " + json_string(yes_no ? "yes_no" : "ok") +
+                       ", \"icon\": " + json_string((flags & box_icon_question) ? "question" : "none") +
+                       ", \"owner\": " + (owner == main_handle ? "true" : "false") +
+                       ", \"answer\": " + json_string(queued ? given : "default");
+  if (!queued) fields += ", \"given\": " + json_string(given);
+  headless_log("message_box", fields);
+  return answer;
+}
+
+// ------------------------------------------------------- pointer and clock
+
+void plat_get_cursor_pos(int* x, int* y) {
+  *x = pointer_x;
+  *y = pointer_y;
+}
+
+void plat_set_cursor_pos(int x, int y) {
+  const int w = static_cast<int>(current_mode.width), h = static_cast<int>(current_mode.height);
+  pointer_x = x < 0 ? 0 : x >= w ? w - 1 : x;
+  pointer_y = y < 0 ? 0 : y >= h ? h - 1 : y;
+  if (!window.exists) return;
+  int ox, oy;
+  client_origin(&ox, &oy);
+  const int cx = pointer_x - ox, cy = pointer_y - oy;
+  if (cx >= 0 && cy >= 0 && cx < screen_width && cy < screen_height)
+    headless_post(msg_mouse_move, 0, pack_position(cx, cy));
+}
+
+uint32_t plat_time_ms() { return static_cast<uint32_t>(now_ms); }
+
+void plat_sleep(uint32_t ms) { now_ms += ms; }
+
+void plat_wait_until(uint32_t target) {
+  const uint32_t left = target - static_cast<uint32_t>(now_ms);
+  now_ms += left == 0 || left > 0x80000000u ? 1 : left;
+}
+
+// ---------------------------------------------------------- display modes
+
+namespace {
+
+void log_display(const char* action, const DisplayMode& mode, const char* result) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "\"width\": %u, \"height\": %u, \"bits\": %u, \"hz\": %u, ", mode.width,
+                mode.height, mode.bits_per_pixel, mode.frequency);
+  headless_log("display", "\"action\": " + json_string(action) + ", " + buffer + "\"result\": " + json_string(result));
+}
+
+}  // namespace
+
+int plat_enum_display_settings(int index, DisplayMode* out) {
+  if (index == current_display_settings) {
+    *out = current_mode;
+    return 1;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= config.modes.size()) return 0;
+  *out = config.modes[static_cast<size_t>(index)];
+  return 1;
+}
+
+int plat_change_display_settings(const DisplayMode* mode, uint32_t flags) {
+  if (!mode) {
+    current_mode = config.desktop;
+    log_display("restore", current_mode, "ok");
+    return display_change_ok;
+  }
+  // A frequency of 0 asks for the driver's default: the first offered.
+  const DisplayMode* match = nullptr;
+  for (const DisplayMode& m : config.modes) {
+    if (m.bits_per_pixel == mode->bits_per_pixel && m.width == mode->width && m.height == mode->height &&
+        (mode->frequency == 0 || m.frequency == mode->frequency)) {
+      match = &m;
+      break;
+    }
+  }
+  const char* action = (flags & display_test) ? "test" : "change";
+  if (!match) {
+    log_display(action, *mode, "bad_mode");
+    return display_change_bad_mode;
+  }
+  if (!(flags & display_test)) current_mode = *match;
+  log_display(action, *match, "ok");
+  return display_change_ok;
+}
+
+// ------------------------------------------------------------------ guard
+
+int plat_create_instance_guard(const char*) { return config.another_instance ? 1 : 0; }

@@ -1,0 +1,54 @@
+// The headless backend: a virtual desktop, window and clock, driven turn by
+// turn by whoever runs it (velmora-replay's event script, tests, fuzzers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct HeadlessConfig {
+  DisplayMode desktop;               // the desktop's mode
+  std::vector<DisplayMode> modes;    // the modes the display offers
+  bool another_instance = false;     // the guard finds another copy
+  std::string log_path;              // log.jsonl; empty: no log
+};
+
+// Sets up the virtual desktop. Call before the program starts.
+void headless_configure(const HeadlessConfig& config);
+HeadlessConfig headless_default_config();
+DisplayMode headless_mode(uint32_t width, uint32_t height, uint32_t hz, uint32_t bits);
+
+// Called at every turn of the message loop while no message waits; the
+// driver may post messages, stop the run or let time pass.
+extern void (*headless_turn_hook)();
+
+uint64_t headless_now();  // virtual milliseconds since the start
+void headless_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
+int headless_pending_messages();
+// Moves the pointer to a client position of the main window and posts the
+// mouse move.
+void headless_move_pointer(int client_x, int client_y);
+void headless_queue_answer(int answer);
+// Ends the message loop at the next turn without the shutdown sequence.
+void headless_stop(int exit_code);
+bool headless_stopped();
+
+// The main window's surface (what the window shows), or null before it exists.
+Surface* headless_window_pixels();
+struct HeadlessWindowInfo {
+  bool exists;
+  Rect rect;
+  uint32_t style;
+};
+HeadlessWindowInfo headless_window_info();
+
+// One log line: {"t": now, "event": event, ...fields}. fields is a list of
+// JSON members without braces ("\"a\": 1, \"b\": 2") or empty.
+void headless_log(const char* event, const std::string& fields);
+void headless_close_log();
+
+// Message boxes shown so far, and the last one's text (CP932), for tests.
+int headless_message_box_count();
+const std::string& headless_last_box_text();

@@ -1,0 +1,293 @@
+// The one interface between the engine and the machine it runs on.
+//
+// The engine sees windows, messages, message boxes, the pointer, the clock,
+// display modes, files, the music device and the sound player only through
+// these operations. Two backends implement them: the desktop backend (SDL2,
+// a real window) and the headless backend (a virtual desktop on a virtual
+// clock, driven by an event script). Surfaces, block copies, picture decoding
+// and glyph drawing are plain memory operations shared by both.
+//
+// All text passed in or out is CP932 bytes; backends convert at their edge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- surfaces
+
+constexpr int screen_width = 800;
+constexpr int screen_height = 600;
+constexpr size_t pixel_bytes = 1920000;        // 800 x 600 x 4
+constexpr size_t pixel_block_bytes = 1920001;  // one spare byte at the end
+
+// A drawing surface: an 800x600 picture, 4 bytes a pixel (blue, green, red,
+// spare), rows bottom-up. `generation` grows with every write through the
+// operations below, so a presenter can tell whether the picture changed.
+struct Surface {
+  uint8_t* pixels;
+  uint32_t generation;
+};
+
+// The bitmap header used to draw a pixel buffer onto a surface.
+struct DibHeader {
+  int32_t header_size;
+  int32_t width;
+  int32_t height;  // positive: bottom-up rows
+  int16_t planes;
+  int16_t bit_count;
+  int32_t compression;
+  int32_t image_size;
+  int32_t x_pels_per_metre;
+  int32_t y_pels_per_metre;
+  int32_t colours_used;
+  int32_t colours_important;
+};
+
+// A zero-filled 800x600 surface that lives until the process ends.
+Surface* surface_create();
+
+// Marks a surface as changed after a direct write to its pixels.
+inline void surface_touch(Surface* s) { ++s->generation; }
+
+// Source-copy block transfer of w x h pixels from (sx, sy) of src to (dx, dy)
+// of dst, in screen coordinates (y downwards). Whatever falls outside either
+// surface is clipped; the uncovered part of dst is left as it was.
+void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy);
+
+// 1:1 copy of a rectangle of a pixel buffer laid out as `header` describes
+// onto dst. The source rectangle's y counts from the bottom line of the
+// buffer; (dx, dy) is the top-left of the destination in screen coordinates.
+void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels,
+                         const DibHeader* header, int sx, int sy_from_bottom);
+
+// Constant-alpha blend of all of src onto all of dst: each channel becomes
+// the nearest integer of src * alpha / 255 + dst * (255 - alpha) / 255.
+void surface_alpha_blend(Surface* dst, const Surface* src, int alpha);
+
+// ------------------------------------------------------ pictures and glyphs
+
+// Decodes a picture file (BMP, JPEG, GIF, PNG, icon) held in memory into dst:
+// its top-left 800x600 pixels land at the top-left, the rest is black.
+// Returns 1 on success; on failure dst is left unchanged and 0 is returned.
+int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst);
+
+// Draws len bytes of CP932 text at (x, y) (the top-left of the cell) in one
+// colour over the unchanged background. cell_height is the font's ascent
+// plus descent in pixels.
+void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height,
+                    int weight, uint8_t red, uint8_t green, uint8_t blue);
+
+// ---------------------------------------------------------------- windows
+
+typedef intptr_t WindowHandle;  // 0 is no window
+
+enum MessageId : uint32_t {
+  msg_none = 0,
+  msg_create,
+  msg_destroy,
+  msg_paint,
+  msg_close,
+  msg_quit,
+  msg_key_down,
+  msg_key_up,
+  msg_mouse_move,
+  msg_left_down,
+  msg_left_up,
+  msg_right_down,
+  msg_right_up,
+};
+
+// Key codes carried in wparam of the key messages.
+enum KeyCode : uint32_t {
+  key_return = 0x0D,
+  key_escape = 0x1B,
+  key_space = 0x20,
+  key_left = 0x25,
+  key_up = 0x26,
+  key_right = 0x27,
+  key_down = 0x28,
+  // '0'-'9' and 'A'-'Z' stand for themselves.
+};
+
+// Mouse messages carry the client position in lparam: x in the low 16 bits,
+// y in the high 16 bits.
+inline intptr_t pack_position(int x, int y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+
+struct Message {
+  WindowHandle window;
+  uint32_t id;
+  uintptr_t wparam;
+  intptr_t lparam;
+};
+
+typedef intptr_t (*WindowProc)(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
+
+struct Rect {
+  int left, top, right, bottom;
+};
+
+// Window styles.
+enum WindowStyle : uint32_t {
+  style_caption = 0x00C00000u,
+  style_system_menu = 0x00080000u,
+  style_sizing_frame = 0x00040000u,
+  style_minimize_box = 0x00020000u,
+  style_maximize_box = 0x00010000u,
+  style_popup = 0x80000000u,
+  style_overlapped_window =
+      style_caption | style_system_menu | style_sizing_frame | style_minimize_box | style_maximize_box,
+};
+
+// Flags of plat_set_window_pos.
+enum WindowPosFlag : uint32_t {
+  pos_no_size = 0x0001,
+  pos_no_move = 0x0002,
+  pos_no_z_order = 0x0004,
+  pos_show_window = 0x0040,
+};
+
+// Show commands.
+enum ShowCommand : int { show_normal = 1, show_maximized = 3 };
+
+int plat_register_class(const char* class_name, WindowProc proc);
+
+// Creates the top-level window with the given outer size at the default
+// position. The class's procedure receives msg_create before this returns.
+// Returns 0 on failure.
+WindowHandle plat_create_window(const char* class_name, const char* title, uint32_t style, int outer_width,
+                                int outer_height);
+
+void plat_show_window(WindowHandle window, int show_command);
+// Sends a first paint message to the window procedure at once.
+void plat_update_window(WindowHandle window);
+// Sends msg_destroy to the window procedure; the window is gone afterwards.
+void plat_destroy_window(WindowHandle window);
+void plat_post_quit(int exit_code);
+intptr_t plat_default_window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
+
+// 1 if a message waits (not removed), else 0.
+int plat_peek_message();
+// Removes the next message, waiting for one if needed. Returns 0 for the quit
+// message, whose exit code is then in wparam.
+int plat_get_message(Message* out);
+
+// The window's drawing surface: what it shows. Drawing to it is presented
+// by the backend; it stays valid for the process's life.
+Surface* plat_window_surface(WindowHandle window);
+void plat_set_small_icon(WindowHandle window);
+
+// Grows a client rectangle to the outer rectangle of a window of this style.
+void plat_adjust_window_rect(Rect* rect, uint32_t style, int has_menu);
+void plat_get_window_rect(WindowHandle window, Rect* out);
+WindowHandle plat_desktop_window();
+void plat_set_window_pos(WindowHandle window, WindowHandle insert_after, int x, int y, int width, int height,
+                         uint32_t flags);
+// Returns the previous style.
+uint32_t plat_set_window_style(WindowHandle window, uint32_t style);
+intptr_t plat_get_menu(WindowHandle window);
+void plat_set_menu(WindowHandle window, intptr_t menu);
+// Calls visit for every top-level window in the platform's order until it
+// returns 0.
+void plat_enum_windows(int (*visit)(WindowHandle window, void* context), void* context);
+int plat_is_window_visible(WindowHandle window);
+void plat_set_focus(WindowHandle window);
+void plat_enable_input_method(int enable);
+
+// ------------------------------------------------------------ message boxes
+
+enum MessageBoxFlag : uint32_t {
+  box_ok = 0x00,
+  box_yes_no = 0x04,
+  box_icon_question = 0x20,
+};
+
+enum MessageBoxAnswer : int { answer_ok = 1, answer_yes = 6, answer_no = 7 };
+
+// A modal message box; owner 0 is none. Returns the answer.
+int plat_message_box(WindowHandle owner, const char* text, const char* caption, uint32_t flags);
+
+// ------------------------------------------------------- pointer and clock
+
+void plat_get_cursor_pos(int* x, int* y);  // screen coordinates
+// Moves the pointer; the window then receives a mouse-move message.
+void plat_set_cursor_pos(int x, int y);
+
+// Milliseconds; wraps at 2^32.
+uint32_t plat_time_ms();
+// Blocks at least ms milliseconds.
+void plat_sleep(uint32_t ms);
+// Blocks until plat_time_ms() is about to reach target or has reached it;
+// the caller rechecks the clock. Never spins for longer than a millisecond.
+void plat_wait_until(uint32_t target);
+
+// ---------------------------------------------------------- display modes
+
+enum DisplayField : uint32_t {
+  display_bits = 0x00040000u,
+  display_width = 0x00080000u,
+  display_height = 0x00100000u,
+  display_frequency = 0x00400000u,
+};
+
+struct DisplayMode {
+  uint16_t record_size;  // 156
+  uint32_t fields;
+  uint32_t bits_per_pixel;
+  uint32_t width;
+  uint32_t height;
+  uint32_t frequency;
+};
+
+constexpr int current_display_settings = -1;
+
+enum DisplayChange : int {
+  display_change_ok = 0,
+  display_change_restart = 1,
+  display_change_failed = -1,
+  display_change_bad_mode = -2,
+};
+
+constexpr uint32_t display_test = 0x02;
+
+// Mode `index` of the primary display, or the current mode for
+// current_display_settings. Returns 0 when there is no such mode.
+int plat_enum_display_settings(int index, DisplayMode* out);
+// Changes (or with display_test only tests) the display mode. A null mode
+// restores the stored desktop mode.
+int plat_change_display_settings(const DisplayMode* mode, uint32_t flags);
+
+// ------------------------------------------------------------------ guard
+
+// Creates the named single-instance object. Returns 1 if it already existed
+// (another copy runs), else 0. The object vanishes with the process.
+int plat_create_instance_guard(const char* name);
+
+// ------------------------------------------------------------------ files
+
+enum FileMode : int { file_read = 0, file_write = 1 };  // write: create or reuse
+enum FileSeek : int { seek_begin = 0, seek_current = 1, seek_end = 2 };
+
+// Names are relative to the current directory. Returns a handle or -1.
+int plat_file_open(const char* name, int mode);
+// Returns the new position, or -1 if it cannot be set.
+long long plat_file_seek(int file, long long offset, int from);
+// Returns the number of bytes read (0 at the end or on failure).
+size_t plat_file_read(int file, void* buffer, size_t size);
+size_t plat_file_write(int file, const void* data, size_t size);
+// Cuts the file at the current position.
+int plat_file_truncate(int file);
+void plat_file_close(int file);
+int plat_file_delete(const char* name);
+
+// ------------------------------------------------------------------- audio
+
+// Sends a command string to the music device; the answer text goes to reply
+// (always terminated). Returns 0 on success, a nonzero error otherwise.
+int plat_media_command(const char* command, char* reply, size_t reply_size, WindowHandle notify);
+// Plays a WAVE file image from memory, asynchronously; a sound playing stops.
+// The image must stay valid until plat_stop_sound or the next play.
+// Returns 1 on success.
+int plat_play_sound(const uint8_t* image, size_t size);
+void plat_stop_sound();

@@ -1,0 +1,70 @@
+// Script files, scrambling, the interpreter with its command table, the
+// argument readers and skips, flags and labels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ------------------------------------------------------------ script files
+
+constexpr size_t script_buffer_size = 262144;  // 262,143 bytes of text and a zero
+constexpr size_t script_text_limit = script_buffer_size - 1;
+constexpr size_t script_file_name_size = 50;
+
+extern uint8_t script_buffer[script_buffer_size];
+extern size_t script_cursor;  // offset into script_buffer
+extern char script_file_name[script_file_name_size];
+
+constexpr int script_key_count = 6;
+extern const uint32_t script_key[script_key_count];
+extern const int32_t script_key_entries;
+
+void scramble_text(uint8_t* text);
+// Scrambles or unscrambles exactly `size` bytes, as scramble_text would if the
+// text were zero-terminated right behind them.
+void scramble_bytes(uint8_t* bytes, size_t size);
+void load_script(const char* file_name);
+// Empties script_file_name, appends name (bounded) and loads that script.
+void set_and_load_script(const char* name);
+// 1 if name is a plain file name of the game's folder.
+int is_plain_file_name(const char* name);
+void cmd_file_jump();
+
+// ------------------------------------------------------------- interpreter
+
+constexpr size_t command_name_size = 50;
+constexpr size_t int_token_size = 10;
+constexpr size_t label_size = 258;
+
+void interpreter_step();
+void run_command();
+int read_int_arg();
+int read_label(char* buffer);  // 1 on success
+void skip_to_branch();
+void skip_block();
+int skip_comment();
+void skip_label_line();
+
+// The byte before position p; the byte before the first counts as 0.
+inline uint8_t byte_before(size_t p) { return p == 0 ? 0 : script_buffer[p - 1]; }
+
+struct CommandEntry {
+  const char* name;
+  void (*handler)();
+};
+constexpr int command_count = 32;
+extern const CommandEntry command_table[command_count];
+
+// ------------------------------------------------------- flags and labels
+
+constexpr int game_flag_count = 255;
+extern int32_t game_flags[game_flag_count];
+
+void cmd_flag_init();
+void cmd_flag_copy();
+void cmd_flag_count();
+void cmd_flag_check_even();
+void cmd_flag_check_big();
+void cmd_label_jump();
+void jump_to_label(const char* target);
+void scenario_back_jump();

@@ -1,0 +1,71 @@
+// Script files: loading, unscrambling and FILE_JUMP.
+#include <cstring>
+
+#include "script/script.h"
+#include "platform/platform.h"
+#include "shell/bounded.h"
+
+uint8_t script_buffer[script_buffer_size];
+size_t script_cursor;
+char script_file_name[script_file_name_size];
+
+int is_plain_file_name(const char* name) {
+  if (name[0] == 0) return 0;
+  if (std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':')) return 0;
+  if (std::strstr(name, "..")) return 0;
+  return 1;
+}
+
+void load_script(const char* file_name) {
+  script_cursor = 0;
+  size_t read = 0;
+  if (is_plain_file_name(file_name)) {
+    const int file = plat_file_open(file_name, file_read);
+    if (file >= 0) {
+      while (read < script_text_limit) {
+        const size_t n = plat_file_read(file, script_buffer + read, script_text_limit - read);
+        if (n == 0) break;
+        read += n;
+      }
+      plat_file_close(file);
+    }
+  }
+  script_buffer[read] = 0;
+  scramble_text(script_buffer);
+  script_cursor = 0;
+}
+
+void set_and_load_script(const char* name) {
+  bounded_copy(script_file_name, script_file_name_size, name);
+  load_script(script_file_name);
+}
+
+void cmd_file_jump() {
+  // The name must fit the 50-byte field together with ".kvo"; a longer one
+  // or one without its ';' names no file of the game.
+  constexpr size_t name_limit = script_file_name_size - 5;
+  char name[script_file_name_size];
+  size_t length = 0;
+  int too_long = 0;
+  size_t p = script_cursor;
+  while (script_buffer[p] != 0 && script_buffer[p] != ';') {
+    if (script_buffer[p] > 0x20) {
+      if (length < name_limit)
+        name[length++] = static_cast<char>(script_buffer[p]);
+      else
+        too_long = 1;
+    }
+    ++p;
+  }
+  const int terminated = script_buffer[p] == ';';
+  name[length] = 0;
+  std::strcat(name, ".kvo");
+  if (too_long || !terminated) {
+    // Treated as a missing file: an empty script.
+    bounded_copy(script_file_name, script_file_name_size, name);
+    script_buffer[0] = 0;
+    script_cursor = 0;
+    return;
+  }
+  set_and_load_script(name);
+}

@@ -1,0 +1,105 @@
+// Window placement and the switch between window and full screen.
+#include "persist/sysdata.h"
+#include "shell/shell.h"
+
+int fullscreen_active;
+DisplayMode full_screen_mode;
+uint32_t saved_window_style;
+WindowHandle window_list[window_list_capacity];
+Rect window_list_rects[window_list_capacity];
+int window_list_count;
+
+namespace {
+
+int record_window(WindowHandle window, void*) {
+  if (plat_is_window_visible(window) && window_list_count < window_list_capacity) {
+    window_list[window_list_count] = window;
+    plat_get_window_rect(window, &window_list_rects[window_list_count]);
+    ++window_list_count;
+  }
+  return 1;
+}
+
+int restore_window(WindowHandle window, void*) {
+  for (int i = 0; i < window_list_count; ++i) {
+    if (window_list[i] != window) continue;
+    plat_set_window_pos(window, main_window, window_list_rects[i].left, window_list_rects[i].top, 0, 0,
+                        pos_no_size);
+    break;
+  }
+  return 1;
+}
+
+DisplayMode mode_record() {
+  DisplayMode mode{};
+  mode.record_size = 156;
+  mode.fields = display_bits | display_width | display_height | display_frequency;
+  return mode;
+}
+
+}  // namespace
+
+void center_window() {
+  Rect desktop, window;
+  plat_get_window_rect(plat_desktop_window(), &desktop);
+  plat_get_window_rect(main_window, &window);
+  const int x = (desktop.right - window.right + window.left) / 2;
+  const int y = (desktop.bottom - window.bottom + window.top) / 2;
+  plat_set_window_pos(main_window, 0, x, y, 0, 0, pos_no_size | pos_no_z_order | pos_show_window);
+}
+
+void enter_full_screen() {
+  if (fullscreen_active == 1) return;
+  full_screen_mode = mode_record();
+  full_screen_mode.bits_per_pixel = 32;
+  full_screen_mode.width = 800;
+  full_screen_mode.height = 600;
+  full_screen_mode.frequency = 0;
+  window_list_count = 0;
+  plat_enum_windows(record_window, nullptr);
+  int found = 0;
+  DisplayMode mode;
+  for (int i = 0; plat_enum_display_settings(i, &mode); ++i) {
+    if (mode.bits_per_pixel != 32 || mode.width != 800 || mode.height != 600 ||
+        mode.frequency != desktop_mode.frequency)
+      continue;
+    if (plat_change_display_settings(&mode, display_test) != display_change_restart) {
+      found = 1;
+      break;
+    }
+  }
+  if (!found) return;
+  if (plat_change_display_settings(&full_screen_mode, 0) != display_change_ok) return;
+  plat_sleep(30);
+  saved_window_style = plat_set_window_style(main_window, style_popup);
+  if (main_menu) plat_set_menu(main_window, 0);
+  plat_enable_input_method(0);
+  plat_set_window_pos(main_window, 0, 0, 0, 800, 600, pos_show_window);
+  plat_show_window(main_window, show_maximized);
+  fullscreen_active = 1;
+  window_mode = 0;
+}
+
+void leave_full_screen() {
+  if (fullscreen_active == 0) return;
+  plat_change_display_settings(nullptr, 0);
+  DisplayMode now = mode_record();
+  plat_enum_display_settings(current_display_settings, &now);
+  if (now.bits_per_pixel != desktop_mode.bits_per_pixel || now.width != desktop_mode.width ||
+      now.height != desktop_mode.height || now.frequency != desktop_mode.frequency) {
+    if (plat_change_display_settings(&desktop_mode, 0) != display_change_ok) return;
+  }
+  plat_sleep(30);
+  int width, height;
+  main_window_outer_size(&width, &height);
+  plat_set_window_pos(main_window, 0, 0, 0, width, height, pos_show_window);
+  center_window();
+  plat_set_window_style(main_window, saved_window_style);
+  if (main_menu) plat_set_menu(main_window, main_menu);
+  plat_enum_windows(restore_window, nullptr);
+  plat_set_focus(main_window);
+  fullscreen_active = 0;
+  window_mode = 1;
+}
+
+void cmd_window_full() { enter_full_screen(); }

@@ -1,0 +1,57 @@
+// Message pages, text settings and drawing, message buttons and skipping.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct Colour {
+  uint8_t red, green, blue;
+};
+
+struct TextChannel {
+  const char* read_pos;
+  int font_size;
+  Colour text_colour;
+  Colour shadow_colour;
+  int x, y;
+  int home_x, home_y;
+};
+
+constexpr int text_channel_count = 4;
+extern TextChannel text_channels[text_channel_count];
+
+extern int text_speed;
+extern int saved_text_speed;
+extern int text_colour_r;
+extern int text_colour_g;
+extern int text_colour_b;
+extern uint32_t last_reveal_time;
+extern int blank_marker_active;
+extern int menu_opened_by_button;
+
+constexpr int backlog_lines = 30;
+constexpr int backlog_line_size = 255;
+extern char backlog_store[backlog_lines][backlog_line_size];
+extern char page_text[256];
+extern char upper_line_buffer[256];
+extern char lower_line_buffer[256];
+
+// Start-up values of the text settings.
+void reset_text_settings();
+void push_backlog_line();
+void begin_text_page();
+void reveal_tick();
+void reveal_page_at_once();
+void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour,
+                        Colour shadow);
+void set_message_buttons();
+void draw_message_buttons();
+void on_message_click();
+void start_skip();
+
+void cmd_a();
+void cmd_ra();
+void cmd_double_word_out();
+void cmd_message_area_change();
+void cmd_message_color_change();

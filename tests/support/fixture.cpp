@@ -1,0 +1,119 @@
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kvo.h"
+#include "platform/common/encoding.h"
+#include "script/script.h"
+
+namespace {
+
+std::string make_temp_dir() {
+  char pattern[] = "/tmp/velmora-test-XXXXXX";
+  const char* dir = ::mkdtemp(pattern);
+  if (!dir) std::abort();
+  return dir;
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string slurp(const std::string& path) {
+  std::string out;
+  read_file(path, &out);
+  return out;
+}
+
+}  // namespace
+
+GameFolder::GameFolder() : path_(make_temp_dir()) {}
+
+GameFolder::~GameFolder() {
+  const std::string command = "rm -rf " + shell_quote(path_);
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
+}
+
+void GameFolder::script(const std::string& name, const std::string& utf8_source) const {
+  std::string built, error;
+  ASSERT_TRUE(build_script(utf8_source, name, &built, &error)) << error;
+  file(name, built);
+}
+
+void GameFolder::file(const std::string& name, const std::string& bytes) const {
+  ASSERT_TRUE(write_file(path_ + "/" + name, bytes)) << name;
+}
+
+bool GameFolder::exists(const std::string& name) const { return ::access((path_ + "/" + name).c_str(), F_OK) == 0; }
+
+std::string GameFolder::read(const std::string& name) const { return slurp(path_ + "/" + name); }
+
+std::vector<std::string> ReplayOutcome::events(const std::string& event) const {
+  std::vector<std::string> out;
+  const std::string tag = "\"event\": \"" + event + "\"";
+  for (const std::string& line : log)
+    if (line.find(tag) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+std::string ReplayOutcome::output(const std::string& file) const { return slurp(out_dir + "/" + file); }
+
+ReplayOutcome run_replay(const GameFolder& game, const std::string& events, const std::string& arguments) {
+  ReplayOutcome outcome;
+  outcome.out_dir = make_temp_dir();
+  const std::string events_path = outcome.out_dir + "/events.txt";
+  write_file(events_path, events);
+  const std::string error_path = outcome.out_dir + "/stderr.txt";
+  const std::string command = std::string(VELMORA_REPLAY) + " --game " + shell_quote(game.path()) + " --events " +
+                              shell_quote(events_path) + " --out " + shell_quote(outcome.out_dir) + " " +
+                              arguments + " 2>" + shell_quote(error_path);
+  const int status = std::system(command.c_str());
+  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.error_output = slurp(error_path);
+  std::istringstream log(slurp(outcome.out_dir + "/log.jsonl"));
+  for (std::string line; std::getline(log, line);) outcome.log.push_back(line);
+  return outcome;
+}
+
+long long json_number(const std::string& json, const std::string& key, size_t from) {
+  const std::string tag = "\"" + key + "\": ";
+  const size_t at = json.find(tag, from);
+  if (at == std::string::npos) return -999999;
+  return std::strtoll(json.c_str() + at + tag.size(), nullptr, 10);
+}
+
+std::string json_text(const std::string& json, const std::string& key) {
+  const std::string tag = "\"" + key + "\": \"";
+  const size_t at = json.find(tag);
+  if (at == std::string::npos) return "<missing " + key + ">";
+  std::string out;
+  for (size_t i = at + tag.size(); i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] == '\\' && i + 1 < json.size()) out += json[i++];
+    out += json[i];
+  }
+  return out;
+}
+
+std::string cp932(const std::string& utf8) {
+  std::string out;
+  size_t bad = 0;
+  if (!utf8_to_cp932(utf8, &out, &bad)) ADD_FAILURE() << "no CP932 form: " << utf8;
+  return out;
+}
+
+void set_script_text(const std::string& utf8) {
+  const std::string text = cp932(utf8);
+  std::memcpy(script_buffer, text.data(), text.size());
+  script_buffer[text.size()] = 0;
+  script_cursor = 0;
+}

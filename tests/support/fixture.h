@@ -1,0 +1,51 @@
+// Test support: fixture games in temporary folders, and runs of
+// velmora-replay over them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A temporary game folder, removed with the object.
+class GameFolder {
+ public:
+  GameFolder();
+  ~GameFolder();
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Builds a script file from UTF-8 source with the project's own builder.
+  void script(const std::string& name, const std::string& utf8_source) const;
+  void file(const std::string& name, const std::string& bytes) const;
+  bool exists(const std::string& name) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct ReplayOutcome {
+  int exit_code = -1;
+  std::string out_dir;
+  std::string error_output;
+  std::vector<std::string> log;  // the lines of log.jsonl
+
+  // The log lines of one event kind.
+  std::vector<std::string> events(const std::string& event) const;
+  std::string output(const std::string& file) const;
+};
+
+// Runs velmora-replay on the folder with the given event script (and extra
+// command-line arguments); the outputs go to a fresh folder.
+ReplayOutcome run_replay(const GameFolder& game, const std::string& events, const std::string& arguments = "");
+
+// The number that follows the first "key": in a JSON text (after `from`).
+long long json_number(const std::string& json, const std::string& key, size_t from = 0);
+// The text of a JSON string member (UTF-8, escapes left as they are).
+std::string json_text(const std::string& json, const std::string& key);
+
+// In-process helpers: loads UTF-8 script text (converted to CP932, not
+// scrambled) straight into the script buffer at cursor 0.
+void set_script_text(const std::string& utf8);
+// CP932 bytes of UTF-8 text.
+std::string cp932(const std::string& utf8);

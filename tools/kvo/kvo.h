@@ -1,0 +1,24 @@
+// The authoring tool's library: building and reading game files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Turns UTF-8 script source (LF or CRLF line ends) into the bytes of a
+// script file: CP932, CRLF line ends, scrambled. On failure returns false
+// and sets *error to "NAME:LINE:COLUMN: message".
+bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error);
+
+// The plain CP932 text of a script file: unscrambled up to its first
+// stored zero byte and at most the length the game reads.
+std::string unscramble_script(const std::string& file_bytes);
+
+// A script file as UTF-8 text.
+std::string dump_script(const std::string& file_bytes);
+
+bool read_file(const std::string& path, std::string* out);
+// Writes the whole file or nothing (through a temporary file and a rename).
+bool write_file(const std::string& path, const std::string& data);
+
+// Entry points of the verbs; return the process exit status.
+int kvo_script_main(const std::vector<std::string>& args);

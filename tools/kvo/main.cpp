@@ -1,0 +1,27 @@
+// kvo: the authoring tool.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kvo.h"
+
+namespace {
+
+const char usage[] =
+    "usage: kvo script build IN -o OUT   build a script file from UTF-8 source\n"
+    "       kvo script dump IN           print a script file as UTF-8\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::cout << usage;
+    return args.empty() ? 2 : 0;
+  }
+  const std::string verb = args[0];
+  args.erase(args.begin());
+  if (verb == "script") return kvo_script_main(args);
+  std::cerr << "kvo: unknown verb " << verb << "\n" << usage;
+  return 2;
+}

@@ -1,0 +1,142 @@
+// kvo script build / dump.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "kvo.h"
+#include "platform/common/encoding.h"
+#include "script/script.h"
+
+namespace {
+
+// Line and column (1-based, in characters) of a byte offset.
+void position_of(const std::string& text, size_t offset, int* line, int* column) {
+  *line = 1;
+  *column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++*line;
+      *column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++*column;
+    }
+  }
+}
+
+std::string located(const std::string& name, const std::string& text, size_t offset, const std::string& message) {
+  int line, column;
+  position_of(text, offset, &line, &column);
+  return name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+}  // namespace
+
+bool read_file(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::string& data) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error) {
+  std::string cp932;
+  size_t start = 0;
+  while (start <= source.size()) {
+    const size_t newline = source.find('\n', start);
+    const size_t end = newline == std::string::npos ? source.size() : newline;
+    std::string line = source.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (size_t i = 0; i < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", c);
+        *error = located(name, source, start + i, std::string("control byte ") + hex + " is not allowed in a script");
+        return false;
+      }
+    }
+    std::string converted;
+    size_t bad = 0;
+    if (!utf8_to_cp932(line, &converted, &bad)) {
+      *error = located(name, source, start + bad, "character has no Shift-JIS (CP932) form");
+      return false;
+    }
+    cp932 += converted;
+    if (newline == std::string::npos) break;
+    cp932 += "\r\n";
+    start = newline + 1;
+  }
+  if (cp932.size() > script_text_limit) {
+    *error = name + ": script is " + std::to_string(cp932.size()) + " bytes; the game reads at most " +
+             std::to_string(script_text_limit);
+    return false;
+  }
+  scramble_bytes(reinterpret_cast<uint8_t*>(cp932.data()), cp932.size());
+  *out = cp932;
+  return true;
+}
+
+std::string unscramble_script(const std::string& file_bytes) {
+  std::string text = file_bytes.substr(0, script_text_limit);
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  scramble_bytes(reinterpret_cast<uint8_t*>(text.data()), text.size());
+  // A byte that unscrambles to zero ends the text, as in the game.
+  const size_t plain_zero = text.find('\0');
+  if (plain_zero != std::string::npos) text.resize(plain_zero);
+  return text;
+}
+
+std::string dump_script(const std::string& file_bytes) { return cp932_to_utf8(unscramble_script(file_bytes)); }
+
+int kvo_script_main(const std::vector<std::string>& args) {
+  if (args.size() == 4 && args[0] == "build" && args[2] == "-o") {
+    std::string source, built, error;
+    if (!read_file(args[1], &source)) {
+      std::cerr << "kvo: cannot read " << args[1] << "\n";
+      return 1;
+    }
+    if (!build_script(source, args[1], &built, &error)) {
+      std::cerr << error << "\n";
+      return 1;
+    }
+    if (!write_file(args[3], built)) {
+      std::cerr << "kvo: cannot write " << args[3] << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "dump") {
+    std::string bytes;
+    if (!read_file(args[1], &bytes)) {
+      std::cerr << "kvo: cannot read " << args[1] << "\n";
+      return 1;
+    }
+    std::cout << dump_script(bytes);
+    return 0;
+  }
+  std::cerr << "usage: kvo script build IN -o OUT\n       kvo script dump IN\n";
+  return 2;
+}

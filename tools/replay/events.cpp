@@ -1,0 +1,243 @@
+// The event script: parsing, and the driver that feeds it to the program.
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/headless/headless.h"
+#include "replay.h"
+
+namespace {
+
+bool parse_number(const std::string& s, long long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end != 0) return false;
+  *out = v;
+  return true;
+}
+
+bool key_code(const std::string& name, uintptr_t* out) {
+  static const struct {
+    const char* name;
+    uintptr_t code;
+  } named[] = {{"space", key_space}, {"esc", key_escape},     {"left", key_left},    {"up", key_up},
+               {"right", key_right}, {"down", key_down},      {"return", key_return}};
+  for (const auto& n : named) {
+    if (name == n.name) {
+      *out = n.code;
+      return true;
+    }
+  }
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= '0' && c <= '9') {
+      *out = static_cast<uintptr_t>(c);
+      return true;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      *out = static_cast<uintptr_t>(c & ~0x20);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_surface_name(const std::string& s) {
+  return s == "screen_surface" || s == "scene_surface" || s == "saved_surface" || s == "blend_surface" ||
+         s == "staging_surface";
+}
+
+bool valid_condition(const std::vector<std::string>& args, size_t* used) {
+  if (args.empty()) return false;
+  if (args[0] == "exit") {
+    *used = 1;
+    return true;
+  }
+  if (args[0] == "not") {
+    if (args.size() < 2 || engine_condition(args[1]) < 0) return false;
+    *used = 2;
+    return true;
+  }
+  if (engine_condition(args[0]) < 0) return false;
+  *used = 1;
+  return true;
+}
+
+std::string check_event(const ReplayEvent& e) {
+  const size_t n = e.args.size();
+  long long v;
+  if (e.verb == "run") return n == 1 && parse_number(e.args[0], &v) && v >= 0 ? "" : "run needs MS";
+  if (e.verb == "until") {
+    size_t used = 0;
+    if (!valid_condition(e.args, &used)) return "unknown condition";
+    if (n == used) return "";
+    return n == used + 1 && parse_number(e.args[used], &v) && v >= 0 ? "" : "until COND [MS]";
+  }
+  if (e.verb == "move" || e.verb == "click" || e.verb == "rclick") {
+    long long y;
+    return n == 2 && parse_number(e.args[0], &v) && parse_number(e.args[1], &y) ? "" : e.verb + " needs X Y";
+  }
+  if (e.verb == "press" || e.verb == "release" || e.verb == "key") {
+    uintptr_t code;
+    return n == 1 && key_code(e.args[0], &code) ? "" : "unknown key";
+  }
+  if (e.verb == "answer")
+    return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
+  if (e.verb == "close") return n == 0 ? "" : "close takes no argument";
+  if (e.verb == "shot" || e.verb == "state") return n == 1 ? "" : e.verb + " needs FILE";
+  if (e.verb == "surface") return n == 2 && is_surface_name(e.args[0]) ? "" : "surface NAME FILE";
+  return "unknown event " + e.verb;
+}
+
+// ------------------------------------------------------------- the driver
+
+ReplayRun run;
+size_t next_event;
+bool event_started;
+unsigned long long event_deadline;
+int stop_code = -1;
+std::string stop_reason;
+
+std::string out_path(const std::string& file) {
+  if (!file.empty() && file[0] == '/') return file;
+  return run.out_dir + "/" + file;
+}
+
+void stop(int code, const std::string& reason) {
+  stop_code = code;
+  stop_reason = reason;
+  headless_stop(code);
+}
+
+bool condition_holds(const std::vector<std::string>& args, bool exited) {
+  if (args[0] == "exit") return exited;
+  if (args[0] == "not") return engine_condition(args[1]) == 0;
+  return engine_condition(args[0]) == 1;
+}
+
+long long arg_number(const ReplayEvent& e, size_t i) { return std::strtoll(e.args[i].c_str(), nullptr, 10); }
+
+// Writes a shot, surface or state file; false if it could not be written.
+bool write_output(const ReplayEvent& e) {
+  if (e.verb == "shot") {
+    Surface* window = headless_window_pixels();
+    static Surface* blank = surface_create();
+    return write_surface_png_checked(out_path(e.args[0]), window ? window : blank);
+  }
+  if (e.verb == "surface") return write_surface_by_name(e.args[0], out_path(e.args[1]));
+  return write_state_json(out_path(e.args[0]));
+}
+
+void post_input(const ReplayEvent& e) {
+  if (e.verb == "move" || e.verb == "click" || e.verb == "rclick") {
+    headless_move_pointer(static_cast<int>(arg_number(e, 0)), static_cast<int>(arg_number(e, 1)));
+    const intptr_t at = pack_position(static_cast<int>(arg_number(e, 0)), static_cast<int>(arg_number(e, 1)));
+    if (e.verb == "click") {
+      headless_post(msg_left_down, 0, at);
+      headless_post(msg_left_up, 0, at);
+    } else if (e.verb == "rclick") {
+      headless_post(msg_right_down, 0, at);
+      headless_post(msg_right_up, 0, at);
+    }
+    return;
+  }
+  uintptr_t code = 0;
+  key_code(e.args[0], &code);
+  if (e.verb == "press" || e.verb == "key") headless_post(msg_key_down, code, 0);
+  if (e.verb == "release" || e.verb == "key") headless_post(msg_key_up, code, 0);
+}
+
+void turn() {
+  const unsigned long long now = headless_now();
+  if (now >= run.timeout_ms) {
+    stop(3, "timeout after " + std::to_string(run.timeout_ms) + " ms");
+    return;
+  }
+  while (headless_pending_messages() == 0) {
+    if (next_event >= run.events.size()) {
+      stop(0, "");
+      return;
+    }
+    const ReplayEvent& e = run.events[next_event];
+    if (!event_started) {
+      event_started = true;
+      if (e.verb == "run") event_deadline = now + static_cast<unsigned long long>(arg_number(e, 0));
+      if (e.verb == "until") {
+        const size_t used = e.args[0] == "not" ? 2 : 1;
+        event_deadline = now + (e.args.size() > used ? static_cast<unsigned long long>(arg_number(e, used)) : 60000);
+      }
+    }
+    if (e.verb == "run") {
+      if (now < event_deadline) return;
+    } else if (e.verb == "until") {
+      if (!condition_holds(e.args, false)) {
+        if (now >= event_deadline) stop(2, "line " + std::to_string(e.line) + ": until was not reached");
+        return;
+      }
+    } else if (e.verb == "answer") {
+      headless_queue_answer(e.args[0] == "yes" ? answer_yes : e.args[0] == "no" ? answer_no : answer_ok);
+    } else if (e.verb == "close") {
+      headless_post(msg_close, 0, 0);
+    } else if (e.verb == "shot" || e.verb == "surface" || e.verb == "state") {
+      if (!write_output(e)) {
+        stop(2, "line " + std::to_string(e.line) + ": cannot write " + e.args.back());
+        return;
+      }
+    } else {
+      post_input(e);
+    }
+    ++next_event;
+    event_started = false;
+  }
+}
+
+}  // namespace
+
+bool parse_events(const std::string& text, std::vector<ReplayEvent>* out, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    ReplayEvent e;
+    e.line = number;
+    if (!(words >> e.verb)) continue;
+    std::string arg;
+    while (words >> arg) e.args.push_back(arg);
+    const std::string problem = check_event(e);
+    if (!problem.empty()) {
+      *error = "line " + std::to_string(number) + ": " + problem;
+      return false;
+    }
+    out->push_back(e);
+  }
+  return true;
+}
+
+void start_driver(const ReplayRun& r) {
+  run = r;
+  next_event = 0;
+  event_started = false;
+  headless_turn_hook = turn;
+}
+
+int driver_stop_code() { return stop_code; }
+const std::string& driver_stop_reason() { return stop_reason; }
+
+int finish_after_exit(int program_code) {
+  for (; next_event < run.events.size(); ++next_event) {
+    const ReplayEvent& e = run.events[next_event];
+    if (e.verb == "until" && !condition_holds(e.args, true)) {
+      stop_reason = "line " + std::to_string(e.line) + ": until was not reached";
+      return 2;
+    }
+    if ((e.verb == "shot" || e.verb == "surface" || e.verb == "state") && !write_output(e)) {
+      stop_reason = "line " + std::to_string(e.line) + ": cannot write " + e.args.back();
+      return 2;
+    }
+  }
+  return program_code;
+}

@@ -1,0 +1,156 @@
+// velmora-replay: runs the game on the headless backend.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/common/json.h"
+#include "platform/headless/headless.h"
+#include "replay.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char usage[] =
+    "usage: velmora-replay [--game DIR] [--events FILE] [--out DIR] [--desktop WxH@HZ]\n"
+    "                      [--modes LIST] [--another-instance] [--timeout MS]\n";
+
+int fail(const std::string& message) {
+  std::cerr << "velmora-replay: " << message << "\n" << usage;
+  return 2;
+}
+
+// WxH@HZ or WxH@HZ:BITS
+bool parse_mode(const std::string& s, bool allow_bits, DisplayMode* out) {
+  unsigned w, h, hz, bits = 32;
+  char tail;
+  int n = std::sscanf(s.c_str(), "%ux%u@%u:%u%c", &w, &h, &hz, &bits, &tail);
+  if (n == 4 && !allow_bits) return false;
+  if (n != 3 && n != 4) return false;
+  if (n == 3 && s.find(':') != std::string::npos) return false;
+  if (w == 0 || h == 0) return false;
+  *out = headless_mode(w, h, hz, bits);
+  return true;
+}
+
+bool make_dirs(const std::string& path) {
+  std::string partial;
+  std::stringstream in(path);
+  std::string piece;
+  if (!path.empty() && path[0] == '/') partial = "/";
+  while (std::getline(in, piece, '/')) {
+    if (piece.empty()) continue;
+    partial += piece + "/";
+    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string game = ".", events_path, out = ".";
+  HeadlessConfig config = headless_default_config();
+  bool modes_given = false;
+  ReplayRun run;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc) return false;
+      *into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--game") {
+      if (!value(&game)) return fail("--game needs DIR");
+    } else if (a == "--events") {
+      if (!value(&events_path)) return fail("--events needs FILE");
+    } else if (a == "--out") {
+      if (!value(&out)) return fail("--out needs DIR");
+    } else if (a == "--desktop") {
+      if (!value(&v) || !parse_mode(v, false, &config.desktop)) return fail("--desktop needs WxH@HZ");
+    } else if (a == "--modes") {
+      if (!value(&v)) return fail("--modes needs LIST");
+      config.modes.clear();
+      std::stringstream list(v);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        DisplayMode m;
+        if (!parse_mode(item, true, &m)) return fail("bad mode in --modes: " + item);
+        config.modes.push_back(m);
+      }
+      if (config.modes.empty()) return fail("--modes needs at least one mode");
+      modes_given = true;
+    } else if (a == "--another-instance") {
+      config.another_instance = true;
+    } else if (a == "--timeout") {
+      char* end = nullptr;
+      if (!value(&v)) return fail("--timeout needs MS");
+      run.timeout_ms = std::strtoull(v.c_str(), &end, 10);
+      if (*end != 0 || v.empty()) return fail("--timeout needs MS");
+    } else if (a == "--help" || a == "-h") {
+      std::cout << usage;
+      return 0;
+    } else {
+      return fail("unknown argument " + a);
+    }
+  }
+  if (!modes_given) {
+    const DisplayMode defaults[] = {headless_mode(1280, 720, 60, 32), headless_mode(800, 600, 60, 32),
+                                    headless_mode(800, 600, 75, 32)};
+    config.modes = {config.desktop};
+    for (const DisplayMode& m : defaults) config.modes.push_back(m);
+  }
+
+  if (!events_path.empty()) {
+    std::stringstream text;
+    if (events_path == "-") {
+      text << std::cin.rdbuf();
+    } else {
+      std::ifstream in(events_path);
+      if (!in) return fail("cannot read " + events_path);
+      text << in.rdbuf();
+    }
+    std::string error;
+    if (!parse_events(text.str(), &run.events, &error)) return fail(events_path + ": " + error);
+  } else {
+    // Without events the replay runs until the timeout.
+    run.events.push_back(ReplayEvent{"until", {"exit"}, 0});
+    run.events.back().args.push_back(std::to_string(run.timeout_ms + 1));
+  }
+
+  out = absolute(out);
+  if (!make_dirs(out)) return fail("cannot create " + out);
+  run.out_dir = out;
+  config.log_path = out + "/log.jsonl";
+  if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
+
+  headless_configure(config);
+  start_driver(run);
+  const int code = WinMain(1, 0, "", show_normal);
+  const int stop = driver_stop_code();
+  if (stop >= 0) {
+    headless_close_log();
+    if (stop != 0) std::cerr << "velmora-replay: " << driver_stop_reason() << "\n";
+    return stop;
+  }
+  headless_log("exit", "\"code\": " + std::to_string(code));
+  const int result = finish_after_exit(code);
+  headless_close_log();
+  if (result == 2) std::cerr << "velmora-replay: " << driver_stop_reason() << "\n";
+  return result;
+}

@@ -1,0 +1,36 @@
+// velmora-replay: event scripts, state files and shots.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ReplayEvent {
+  std::string verb;
+  std::vector<std::string> args;
+  int line;
+};
+
+// Parses an event script; on failure returns false with a reason.
+bool parse_events(const std::string& text, std::vector<ReplayEvent>* out, std::string* error);
+
+struct ReplayRun {
+  std::vector<ReplayEvent> events;
+  std::string out_dir;
+  unsigned long long timeout_ms = 600000;
+};
+
+// Installs the driver for the run; the program is then started with WinMain.
+void start_driver(const ReplayRun& run);
+// After the program ended by itself: finishes the events that still make
+// sense (until exit, shot, surface, state). Returns the replay's exit code.
+int finish_after_exit(int program_code);
+// Exit code and reason of a driver stop (2 or 3), or -1 if none.
+int driver_stop_code();
+const std::string& driver_stop_reason();
+
+// 1 while the named engine flag is nonzero; -1 for an unknown name.
+int engine_condition(const std::string& name);
+bool write_state_json(const std::string& path);
+struct Surface;
+bool write_surface_png_checked(const std::string& path, const Surface* surface);
+bool write_surface_by_name(const std::string& name, const std::string& path);

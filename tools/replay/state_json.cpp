@@ -1,0 +1,113 @@
+// The engine state as JSON, and the engine flags that `until` tests.
+#include <cstdio>
+#include <string>
+
+#include "graphics/scene.h"
+#include "graphics/surfaces.h"
+#include "platform/common/encoding.h"
+#include "platform/common/json.h"
+#include "platform/common/png_write.h"
+#include "platform/headless/headless.h"
+#include "replay.h"
+#include "screens/screens.h"
+#include "script/script.h"
+#include "shell/shell.h"
+#include "text/choice.h"
+#include "text/message.h"
+
+namespace {
+
+struct NamedFlag {
+  const char* name;
+  int* value;
+};
+
+const NamedFlag mode_flags[] = {
+    {"script_running", &script_running},
+    {"text_printing", &text_printing},
+    {"message_waiting", &message_waiting},
+    {"transition_running", &transition_running},
+    {"choice_waiting", &choice_waiting},
+    {"menu_level", &menu_level},
+    {"backlog_open", &backlog_open},
+    {"title_screen_open", &title_screen_open},
+    {"map_select_open", &map_select_open},
+    {"save_screen_open", &save_screen_open},
+    {"load_screen_open", &load_screen_open},
+    {"scene_view_open", &scene_view_open},
+    {"timer_waiting", &timer_waiting},
+    {"skip_mode", &skip_mode},
+    {"effects_off", &effects_off},
+    {"software_fade", &software_fade},
+    {"two_line_mode", &two_line_mode},
+};
+
+std::string text(const char* cp932) { return json_string(cp932_to_utf8(std::string(cp932))); }
+
+std::string number(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+int engine_condition(const std::string& name) {
+  for (int i = 0; i < 14; ++i)
+    if (name == mode_flags[i].name) return *mode_flags[i].value != 0 ? 1 : 0;
+  return -1;
+}
+
+bool write_state_json(const std::string& path) {
+  std::string j = "{\n  \"t\": " + number(static_cast<long long>(headless_now())) + ",\n  \"modes\": {";
+  for (size_t i = 0; i < sizeof mode_flags / sizeof mode_flags[0]; ++i)
+    j += std::string(i ? ", " : " ") + json_string(mode_flags[i].name) + ": " + number(*mode_flags[i].value);
+  j += " },\n  \"game_flags\": [";
+  for (int i = 0; i < game_flag_count; ++i) j += (i ? ", " : "") + number(game_flags[i]);
+  j += "],\n  \"scene\": {";
+  const char* scene_names[] = {"back_key",       "char1_archive",       "char1_key",    "char1_x",
+                               "char1_y",        "char2_archive",       "char2_key",    "char2_x",
+                               "char2_y",        "scene_reserved_1",    "event_archive", "event_key",
+                               "current_bgm",    "message_frame_shown", "day_key",      "scene_reserved_2",
+                               "filter_mode",    "filter_blue",         "filter_green", "filter_red",
+                               "filter_strength"};
+  const int32_t* fields = &scene_state.back_key;
+  for (int i = 0; i < 21; ++i)
+    j += std::string(i ? ", " : " ") + json_string(scene_names[i]) + ": " + number(fields[i]);
+  j += " },\n  \"script_file_name\": " + text(script_file_name);
+  j += ",\n  \"script_cursor\": " + number(static_cast<long long>(script_cursor));
+  j += ",\n  \"hit_regions\": [";
+  for (int i = 0; i < hit_region_count; ++i) {
+    const int* r = hit_regions[i];
+    j += std::string(i ? ", " : "") + "[" + number(r[0]) + ", " + number(r[1]) + ", " + number(r[2]) + ", " +
+         number(r[3]) + "]";
+  }
+  j += "],\n  \"mouse\": [" + number(mouse_x) + ", " + number(mouse_y) + "]";
+  j += ",\n  \"fullscreen_active\": " + number(fullscreen_active);
+  const HeadlessWindowInfo w = headless_window_info();
+  j += ",\n  \"window\": { \"x\": " + number(w.rect.left) + ", \"y\": " + number(w.rect.top) +
+       ", \"width\": " + number(w.rect.right - w.rect.left) + ", \"height\": " + number(w.rect.bottom - w.rect.top) +
+       ", \"style\": " + json_string((w.style & style_popup) ? "popup" : "window") + " }";
+  j += "\n}\n";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const bool ok = std::fwrite(j.data(), 1, j.size(), f) == j.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool write_surface_png_checked(const std::string& path, const Surface* surface) {
+  return write_surface_png(path.c_str(), surface->pixels) == 1;
+}
+
+bool write_surface_by_name(const std::string& name, const std::string& path) {
+  const struct {
+    const char* name;
+    Surface** surface;
+  } surfaces[] = {{"screen_surface", &screen_surface},
+                  {"scene_surface", &scene_surface},
+                  {"saved_surface", &saved_surface},
+                  {"blend_surface", &blend_surface},
+                  {"staging_surface", &staging_surface}};
+  for (const auto& s : surfaces) {
+    if (name != s.name) continue;
+    if (!*s.surface) return false;
+    return write_surface_png_checked(path, *s.surface);
+  }
+  return false;
+}
