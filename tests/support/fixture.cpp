@@ -92,6 +92,23 @@ long long json_number(const std::string& json, const std::string& key, size_t fr
   return std::strtoll(json.c_str() + at + tag.size(), nullptr, 10);
 }
 
+std::vector<long long> json_int_array(const std::string& json, const std::string& key) {
+  std::vector<long long> out;
+  const std::string tag = "\"" + key + "\": [";
+  const size_t at = json.find(tag);
+  if (at == std::string::npos) return out;
+  const char* p = json.c_str() + at + tag.size();
+  while (*p && *p != ']') {
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) break;
+    out.push_back(v);
+    p = end;
+    while (*p == ',' || *p == ' ') ++p;
+  }
+  return out;
+}
+
 std::string json_text(const std::string& json, const std::string& key) {
   const std::string tag = "\"" + key + "\": \"";
   const size_t at = json.find(tag);

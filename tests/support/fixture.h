@@ -41,6 +41,8 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
 
 // The number that follows the first "key": in a JSON text (after `from`).
 long long json_number(const std::string& json, const std::string& key, size_t from = 0);
+// The integers of a JSON array member.
+std::vector<long long> json_int_array(const std::string& json, const std::string& key);
 // The text of a JSON string member (UTF-8, escapes left as they are).
 std::string json_text(const std::string& json, const std::string& key);
 

@@ -161,10 +161,13 @@ void turn() {
     const ReplayEvent& e = run.events[next_event];
     if (!event_started) {
       event_started = true;
-      if (e.verb == "run") event_deadline = now + static_cast<unsigned long long>(arg_number(e, 0));
+      // The event script starts at time 0; later events count from when
+      // they begin.
+      const unsigned long long base = next_event == 0 ? 0 : now;
+      if (e.verb == "run") event_deadline = base + static_cast<unsigned long long>(arg_number(e, 0));
       if (e.verb == "until") {
         const size_t used = e.args[0] == "not" ? 2 : 1;
-        event_deadline = now + (e.args.size() > used ? static_cast<unsigned long long>(arg_number(e, used)) : 60000);
+        event_deadline = base + (e.args.size() > used ? static_cast<unsigned long long>(arg_number(e, used)) : 60000);
       }
     }
     if (e.verb == "run") {
