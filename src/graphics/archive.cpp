@@ -1,12 +1,41 @@
-// Picture archives.
+// Picture loading: an archive entry decoded into staging_pixels.
+#include <cstdlib>
+
 #include "graphics/archive.h"
+#include "graphics/surfaces.h"
+#include "platform/platform.h"
 
-int32_t archive_keys[archive_count][archive_slot_count];
-int32_t archive_offsets[archive_count][archive_slot_count];
-int32_t archive_sizes[archive_count][archive_slot_count];
+void load_picture(int archive, int key) {
+  if (archive < 0 || archive >= archive_count) return;
+  for (int slot = 0; slot < archive_slot_count; ++slot) {
+    if (archive_keys[archive][slot] == key) {
+      load_entry_picture(archive, slot);
+      return;
+    }
+  }
+}
 
+void load_entry_picture(int archive, int slot) {
+  uint8_t* block = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
+  if (!block) return;
+  // The decoders ignore the zero bytes behind the entry; an entry that reads
+  // nothing or does not decode leaves staging_pixels as they were.
+  if (read_archive_entry(archive, slot, block, picture_block_bytes) > 0)
+    plat_decode_picture(block, picture_block_bytes, staging_surface);
+  std::free(block);
+}
 
-void read_archive_index(int) {}
-void load_picture(int, int) {}
-void load_entry_picture(int, int) {}
-void load_system_pictures() {}
+void load_system_pictures() {
+  struct SystemPicture {
+    int key;
+    PixelBuffer* buffer;
+  };
+  const SystemPicture pictures[] = {
+      {6, &message_frame_picture}, {0, &message_frame_mask}, {5, &button_strip_0},
+      {4, &button_strip_1},        {2, &button_strip_2},     {3, &button_strip_3},
+  };
+  for (const SystemPicture& p : pictures) {
+    load_picture(10, p.key);
+    copy_pixel_buffer(*p.buffer, staging_pixels);
+  }
+}

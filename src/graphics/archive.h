@@ -1,4 +1,5 @@
-// Picture archives.
+// Picture archives: the text index at the end of each archive file, and the
+// loader that reads, unscrambles and decodes one entry into staging_pixels.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@ constexpr int archive_count = 100;
 constexpr int archive_slot_count = 255;
 constexpr size_t index_area_bytes = 12750;
 constexpr size_t picture_block_bytes = 1920001;
+constexpr size_t index_number_chars = 47;  // longer numbers are cut
+constexpr size_t index_record_bytes = 50;  // as the archive writer lays them out
 
 // ArchiveIndex: keys, offsets and sizes by archive and slot.
 extern int32_t archive_keys[archive_count][archive_slot_count];
@@ -16,6 +19,20 @@ extern int32_t archive_sizes[archive_count][archive_slot_count];
 
 // Added to every byte of an entry when it is stored.
 extern const uint8_t entry_scramble_constant;
+
+// Scans an index area (the bytes read from the end of an archive file) for
+// "file" records and stores them in slots 0, 1, ...; the slots after the last
+// record are zeroed. Returns the number of records kept (at most 255).
+int scan_archive_index(const uint8_t* area, size_t size, int32_t* keys, int32_t* offsets, int32_t* sizes);
+
+// Writes the archive's file name "%02d.kvo" into name (at least 8 bytes).
+void archive_file_name(int archive, char* name);
+
+// Reads entry `slot` of an archive into block (capacity bytes, which the
+// caller has zeroed) and unscrambles it. Offsets and sizes from the index
+// are not trusted: only bytes that lie inside the file and inside the block
+// are read. Returns the number of bytes read.
+size_t read_archive_entry(int archive, int slot, uint8_t* block, size_t capacity);
 
 void read_archive_index(int archive);
 void load_picture(int archive, int key);

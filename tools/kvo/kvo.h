@@ -22,3 +22,32 @@ bool write_file(const std::string& path, const std::string& data);
 
 // Entry points of the verbs; return the process exit status.
 int kvo_script_main(const std::vector<std::string>& args);
+
+// ---------------------------------------------------------------- archives
+
+struct ArchiveInput {
+  int key;
+  std::string bytes;  // the entry's file, plain
+  std::string name;   // where it came from, for messages
+};
+
+// Builds an archive: the entries scrambled one after another from offset 0,
+// then the index area of 255 records of 50 bytes. On failure (more than 255
+// entries, a duplicate key, an archive too large for its offsets) returns
+// false and sets *error.
+bool build_archive(const std::vector<ArchiveInput>& entries, std::string* out, std::string* error);
+
+struct ArchiveEntry {
+  int key;
+  int offset;
+  int size;
+  std::string bytes;  // unscrambled, only the part that lies inside the file
+};
+
+// The records of an archive file's index, in order, as the game reads them.
+std::vector<ArchiveEntry> read_archive(const std::string& file_bytes);
+
+// "bmp", "jpeg", "gif", "png", "ico", "mp3", "wav" or "data", from the bytes.
+const char* detect_format(const std::string& bytes);
+
+int kvo_archive_main(const std::vector<std::string>& args);

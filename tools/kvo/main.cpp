@@ -9,7 +9,11 @@ namespace {
 
 const char usage[] =
     "usage: kvo script build IN -o OUT   build a script file from UTF-8 source\n"
-    "       kvo script dump IN           print a script file as UTF-8\n";
+    "       kvo script dump IN           print a script file as UTF-8\n"
+    "       kvo archive pack -o NN.kvo KEY=FILE...\n"
+    "       kvo archive pack DIR -o NN.kvo\n"
+    "       kvo archive list NN.kvo\n"
+    "       kvo archive extract NN.kvo DIR\n";
 
 }  // namespace
 
@@ -22,6 +26,7 @@ int main(int argc, char** argv) {
   const std::string verb = args[0];
   args.erase(args.begin());
   if (verb == "script") return kvo_script_main(args);
+  if (verb == "archive") return kvo_archive_main(args);
   std::cerr << "kvo: unknown verb " << verb << "\n" << usage;
   return 2;
 }

@@ -1,0 +1,46 @@
+// Test support for pictures: archives built with the project's own writer,
+// pictures made and read back by ImageMagick, and the engine's surfaces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kvo.h"
+#include "support/fixture.h"
+
+// Builds archive NN.kvo in the folder from (key, file bytes) pairs.
+void write_archive(const GameFolder& game, int archive, const std::vector<ArchiveInput>& entries);
+
+// Runs the current directory inside a folder for the object's life.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& path);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// Creates the surfaces and the permanent buffers once per process.
+void ensure_surfaces();
+
+// Runs ImageMagick's convert with the given arguments; false on failure.
+bool magick(const std::string& arguments);
+
+// What ImageMagick reads from a picture file: width, height and the colour
+// channels as red, green, blue bytes row by row from the top, alpha ignored.
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+RgbImage magick_read(const std::string& path);
+
+// A BMP of one flat colour, w x h, 24 bits, made here byte by byte.
+std::string flat_bmp(int w, int h, uint8_t red, uint8_t green, uint8_t blue);
+
+// The pixel of a bottom-up buffer at screen (x, y) as 0xRRGGBB.
+uint32_t pixel_at(const uint8_t* pixels, int x, int y);

@@ -1,0 +1,244 @@
+// Archive indices, the entry loader and the kvo archive verbs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+#include <string>
+
+#include "graphics/archive.h"
+#include "graphics/surfaces.h"
+#include "support/pictures.h"
+
+namespace {
+
+struct Scan {
+  int count;
+  int32_t keys[archive_slot_count], offsets[archive_slot_count], sizes[archive_slot_count];
+};
+
+Scan scan(const std::string& area) {
+  Scan s;
+  // Stale values must not survive the scan.
+  for (int i = 0; i < archive_slot_count; ++i) s.keys[i] = s.offsets[i] = s.sizes[i] = 77;
+  s.count = scan_archive_index(reinterpret_cast<const uint8_t*>(area.data()), area.size(), s.keys, s.offsets,
+                               s.sizes);
+  return s;
+}
+
+struct ScanCase {
+  const char* name;
+  std::string area;
+  std::vector<std::array<int32_t, 3>> records;
+};
+
+TEST(ArchiveIndex, ScanCases) {
+  std::string many;
+  for (int i = 0; i < 260; ++i) many += "file00000" + std::to_string(i) + ",1,2,";
+  std::vector<std::array<int32_t, 3>> first255;
+  for (int i = 0; i < 255; ++i) first255.push_back({i, 1, 2});
+  const ScanCase cases[] = {
+      {"text between records", "file_____3,100,20,  some notes, 42 of them ,file_____4,120,5,", {{3, 100, 20}, {4, 120, 5}}},
+      {"commas and digits in the skipped bytes", "file,9,9,7,8,9,file12345-2,3,4,", {{7, 8, 9}, {-2, 3, 4}}},
+      {"no record", "no tags here: fil, FILE, f i l e", {}},
+      {"numbers like atoi", "file00000 +12x,\t-5,007abc,", {{12, -5, 7}}},
+      {"number cut at 47 characters", "file00000" + std::string(46, '0') + "123,1,1,", {{1, 1, 1}}},
+      {"record cut by the end", "file000005,60", {{5, 60, 0}}},
+      {"more than 255 records", many, first255},
+  };
+  for (const ScanCase& c : cases) {
+    const Scan s = scan(c.area);
+    ASSERT_EQ(s.count, static_cast<int>(c.records.size())) << c.name;
+    for (int i = 0; i < archive_slot_count; ++i) {
+      const std::array<int32_t, 3> want = i < s.count ? c.records[i] : std::array<int32_t, 3>{0, 0, 0};
+      EXPECT_EQ(s.keys[i], want[0]) << c.name << " slot " << i;
+      EXPECT_EQ(s.offsets[i], want[1]) << c.name << " slot " << i;
+      EXPECT_EQ(s.sizes[i], want[2]) << c.name << " slot " << i;
+    }
+  }
+}
+
+
+// An index area written by hand at the end of a file of `lead` filler bytes.
+std::string archive_with_area(size_t lead, const std::string& area) {
+  std::string bytes(lead, 'x');
+  std::string a = area;
+  a.resize(index_area_bytes, ' ');
+  return bytes + a;
+}
+
+TEST(ArchiveIndex, ReadsOnlyTheLastIndexAreaOrAShortFileWhole) {
+  GameFolder game;
+  // Archive 20: a record in the entry data, before the index area, is not seen.
+  game.file("20.kvo", "file000001,2,3," + archive_with_area(100, "file000008,9,10,"));
+  game.file("21.kvo", "file000004,5,6,");  // shorter than the index area
+  InFolder in(game.path());
+  for (int a : {20, 21, 22}) {
+    archive_keys[a][0] = 99;
+    archive_keys[a][3] = 98;
+  }
+  read_archive_index(20);
+  read_archive_index(21);
+  read_archive_index(22);  // no such file: the row stays as it was
+  EXPECT_EQ(archive_keys[20][0], 8);
+  EXPECT_EQ(archive_offsets[20][0], 9);
+  EXPECT_EQ(archive_sizes[20][0], 10);
+  EXPECT_EQ(archive_keys[20][1], 0);
+  EXPECT_EQ(archive_keys[21][0], 4);
+  EXPECT_EQ(archive_sizes[21][0], 6);
+  EXPECT_EQ(archive_keys[21][3], 0);
+  EXPECT_EQ(archive_keys[22][0], 99);
+  EXPECT_EQ(archive_keys[22][3], 98);
+}
+
+class PictureLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_surfaces();
+    std::memset(staging_pixels, 0, pixel_bytes);
+  }
+  void load(int archive, int key) {
+    InFolder in(game.path());
+    read_archive_index(archive);
+    load_picture(archive, key);
+  }
+  uint32_t top_left() const { return pixel_at(staging_pixels, 0, 0); }
+  GameFolder game;
+};
+
+TEST_F(PictureLoad, FirstOfTwoEqualKeysWinsAndAbsentKeysKeepThePicture) {
+  std::string built, error;
+  // The writer refuses equal keys, so the second record is written by hand.
+  ASSERT_TRUE(build_archive({{5, flat_bmp(4, 4, 200, 10, 30), "a"}, {6, flat_bmp(4, 4, 1, 2, 3), "b"}}, &built,
+                            &error));
+  const size_t at = built.find("file0001,6,");
+  ASSERT_NE(at, std::string::npos);
+  built[at + 9] = '5';
+  game.file("30.kvo", built);
+  load(30, 5);
+  EXPECT_EQ(top_left(), 0xC80A1Eu);
+  EXPECT_EQ(pixel_at(staging_pixels, 3, 3), 0xC80A1Eu);
+  EXPECT_EQ(pixel_at(staging_pixels, 4, 0), 0u) << "outside a small picture is black";
+  EXPECT_EQ(staging_pixels[3], 0);
+  load(30, 6);  // no such key now
+  EXPECT_EQ(top_left(), 0xC80A1Eu);
+  load(30, 0);  // key 0 finds an empty slot: nothing to decode
+  EXPECT_EQ(top_left(), 0xC80A1Eu);
+}
+
+TEST_F(PictureLoad, UntrustedOffsetsAndSizesReadOnlyWhatLiesInTheFile) {
+  const std::string bmp = flat_bmp(8, 2, 40, 50, 60);
+  std::string data;
+  for (char c : bmp) data += static_cast<char>(static_cast<uint8_t>(c) + entry_scramble_constant);
+  const std::string n = std::to_string(bmp.size());
+  struct Case {
+    const char* record;
+    uint32_t expect;
+  };
+  const Case cases[] = {
+      {"file000001,0,99999999,", 0x28323Cu},     // size far past the end and the block
+      {"file000002,0,-5,", 0u},                  // negative size
+      {"file000003,-100,500,", 0u},              // negative offset
+      {"file000004,99999999,50,", 0u},           // offset past the end
+      {"file000005,2147483647,2147483647,", 0u}, // both at the limit
+      {"file000006,1,500,", 0u},                 // inside the file but not a picture
+  };
+  game.file("31.kvo", data + [&] {
+    std::string area;
+    for (const Case& c : cases) area += c.record;
+    area.resize(index_area_bytes, ' ');
+    return area;
+  }());
+  for (int key = 6; key >= 1; --key) {
+    std::memset(staging_pixels, 0, pixel_bytes);
+    load(31, key);
+    EXPECT_EQ(top_left(), cases[key - 1].expect) << cases[key - 1].record;
+  }
+}
+
+TEST_F(PictureLoad, SystemPicturesLandInTheirBuffers) {
+  write_archive(game, 10, {{0, flat_bmp(2, 2, 0, 0, 1), "0"}, {2, flat_bmp(2, 2, 0, 0, 2), "2"},
+                           {3, flat_bmp(2, 2, 0, 0, 3), "3"}, {4, flat_bmp(2, 2, 0, 0, 4), "4"},
+                           {5, flat_bmp(2, 2, 0, 0, 5), "5"}, {6, flat_bmp(2, 2, 0, 0, 6), "6"}});
+  InFolder in(game.path());
+  read_archive_index(10);
+  load_system_pictures();
+  EXPECT_EQ(pixel_at(message_frame_picture, 0, 0), 6u);
+  EXPECT_EQ(pixel_at(message_frame_mask, 0, 0), 1u);
+  EXPECT_EQ(pixel_at(button_strip_0, 1, 1), 5u);
+  EXPECT_EQ(pixel_at(button_strip_1, 1, 1), 4u);
+  EXPECT_EQ(pixel_at(button_strip_2, 1, 1), 2u);
+  EXPECT_EQ(pixel_at(button_strip_3, 1, 1), 3u);
+}
+
+// ------------------------------------------------------------- kvo archive
+
+int kvo(const std::string& arguments, std::string* output = nullptr) {
+  const std::string command = std::string(KVO_TOOL) + " archive " + arguments + " >kvo-out.txt 2>&1";
+  const int status = std::system(command.c_str());
+  if (output) read_file("kvo-out.txt", output);
+  return WEXITSTATUS(status);
+}
+
+TEST(KvoArchive, PackListExtractRoundTrip) {
+  GameFolder game;
+  InFolder in(game.path());
+  game.file("a.bmp", flat_bmp(3, 3, 1, 2, 3));
+  game.file("b.wav", std::string("RIFF\x10\0\0\0WAVEfmt ", 16));
+  game.file("c.dat", std::string(13000, 'q'));  // longer than the index area
+  std::string out;
+  ASSERT_EQ(kvo("pack -o 40.kvo 7=a.bmp -3=b.wav 12=c.dat", &out), 0) << out;
+  const std::string archive = game.read("40.kvo");
+  ASSERT_EQ(archive.size(), 90 + 16 + 13000 + index_area_bytes);
+  EXPECT_EQ(archive.substr(archive.size() - index_area_bytes, 50),
+            "file0000,7,0,90," + std::string(34, ' '));
+  ASSERT_EQ(kvo("list 40.kvo", &out), 0);
+  EXPECT_NE(out.find("          7           0          90  bmp"), std::string::npos) << out;
+  EXPECT_NE(out.find("         -3          90          16  wav"), std::string::npos) << out;
+  EXPECT_NE(out.find("         12         106       13000  data"), std::string::npos) << out;
+  ASSERT_EQ(kvo("extract 40.kvo x", &out), 0) << out;
+  EXPECT_EQ(game.read("x/7.bmp"), game.read("a.bmp"));
+  EXPECT_EQ(game.read("x/-3.wav"), game.read("b.wav"));
+  EXPECT_EQ(game.read("x/12.bin"), game.read("c.dat"));
+  // The extracted folder packs back, in key order.
+  ASSERT_EQ(kvo("pack x -o 41.kvo", &out), 0) << out;
+  ASSERT_EQ(kvo("list 41.kvo", &out), 0);
+  EXPECT_NE(out.find("         -3           0          16  wav"), std::string::npos) << out;
+  EXPECT_NE(out.find("          7          16          90  bmp"), std::string::npos) << out;
+}
+
+TEST(KvoArchive, RefusalsWriteNoFile) {
+  GameFolder game;
+  InFolder in(game.path());
+  game.file("a.bmp", flat_bmp(1, 1, 0, 0, 0));
+  ::mkdir((game.path() + "/d").c_str(), 0755);
+  game.file("d/1.bmp", flat_bmp(1, 1, 0, 0, 0));
+  game.file("d/notes.txt", "x");
+  struct Case {
+    const char* arguments;
+    const char* message;
+  } const cases[] = {
+      {"pack -o 50.kvo 1=a.bmp 1=a.bmp", "key 1 is used twice"},
+      {"pack -o 50.kvo 1=a.bmp 2=missing.bmp", "cannot read missing.bmp"},
+      {"pack -o 50.kvo x1=a.bmp", "expected KEY=FILE"},
+      {"pack d -o 50.kvo", "d/notes.txt: file name is not KEY.ext"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(kvo(c.arguments, &out), 1) << c.arguments;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_FALSE(game.exists("50.kvo")) << c.arguments;
+  }
+  std::vector<ArchiveInput> many;
+  for (int i = 0; i < 256; ++i) many.push_back({i, "x", "f"});
+  std::string built, error;
+  EXPECT_FALSE(build_archive(many, &built, &error));
+  EXPECT_NE(error.find("at most 255"), std::string::npos) << error;
+  many.pop_back();
+  EXPECT_TRUE(build_archive(many, &built, &error)) << error;
+  EXPECT_EQ(read_archive(built).size(), 255u);
+}
+
+}  // namespace
