@@ -1,0 +1,64 @@
+// The switch to full screen and back, through velmora-replay's virtual display.
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+
+namespace {
+
+const char* const script = "#WINDOW_FULL\r\n#WINDOW_FULL\r\n#WAIT 100000\r\n";
+const char* const events = "run 100\nstate full.json\nanswer yes\nclose\nuntil exit 1000\nstate after.json\n";
+
+TEST(Display, WindowFullSwitchesOnceAndShutdownRestoresTheDesktop) {
+  GameFolder game;
+  game.script("s_00.kvo", script);
+  const ReplayOutcome r = run_replay(game, events, "--desktop 1920x1080@75");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  const std::string full = r.output("full.json");
+  EXPECT_EQ(json_number(full, "fullscreen_active"), 1);
+  EXPECT_EQ(json_text(full, "style"), "popup");
+  EXPECT_EQ(json_number(full, "x", full.find("\"window\"")), 0);
+  EXPECT_EQ(json_number(full, "width", full.find("\"window\"")), 800);
+  EXPECT_EQ(json_int_array(full, "game_flags").at(204), 0) << "window_mode: full screen";
+
+  const auto display = r.events("display");
+  ASSERT_EQ(display.size(), 3u);
+  // The offered 800x600 mode at the desktop's rate is tested, then the
+  // prepared mode (driver's default rate) is set; shutdown restores.
+  EXPECT_EQ(json_text(display[0], "action"), "test");
+  EXPECT_EQ(json_number(display[0], "hz"), 75);
+  EXPECT_EQ(json_text(display[1], "action"), "change");
+  EXPECT_EQ(json_number(display[1], "width"), 800);
+  EXPECT_EQ(json_text(display[2], "action"), "restore");
+  EXPECT_EQ(json_number(display[2], "width"), 1920);
+
+  const std::string after = r.output("after.json");
+  EXPECT_EQ(json_number(after, "fullscreen_active"), 0);
+  EXPECT_EQ(json_text(after, "style"), "window");
+  EXPECT_EQ(json_int_array(after, "game_flags").at(204), 1) << "window_mode: window";
+}
+
+TEST(Display, NoMatchingModeLeavesTheWindowAlone) {
+  GameFolder game;
+  game.script("s_00.kvo", script);
+  const ReplayOutcome r =
+      run_replay(game, "run 100\nstate s.json\n", "--desktop 1920x1080@60 --modes 1920x1080@60,800x600@75,800x600@60:16");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_TRUE(r.events("display").empty());
+  EXPECT_EQ(json_number(r.output("s.json"), "fullscreen_active"), 0);
+  EXPECT_EQ(json_text(r.output("s.json"), "style"), "window");
+}
+
+TEST(Display, WindowOpensCentredWithTheComputedOuterSize) {
+  GameFolder game;
+  const ReplayOutcome r = run_replay(game, "run 5\nstate s.json\n", "--desktop 1280x720@60");
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string s = r.output("s.json");
+  const size_t w = s.find("\"window\"");
+  const long long width = json_number(s, "width", w), height = json_number(s, "height", w);
+  EXPECT_EQ(json_number(s, "x", w), (1280 - width) / 2);
+  EXPECT_EQ(json_number(s, "y", w), (720 - height) / 2);
+  // A frame of 3 and a caption around an 800x600 client area.
+  EXPECT_EQ(width, 806);
+}
+
+}  // namespace
