@@ -1,6 +1,7 @@
 // The authoring tool's library: building and reading game files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 // script file: CP932, CRLF line ends, scrambled. On failure returns false
 // and sets *error to "NAME:LINE:COLUMN: message".
 bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error);
+
+// The same without the scramble: the CP932 text with CRLF line ends.
+bool source_to_cp932(const std::string& source, const std::string& name, std::string* out, std::string* error);
 
 // The plain CP932 text of a script file: unscrambled up to its first
 // stored zero byte and at most the length the game reads.
@@ -19,6 +23,21 @@ std::string dump_script(const std::string& file_bytes);
 bool read_file(const std::string& path, std::string* out);
 // Writes the whole file or nothing (through a temporary file and a rename).
 bool write_file(const std::string& path, const std::string& data);
+
+// One finding of the script checker, at a byte offset of the CP932 text.
+struct LintMessage {
+  size_t offset;
+  bool error;  // false: a warning
+  std::string text;
+};
+// Answers whether the game's folder holds a file (a name such as "s_01.kvo").
+using FileCheck = std::function<bool(const std::string&)>;
+std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists);
+// Checks one file's content: a built script file when `built`, else UTF-8
+// source. Returns the messages as "NAME:LINE:COLUMN: error: ..." or
+// "...: warning: ...", in the order of the text.
+std::vector<std::string> lint_text(const std::string& name, const std::string& content, bool built,
+                                   const FileCheck& exists);
 
 // Entry points of the verbs; return the process exit status.
 int kvo_script_main(const std::vector<std::string>& args);
@@ -51,3 +70,5 @@ std::vector<ArchiveEntry> read_archive(const std::string& file_bytes);
 const char* detect_format(const std::string& bytes);
 
 int kvo_archive_main(const std::vector<std::string>& args);
+
+int kvo_lint_main(const std::vector<std::string>& args);

@@ -13,7 +13,8 @@ const char usage[] =
     "       kvo archive pack -o NN.kvo KEY=FILE...\n"
     "       kvo archive pack DIR -o NN.kvo\n"
     "       kvo archive list NN.kvo\n"
-    "       kvo archive extract NN.kvo DIR\n";
+    "       kvo archive extract NN.kvo DIR\n"
+    "       kvo lint FILE...             check scripts (built .kvo files or UTF-8 sources)\n";
 
 }  // namespace
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (verb == "script") return kvo_script_main(args);
   if (verb == "archive") return kvo_archive_main(args);
+  if (verb == "lint") return kvo_lint_main(args);
   std::cerr << "kvo: unknown verb " << verb << "\n" << usage;
   return 2;
 }

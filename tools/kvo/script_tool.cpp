@@ -60,7 +60,7 @@ bool write_file(const std::string& path, const std::string& data) {
   return true;
 }
 
-bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error) {
+bool source_to_cp932(const std::string& source, const std::string& name, std::string* out, std::string* error) {
   std::string cp932;
   size_t start = 0;
   while (start <= source.size()) {
@@ -93,6 +93,13 @@ bool build_script(const std::string& source, const std::string& name, std::strin
              std::to_string(script_text_limit);
     return false;
   }
+  *out = cp932;
+  return true;
+}
+
+bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error) {
+  std::string cp932;
+  if (!source_to_cp932(source, name, &cp932, error)) return false;
   scramble_bytes(reinterpret_cast<uint8_t*>(cp932.data()), cp932.size());
   *out = cp932;
   return true;

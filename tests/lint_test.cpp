@@ -1,0 +1,150 @@
+// kvo lint: each small broken script gives its message, and clean scripts
+// give none.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "kvo.h"
+#include "support/fixture.h"
+
+namespace {
+
+// The folder of these scripts holds s_01.kvo and the map-1 scripts only.
+bool folder_has(const std::string& name) {
+  return name == "s_01.kvo" || name == "s_02.kvo" || name == "s_03.kvo" || name == "s_04.kvo" || name == "s_05.kvo";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+struct Case {
+  const char* source;
+  const char* message;  // the whole message line that must be among the output
+};
+
+const Case broken[] = {
+    {"#LOAD_BAK_CG 1 1\n#FILE_JUMP s_01;\n", "t.txt:1:1: error: unknown command #LOAD_BAK_CG"},
+    {"# \n#FILE_JUMP s_01;\n", "t.txt:1:1: error: '#' without a command name (a comment starts with '##')"},
+    {"#CG_COPY x3\n#FILE_JUMP s_01;\n", "t.txt:1:10: error: CG_COPY argument 1 is not a number: 'x3'"},
+    {"#FLAG_COPY 1,2 5\n#FILE_JUMP s_01;\n", "t.txt:1:12: error: FLAG_COPY argument 1 is not a number: '1,2'"},
+    {"#LOAD_BACK_CG 1\n#FILE_JUMP s_01;\n", "t.txt:1:16: error: LOAD_BACK_CG argument 2 is missing"},
+    {"#EFFECT 1 255 255\n#FILE_JUMP s_01;\n", "t.txt:1:18: error: EFFECT argument 4 is missing"},
+    {"#CG_COPY 5\n#FILE_JUMP s_01;\n", "t.txt:1:1: error: CG_COPY 5 is no transition (0, 3, 10-14, 20-24)"},
+    {"#CHAR_CG_POS_X_MOVE 1 0 100 0\n#FILE_JUMP s_01;\n",
+     "t.txt:1:1: error: CHAR_CG_POS_X_MOVE: a step of 0 never reaches its target"},
+    {"#FLAG_COPY 300 1\n#FILE_JUMP s_01;\n", "t.txt:1:1: error: FLAG_COPY: flag 300 is outside 0-254"},
+    {"{\n#FILE_JUMP s_01;\n", "t.txt:1:1: error: '{' is never closed"},
+    {"}\n#FILE_JUMP s_01;\n", "t.txt:1:1: error: '}' closes no block"},
+    {"#FILE_JUMP s_01;\n/\n", "t.txt:2:1: error: '/' stands outside every { } block"},
+    {"{\n#FLAG_CHECK_EVEN 1 0\n#FILE_JUMP s_01;\n}\n",
+     "t.txt:2:1: error: FLAG_CHECK_EVEN needs 1 '/' separator in its block, found 0"},
+    {"\n*SCR_BACK:\n{\n#SELECT 3\n一\n二\n三\n/\n#FILE_JUMP s_01;\n/\n#FILE_JUMP s_01;\n}\n",
+     "t.txt:4:1: error: SELECT 3 needs 3 '/' separators in its block, found 2"},
+    {"#FLAG_CHECK_BIG 1 0\n#FILE_JUMP s_01;\n",
+     "t.txt:1:1: error: FLAG_CHECK_BIG must stand inside a { } block with its branches"},
+    {"\n#LABEL_JUMP *END:\n", "t.txt:2:1: error: label *END: does not exist"},
+    {"*END:#A\n#LABEL_JUMP *END:\n", "t.txt:2:1: error: label *END: stands on the first line, where it is never found"},
+    {"\n*END:\n#LABEL_JUMP END:\n", "t.txt:3:1: error: the LABEL_JUMP target is written with its '*' (END:)"},
+    {"#FILE_JUMP s_09;\n", "t.txt:1:1: error: FILE_JUMP target s_09.kvo is not in the folder"},
+    {"#FILE_JUMP s_01\n", "t.txt:1:1: error: the FILE_JUMP name must end with ';'"},
+    {"\n*SCR_BACK:\n{\n#SELECT 5\n一\n二\n三\n四\n五\n/\n/\n/\n/\n/\n}\n#FILE_JUMP s_01;\n",
+     "t.txt:4:1: error: SELECT 5: the number of choices is 1-4"},
+    {"\n*SCR_BACK:\n{\n#SELECT 2\n一\n/\n/\n}\n#FILE_JUMP s_01;\n", "t.txt:6:1: error: SELECT 2: choice line 2 is missing"},
+    {"\n*SCR_BACK:\n{\n#SELECT 1\nはい、いいえ,たぶん\n/\n}\n#FILE_JUMP s_01;\n",
+     "t.txt:5:7: error: ',' in a choice (a save could not read it back)"},
+    {"こんにちは,世界#A\n#FILE_JUMP s_01;\n", "t.txt:1:6: error: ',' in page text (a save could not read it back)"},
+    {"こんにちは\n#FILE_JUMP s_01;\n", "t.txt:1:1: error: the page never reaches #A or #RA"},
+    {"#DOUBLE_WORD_OUT\n上の行と下の行#A\n#FILE_JUMP s_01;\n",
+     "t.txt:1:1: error: a two-line page needs '$R' between its lines"},
+    {"#FLAG_INIT;#A\n#FILE_JUMP s_01;\n", "t.txt:1:12: error: two commands on one line need a space between them"},
+    {"#WAIT 100#A\n#FILE_JUMP s_01;\n", "t.txt:1:10: error: two commands on one line need a space between them"},
+    {"\n{\n#SELECT 1\nはい\n/\n}\n#FILE_JUMP s_01;\n",
+     "t.txt:3:1: warning: SELECT in a script without *SCR_BACK: (a right click while choices wait shows an error box)"},
+    {"テスト$Rabc#A\n#FILE_JUMP s_01;\n", "t.txt:1:4: warning: inline command $Rabc is unknown and ignored"},
+    {"待って$WAIT 500です#A\n#FILE_JUMP s_01;\n",
+     "t.txt:1:13: warning: the number after $WAIT must be followed by a space or a line end"},
+    {"#BGM_STOP 3\n#FILE_JUMP s_01;\n", "t.txt:1:11: warning: text after BGM_STOP and its arguments starts a message page"},
+    {"#MAP_SELECT 2\n", "t.txt:1:1: warning: MAP_SELECT 2 starts s_07.kvo, which is not in the folder"},
+    {"#FLAG_INIT\n", "t.txt:2:1: warning: the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops here"},
+    {"#CG_COPY 3\n\xEF\xBC\xA1\xF0\x9F\x98\x80#A\n", "t.txt:2:2: error: character has no Shift-JIS (CP932) form"},
+};
+
+TEST(Lint, EachBrokenScriptGivesItsMessage) {
+  for (const Case& c : broken) {
+    const std::string out = joined(lint_text("t.txt", c.source, false, folder_has));
+    EXPECT_NE(out.find(std::string(c.message) + "\n"), std::string::npos) << c.source << "\n--- gave:\n" << out;
+  }
+}
+
+TEST(Lint, LongPagesAndChoicesAreErrors) {
+  std::string long_page(128, 'a');
+  for (int i = 0; i < 127; ++i) long_page += "\xE3\x81\x82";  // 254 + 127 * 2 bytes
+  const std::string out = joined(lint_text("t.txt", long_page + "#A\n#FILE_JUMP s_01;\n", false, folder_has));
+  EXPECT_NE(out.find("t.txt:1:1: error: page is 382 bytes; at most 254 fit"), std::string::npos) << out;
+  std::string fits(254, 'a');
+  const std::string ok = joined(lint_text("t.txt", fits + "#A\n#FILE_JUMP s_01;\n", false, folder_has));
+  EXPECT_EQ(ok.find("error"), std::string::npos) << ok;
+  const std::string choice(255, 'b');
+  const std::string c = joined(lint_text(
+      "t.txt", "\n*SCR_BACK:\n{\n#SELECT 1\n" + choice + "\n/\n}\n#FILE_JUMP s_01;\n", false, folder_has));
+  EXPECT_NE(c.find("t.txt:5:1: error: choice line is 255 bytes; at most 254 fit"), std::string::npos) << c;
+}
+
+// A script that uses every kind of statement correctly gives no message.
+const char clean[] =
+    "## a comment, with commas, {braces} and a / slash\n"
+    "#FLAG_INIT\n"
+    "#LOAD_BACK_CG 1 1\n"
+    "#LOAD_CHAR1_CG 20 1 -100 0 1\n"
+    "#LOAD_CHAR2_CG 21 2\n"
+    "  150 0 1\n"
+    "#CG_COPY 10\n"
+    "#EFFECT 1 255 255 255 #EFFECT 4\n"
+    "#BGM_PLAY 1 #WAV_PLAY 2\n"
+    "「こんにちは。」#_#_$R二行目です。$WAIT 300 $FONT_M_CHANGE 24\n"
+    "続き#RA\n"
+    "#DOUBLE_WORD_OUT\n"
+    "上の行$R下の行#A\n"
+    "*SCR_BACK:\n"
+    "{\n"
+    "#SELECT 2\n"
+    "右へ\n"
+    "左へ\n"
+    "/\n"
+    "#FLAG_COPY 1 1\n"
+    "/\n"
+    "{ #FLAG_CHECK_BIG 1 1\n"
+    "#LABEL_JUMP *SCR_BACK:\n"
+    "/\n"
+    "#FILTER_MODE 1 0 0 0 128\n"
+    "}\n"
+    "}\n"
+    "#MAP_SELECT 1\n";
+
+TEST(Lint, CleanScriptGivesNothing) {
+  EXPECT_EQ(joined(lint_text("t.txt", clean, false, folder_has)), "");
+}
+
+TEST(Lint, CommandLineReadsBuiltFilesAndSetsTheStatus) {
+  GameFolder game;
+  game.script("s_00.kvo", "#CG_COPY 3\n#FILE_JUMP s_01;\n");
+  game.file("source.txt", "#CG_COPY 3\n#FILE_JUMP s_01;\n");
+  const std::string out = game.path() + "/lint.out";
+  const std::string command = std::string(KVO_TOOL) + " lint " + game.path() + "/s_00.kvo > " + out;
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  EXPECT_NE(game.read("lint.out").find("s_00.kvo:2:1: error: FILE_JUMP target s_01.kvo is not in the folder"),
+            std::string::npos)
+      << game.read("lint.out");
+  game.script("s_01.kvo", "#FILE_JUMP s_00;\n");
+  // Now both targets are there: a built s_01.kvo and, for the source, its stem.
+  const std::string again =
+      std::string(KVO_TOOL) + " lint " + game.path() + "/s_00.kvo " + game.path() + "/source.txt > " + out;
+  EXPECT_EQ(WEXITSTATUS(std::system(again.c_str())), 0) << game.read("lint.out");
+  EXPECT_EQ(game.read("lint.out"), "");
+}
+
+}  // namespace

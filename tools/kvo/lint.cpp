@@ -1,0 +1,680 @@
+// kvo lint: reads a script the way the interpreter does and reports what
+// would go wrong when it runs.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "kvo.h"
+#include "script/script.h"
+
+namespace {
+
+enum class Args { none, ints, effect, select, label, file_name, two_line };
+
+struct CommandShape {
+  const char* name;
+  Args kind;
+  int count;  // integer arguments for Args::ints
+};
+
+const CommandShape shapes[] = {
+    {"A", Args::none, 0},
+    {"RA", Args::none, 0},
+    {"LOAD_BACK_CG", Args::ints, 2},
+    {"LOAD_CHAR1_CG", Args::ints, 5},
+    {"LOAD_CHAR2_CG", Args::ints, 5},
+    {"LOAD_EVENT_CG", Args::ints, 3},
+    {"LOAD_DAY_CG", Args::ints, 1},
+    {"CG_COPY", Args::ints, 1},
+    {"EFFECT", Args::effect, 1},
+    {"BGM_PLAY", Args::ints, 1},
+    {"BGM_STOP", Args::none, 0},
+    {"WAV_PLAY", Args::ints, 1},
+    {"FLAG_INIT", Args::none, 0},
+    {"WAIT", Args::ints, 1},
+    {"TITLE_CHECK", Args::none, 0},
+    {"SELECT", Args::select, 1},
+    {"FLAG_COPY", Args::ints, 2},
+    {"FLAG_COUNT", Args::ints, 2},
+    {"FLAG_CHECK_EVEN", Args::ints, 2},
+    {"FLAG_CHECK_BIG", Args::ints, 2},
+    {"LABEL_JUMP", Args::label, 0},
+    {"FILE_JUMP", Args::file_name, 0},
+    {"DOUBLE_WORD_OUT", Args::two_line, 0},
+    {"CHAR_CG_POS_X_MOVE", Args::ints, 4},
+    {"CHAR_CG_POS_Y_MOVE", Args::ints, 4},
+    {"FILTER_MODE", Args::ints, 5},
+    {"MESSAGE_AREA_CHANGE", Args::ints, 2},
+    {"MESSAGE_COLOR_CHANGE", Args::ints, 3},
+    {"MAP_SELECT", Args::ints, 1},
+    {"SYS_SAVE", Args::none, 0},
+    {"SYS_LOAD", Args::none, 0},
+    {"WINDOW_FULL", Args::none, 0},
+};
+static_assert(sizeof shapes / sizeof shapes[0] == command_count, "one shape per command");
+
+constexpr size_t page_limit = 254;      // a page must fit a backlog line
+constexpr size_t two_line_limit = 255;  // each line of a two-line page
+constexpr size_t token_limit = int_token_size - 1;
+constexpr int text_right_edge = 755;  // the message buttons start here
+
+// The scripts a map starts, by map number 1-4 (as the map screen names them).
+const char* const map_scripts[4][5] = {
+    {"s_03", "s_04", "s_02", "s_05", nullptr},
+    {"s_07", "s_08", "s_09", nullptr, nullptr},
+    {"s_11", "s_12", "s_13", nullptr, nullptr},
+    {"s_16", "s_17", "s_18", "s_19", "s_20"},
+};
+
+bool is_number(const std::string& token) {
+  size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
+  if (i == token.size()) return false;
+  for (; i < token.size(); ++i)
+    if (token[i] < '0' || token[i] > '9') return false;
+  return true;
+}
+
+struct Block {
+  size_t open, close;  // close == npos: never closed
+  std::vector<size_t> separators;
+};
+
+// A conditional or a choice: it needs `needed` separators of its block behind `after`.
+struct BranchUse {
+  size_t at, after;
+  int needed;
+  std::string what;
+};
+
+class Linter {
+ public:
+  Linter(const std::string& text, const FileCheck& exists) : t_(text), exists_(exists) {}
+
+  std::vector<LintMessage> run() {
+    structure();
+    walk();
+    check_branches();
+    check_labels();
+    std::stable_sort(out_.begin(), out_.end(),
+                     [](const LintMessage& a, const LintMessage& b) { return a.offset < b.offset; });
+    return out_;
+  }
+
+ private:
+  const std::string& t_;
+  const FileCheck& exists_;
+  std::vector<LintMessage> out_;
+  std::vector<Block> blocks_;
+  std::vector<BranchUse> branches_;
+  struct Label {
+    std::string name;
+    size_t at;
+    bool found;  // false on the first line, where no jump finds it
+  };
+  std::vector<Label> labels_;
+  std::vector<std::pair<std::string, size_t>> jumps_;
+  size_t first_select_ = std::string::npos;
+  bool ends_in_handoff_ = false;
+
+  uint8_t at(size_t p) const { return p < t_.size() ? static_cast<uint8_t>(t_[p]) : 0; }
+  uint8_t before(size_t p) const { return p == 0 ? 0 : at(p - 1); }
+  void error(size_t p, const std::string& m) { out_.push_back({p, true, m}); }
+  void warning(size_t p, const std::string& m) { out_.push_back({p, false, m}); }
+  size_t line_end(size_t p) const {
+    while (p < t_.size() && t_[p] != '\r' && t_[p] != '\n') ++p;
+    return p;
+  }
+
+  // Braces and separators, counted over every byte as the skips count them.
+  void structure() {
+    std::vector<size_t> open;
+    for (size_t p = 0; p < t_.size(); ++p) {
+      const uint8_t b = at(p);
+      if (before(p) >= 0x80 || (b != '{' && b != '}' && b != '/')) continue;
+      if (b == '{') {
+        open.push_back(blocks_.size());
+        blocks_.push_back({p, std::string::npos, {}});
+      } else if (b == '}') {
+        if (open.empty()) {
+          error(p, "'}' closes no block");
+        } else {
+          blocks_[open.back()].close = p;
+          open.pop_back();
+        }
+      } else if (!open.empty()) {
+        blocks_[open.back()].separators.push_back(p);
+      }
+    }
+    for (size_t i : open) error(blocks_[i].open, "'{' is never closed");
+  }
+
+  // The innermost block around position p, or -1.
+  int block_at(size_t p) const {
+    int found = -1;
+    for (size_t i = 0; i < blocks_.size(); ++i)
+      if (blocks_[i].open < p && p < blocks_[i].close) found = static_cast<int>(i);
+    return found;
+  }
+
+  void check_branches() {
+    for (const BranchUse& use : branches_) {
+      const int b = block_at(use.at);
+      if (b < 0) {
+        error(use.at, use.what + " must stand inside a { } block with its branches");
+        continue;
+      }
+      const auto& s = blocks_[b].separators;
+      const int have = static_cast<int>(std::count_if(s.begin(), s.end(), [&](size_t p) { return p > use.after; }));
+      if (have < use.needed)
+        error(use.at, use.what + " needs " + std::to_string(use.needed) + " '/' separator" +
+                          (use.needed == 1 ? "" : "s") + " in its block, found " + std::to_string(have));
+    }
+  }
+
+  void check_labels() {
+    std::set<std::string> seen;
+    for (const Label& l : labels_) {
+      if (!l.found) continue;
+      if (!seen.insert(l.name).second) warning(l.at, "label " + l.name + " is defined twice; jumps go to the first");
+    }
+    for (const auto& [target, p] : jumps_) {
+      bool found = false, first_line = false;
+      for (const Label& l : labels_) {
+        if (l.name != target) continue;
+        (l.found ? found : first_line) = true;
+      }
+      if (found) continue;
+      if (first_line)
+        error(p, "label " + target + " stands on the first line, where it is never found");
+      else
+        error(p, "label " + target + " does not exist");
+    }
+    if (first_select_ != std::string::npos && !seen.count("*SCR_BACK:"))
+      warning(first_select_, "SELECT in a script without *SCR_BACK: (a right click while choices wait shows an error box)");
+  }
+
+  void walk() {
+    size_t p = 0;
+    while (p < t_.size()) {
+      const uint8_t b = at(p);
+      if (b >= 0x80) {
+        p = page(p);
+        continue;
+      }
+      switch (b) {
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '{':
+        case '}':
+          ++p;
+          break;
+        case '/':
+          if (block_at(p) < 0) error(p, "'/' stands outside every { } block");
+          ++p;
+          break;
+        case '#':
+          if (at(p + 1) == '#' || before(p) == '#') {
+            p = line_end(p);
+          } else {
+            p = command(p);
+          }
+          break;
+        case '*':
+          p = label_line(p);
+          break;
+        default:
+          p = page(p);
+      }
+    }
+    if (!ends_in_handoff_)
+      warning(t_.size(), "the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops here");
+  }
+
+  size_t label_line(size_t p) {
+    if (before(p) != '\r' && before(p) != '\n') {
+      if (p == 0)
+        labels_.push_back({label_name(p), p, false});
+      warning(p, p == 0 ? "a label on the first line is never found" : "'*' is a label only at the start of a line");
+      return p + 1;
+    }
+    const size_t end = line_end(p);
+    const size_t colon = t_.find(':', p);
+    if (colon == std::string::npos || colon > end) {
+      error(p, "label line has no ':'");
+      return end;
+    }
+    labels_.push_back({t_.substr(p, colon - p + 1), p, true});
+    return colon + 1;
+  }
+
+  std::string label_name(size_t p) const {
+    const size_t colon = t_.find(':', p);
+    return colon == std::string::npos || colon > line_end(p) ? std::string() : t_.substr(p, colon - p + 1);
+  }
+
+  // A command at p ('#'); returns where the walk goes on.
+  size_t command(size_t p) {
+    const size_t start = p++;
+    std::string name;
+    while (at(p) > 0x20) {
+      if (t_[p] == '#' && p > start + 1) {
+        error(p, "two commands on one line need a space between them");
+        return p;
+      }
+      if (t_[p] != ';') name += t_[p];
+      ++p;
+    }
+    if (name.empty()) {
+      error(start, "'#' without a command name (a comment starts with '##')");
+      return p;
+    }
+    const CommandShape* shape = nullptr;
+    for (const CommandShape& s : shapes)
+      if (name == s.name) shape = &s;
+    if (!shape) {
+      error(start, "unknown command #" + name);
+      return p;
+    }
+    ends_in_handoff_ = false;
+    std::vector<int> v;
+    switch (shape->kind) {
+      case Args::none:
+        if (name == "TITLE_CHECK") ends_in_handoff_ = true;
+        if (name != "A" && name != "RA") rest_of_line(p, name);
+        return p;
+      case Args::ints:
+        if (!ints(&p, name, shape->count, &v)) return p;
+        check_values(start, name, v);
+        if (name == "MAP_SELECT" && v[0] >= 1 && v[0] <= 4) ends_in_handoff_ = true;
+        rest_of_line(p, name);
+        return p;
+      case Args::effect:
+        if (!ints(&p, name, 1, &v)) return p;
+        if (v[0] <= 1 && !ints(&p, name, 3, &v)) return p;
+        if (v[0] >= 6) warning(start, "EFFECT " + std::to_string(v[0]) + " draws nothing (effects are 0-5)");
+        rest_of_line(p, name);
+        return p;
+      case Args::select:
+        return select(start, p);
+      case Args::label:
+        return label_jump(start, p);
+      case Args::file_name:
+        return file_jump(start, p);
+      case Args::two_line:
+        return two_line_page(start, p);
+    }
+    return p;
+  }
+
+  // Reads `count` integer arguments as the interpreter reads them.
+  bool ints(size_t* p, const std::string& name, int count, std::vector<int>* values) {
+    size_t last_end = *p;  // where the name or the previous argument ended
+    if (before(last_end) <= 0x20 && last_end > 0) --last_end;
+    for (int i = 0; i < count; ++i) {
+      size_t q = *p;
+      while (q < t_.size() && at(q) <= 0x20) ++q;
+      const size_t token_start = q;
+      std::string token;
+      while (at(q) > 0x20) {
+        if (t_[q] == '#' && q > token_start) {
+          error(q, "two commands on one line need a space between them");
+          *p = q;
+          return false;
+        }
+        if (t_[q] != ';') token += t_[q];
+        ++q;
+      }
+      const std::string which = name + " argument " + std::to_string(values->size() + 1);
+      if (token_start >= t_.size() || t_[token_start] == '#' || t_[token_start] == '/' || t_[token_start] == '{' ||
+          t_[token_start] == '}') {
+        error(last_end, which + " is missing");
+        *p = token_start;
+        return false;
+      }
+      if (!is_number(token)) {
+        error(token_start, which + " is not a number: '" + token + "'");
+      } else if (token.size() > token_limit) {
+        error(token_start, which + " is longer than " + std::to_string(token_limit) + " characters");
+      }
+      values->push_back(std::atoi(token.c_str()));
+      last_end = q;
+      *p = q < t_.size() ? q + 1 : q;
+    }
+    return true;
+  }
+
+  // What follows a command's arguments on its line is read as a page.
+  void rest_of_line(size_t p, const std::string& name) {
+    if (before(p) == '\r' || before(p) == '\n') return;
+    while (at(p) == ' ' || at(p) == '\t') ++p;
+    if (p >= t_.size()) return;
+    const uint8_t b = at(p);
+    if (b == '\r' || b == '\n' || b == '#' || b == '{' || b == '}' || b == '/') return;
+    warning(p, "text after " + name + " and its arguments starts a message page");
+  }
+
+  void check_values(size_t at, const std::string& name, const std::vector<int>& v) {
+    auto flag = [&](int i) {
+      if (i < 0 || i >= game_flag_count) error(at, name + ": flag " + std::to_string(i) + " is outside 0-254");
+    };
+    auto archive = [&](int a) {
+      if (a < 2 || a > 99 || (a >= 10 && a <= 14))
+        warning(at, name + ": archive " + std::to_string(a) + " is not a picture archive of characters or events");
+    };
+    auto frame = [&](int f) {
+      if (f != 0 && f != 1) warning(at, name + ": the frame argument is 0 or 1");
+    };
+    if (name == "CG_COPY") {
+      const int n = v[0];
+      if (!(n == 0 || n == 3 || (n >= 10 && n <= 14) || (n >= 20 && n <= 24)))
+        error(at, "CG_COPY " + std::to_string(n) + " is no transition (0, 3, 10-14, 20-24)");
+    } else if (name == "FLAG_COPY" || name == "FLAG_COUNT" || name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") {
+      flag(v[0]);
+      if (name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") branches_.push_back({at, at, 1, name});
+    } else if (name == "LOAD_BACK_CG") {
+      frame(v[1]);
+    } else if (name == "LOAD_CHAR1_CG" || name == "LOAD_CHAR2_CG") {
+      archive(v[0]);
+      frame(v[4]);
+    } else if (name == "LOAD_EVENT_CG") {
+      archive(v[0]);
+      frame(v[2]);
+    } else if (name == "CHAR_CG_POS_X_MOVE" || name == "CHAR_CG_POS_Y_MOVE") {
+      if (v[1] != v[2] && v[3] <= 0) error(at, name + ": a step of " + std::to_string(v[3]) + " never reaches its target");
+    } else if (name == "MESSAGE_COLOR_CHANGE") {
+      for (int c : v)
+        if (c < 0 || c > 255) warning(at, name + ": colour components are 0-255; only the low byte is used");
+    } else if (name == "FILTER_MODE") {
+      if (v[4] < 0 || v[4] > 255) warning(at, name + ": the strength is 0-255");
+    } else if (name == "MAP_SELECT") {
+      if (v[0] < 1 || v[0] > 4) {
+        warning(at, "MAP_SELECT " + std::to_string(v[0]) + " opens no map; the script goes on");
+        return;
+      }
+      for (const char* s : map_scripts[v[0] - 1])
+        if (s && !exists_(std::string(s) + ".kvo"))
+          warning(at, "MAP_SELECT " + std::to_string(v[0]) + " starts " + s + ".kvo, which is not in the folder");
+    }
+  }
+
+  size_t select(size_t start, size_t p) {
+    std::vector<int> v;
+    if (!ints(&p, "SELECT", 1, &v)) return p;
+    const int n = v[0];
+    if (first_select_ == std::string::npos) first_select_ = start;
+    if (n < 1 || n > 4) {
+      error(start, "SELECT " + std::to_string(n) + ": the number of choices is 1-4");
+      return p;
+    }
+    for (int i = 0; i < n; ++i) {
+      while (p < t_.size() && at(p) < 0x20) ++p;
+      const size_t end = line_end(p);
+      const uint8_t b = at(p);
+      if (p >= t_.size() || b == '#' || b == '/' || b == '{' || b == '}') {
+        error(p, "SELECT " + std::to_string(n) + ": choice line " + std::to_string(i + 1) + " is missing");
+        return p;
+      }
+      if (end - p > page_limit)
+        error(p, "choice line is " + std::to_string(end - p) + " bytes; at most " + std::to_string(page_limit) + " fit");
+      const size_t comma = t_.find(',', p);
+      if (comma < end) error(comma, "',' in a choice (a save could not read it back)");
+      p = end;
+    }
+    branches_.push_back({start, p, n, "SELECT " + std::to_string(n)});
+    return p;
+  }
+
+  // The bytes above 0x20 from p up to `stop` on the same line; returns the
+  // position of `stop`, or npos when the line has none.
+  size_t word_until(size_t p, char stop, std::string* word) const {
+    const size_t end = line_end(p);
+    const size_t found = t_.find(stop, p);
+    if (found == std::string::npos || found > end) return std::string::npos;
+    for (size_t q = p; q < found; ++q)
+      if (at(q) > 0x20) *word += t_[q];
+    return found;
+  }
+
+  size_t label_jump(size_t start, size_t p) {
+    ends_in_handoff_ = true;
+    std::string target;
+    const size_t colon = word_until(p, ':', &target);
+    if (colon == std::string::npos) {
+      error(start, "the LABEL_JUMP target must end with ':'");
+      return line_end(p);
+    }
+    if (target.size() > 256) {
+      error(start, "the LABEL_JUMP target is longer than 256 bytes");
+    } else if (target.empty() || target[0] != '*') {
+      error(start, "the LABEL_JUMP target is written with its '*' (" + target + ":)");
+    } else {
+      jumps_.push_back({target + ":", start});
+    }
+    return colon + 1;
+  }
+
+  size_t file_jump(size_t start, size_t p) {
+    ends_in_handoff_ = true;
+    std::string name;
+    const size_t semicolon = word_until(p, ';', &name);
+    if (semicolon == std::string::npos) {
+      error(start, "the FILE_JUMP name must end with ';'");
+      return line_end(p);
+    }
+    if (name.empty()) {
+      error(start, "FILE_JUMP names no file");
+    } else if (name.size() + 4 >= script_file_name_size) {
+      error(start, "the FILE_JUMP name is longer than " + std::to_string(script_file_name_size - 5) + " bytes");
+    } else if (!exists_(name + ".kvo")) {
+      error(start, "FILE_JUMP target " + name + ".kvo is not in the folder");
+    }
+    return semicolon + 1;
+  }
+
+  // The text of a page as the engine stores it, with the source position of each byte.
+  struct PageText {
+    std::string text;
+    std::vector<size_t> from;
+    size_t end;  // position of the '#' that ends it, npos if none
+  };
+
+  PageText copy_page(size_t p, bool two_line) const {
+    PageText page{{}, {}, std::string::npos};
+    while (p < t_.size()) {
+      if (t_[p] == '#' && at(p + 1) == 'A') break;
+      if (!two_line && t_[p] == '#' && at(p + 1) == 'R' && at(p + 2) == 'A') break;
+      if (t_[p] == '#' && at(p + 1) == '_') {
+        page.text += '|';
+        page.from.push_back(p);
+        p += 2;
+        continue;
+      }
+      page.text += t_[p];
+      page.from.push_back(p);
+      ++p;
+    }
+    if (p < t_.size()) page.end = p;
+    return page;
+  }
+
+  size_t page(size_t p) {
+    ends_in_handoff_ = false;
+    const PageText page = copy_page(p, false);
+    if (page.end == std::string::npos) {
+      error(p, "the page never reaches #A or #RA");
+      return t_.size();
+    }
+    check_page(page, p, page_limit, "page");
+    return page.end;
+  }
+
+  size_t two_line_page(size_t start, size_t p) {
+    const PageText page = copy_page(p, true);
+    if (page.end == std::string::npos) {
+      error(start, "the two-line page never reaches #A");
+      return t_.size();
+    }
+    const size_t split = page.text.find("$R");
+    if (split == std::string::npos) {
+      error(start, "a two-line page needs '$R' between its lines");
+    } else {
+      const size_t lower = page.text.size() - split;
+      if (split > two_line_limit || lower > two_line_limit)
+        error(start, "a line of the two-line page is longer than " + std::to_string(two_line_limit) + " bytes");
+    }
+    const size_t ra = page.text.find("#RA");
+    if (ra != std::string::npos) warning(page.from[ra], "#RA in a two-line page is shown as text");
+    check_page(page, start, page_limit, "two-line page");
+    return page.end;
+  }
+
+  void check_page(const PageText& page, size_t start, size_t limit, const std::string& what) {
+    const std::string& s = page.text;
+    if (s.size() > limit)
+      error(start, what + " is " + std::to_string(s.size()) + " bytes; at most " + std::to_string(limit) + " fit");
+    int x = 32, font = 28, breaks = 0;
+    bool wide_reported = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const uint8_t b = static_cast<uint8_t>(s[i]);
+      const size_t src = page.from[i];
+      if (b >= 0x80) {
+        x += font;
+        ++i;
+      } else if (b == ',') {
+        error(src, "',' in page text (a save could not read it back)");
+        x += font / 2;
+      } else if ((b == '{' || b == '}' || b == '/') && (i == 0 ? before(src) : static_cast<uint8_t>(s[i - 1])) < 0x80) {
+        warning(src, std::string("'") + static_cast<char>(b) + "' in page text counts in the block structure");
+      } else if (b == '#' && (i == 0 || s[i - 1] != '#')) {
+        warning(src, "'#' inside a page is shown as text (inline commands start with '$')");
+        x += font / 2;
+      } else if (b == '$') {
+        size_t q = i + 1;
+        std::string name;
+        while (q < s.size() && static_cast<uint8_t>(s[q]) >= 0x21 && static_cast<uint8_t>(s[q]) <= 0x7F) name += s[q++];
+        if (name == "R") {
+          x = 32;
+          ++breaks;
+          wide_reported = false;
+        } else if (name == "FONT_M_CHANGE" || name == "WAIT") {
+          const int n = inline_number(page, &q, name);
+          if (name == "FONT_M_CHANGE" && n > 0) font = n;
+        } else {
+          warning(src, "inline command $" + name + " is unknown and ignored");
+        }
+        i = q - 1;
+        continue;
+      } else if (b > 0x20) {
+        x += font / 2;
+      }
+      if (x > text_right_edge && !wide_reported) {
+        warning(src, "this line of the " + what + " runs under the message buttons (x " + std::to_string(x) + ")");
+        wide_reported = true;
+      }
+    }
+    if (breaks > 3) warning(start, what + " has more than four lines; the fifth falls off the screen");
+  }
+
+  int inline_number(const PageText& page, size_t* q, const std::string& name) {
+    const std::string& s = page.text;
+    size_t i = *q;
+    while (i < s.size() && (static_cast<uint8_t>(s[i]) <= 0x20 || static_cast<uint8_t>(s[i]) >= 0x80)) ++i;
+    std::string token;
+    const size_t token_start = i;
+    while (i < s.size() && static_cast<uint8_t>(s[i]) >= 0x21 && static_cast<uint8_t>(s[i]) <= 0x7F) {
+      if (s[i] != ';') token += s[i];
+      ++i;
+    }
+    const size_t src = page.from[std::min(token_start, s.size() - 1)];
+    if (token.empty() || !is_number(token)) {
+      warning(src, "$" + name + " needs a number");
+    } else if (i < s.size() && static_cast<uint8_t>(s[i]) > 0x20) {
+      warning(page.from[i], "the number after $" + name + " must be followed by a space or a line end");
+    }
+    *q = i < s.size() ? i + 1 : i;
+    return std::atoi(token.c_str());
+  }
+};
+
+// Line and column (1-based, columns in characters) of a CP932 position.
+void cp932_position(const std::string& text, size_t offset, int* line, int* column) {
+  *line = 1;
+  *column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    if (c == '\n') {
+      ++*line;
+      *column = 1;
+      continue;
+    }
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < offset) ++i;
+    ++*column;
+  }
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists) {
+  return Linter(cp932, exists).run();
+}
+
+std::vector<std::string> lint_text(const std::string& name, const std::string& content, bool built,
+                                   const FileCheck& exists) {
+  std::string cp932, problem;
+  if (built) {
+    cp932 = unscramble_script(content);
+  } else if (!source_to_cp932(content, name, &cp932, &problem)) {
+    // problem reads NAME:LINE:COLUMN: message
+    const size_t colon = problem.find(": ", name.size() + 1);
+    if (colon == std::string::npos) return {problem.insert(name.size() + 1, " error:")};
+    return {problem.substr(0, colon) + ": error: " + problem.substr(colon + 2)};
+  }
+  std::vector<std::string> lines;
+  for (const LintMessage& m : lint_script(cp932, exists)) {
+    int line, column;
+    cp932_position(cp932, m.offset, &line, &column);
+    lines.push_back(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                    (m.error ? "error: " : "warning: ") + m.text);
+  }
+  return lines;
+}
+
+int kvo_lint_main(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::cerr << "usage: kvo lint FILE...\n";
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  bool failed = false;
+  for (const std::string& path : args) {
+    std::string content;
+    if (!read_file(path, &content)) {
+      std::cout << path << ": error: cannot read the file\n";
+      failed = true;
+      continue;
+    }
+    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    // A jump target is there as a built file, or as a source of the same name.
+    const FileCheck exists = [&](const std::string& file) {
+      std::error_code ec;
+      if (fs::exists(folder / file, ec)) return true;
+      const std::string stem = fs::path(file).stem().string();
+      for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().stem().string() == stem) return true;
+      return false;
+    };
+    for (const std::string& line : lint_text(path, content, ends_with(path, ".kvo"), exists)) {
+      std::cout << line << "\n";
+      if (line.find(": error: ") != std::string::npos) failed = true;
+    }
+  }
+  return failed ? 1 : 0;
+}
