@@ -1,17 +1,43 @@
-// Choices.
+// Choices: SELECT, the choice rows, the hover highlight and the pick.
+#include <algorithm>
 #include <cstring>
 
+#include "graphics/surfaces.h"
+#include "screens/screens.h"
 #include "script/script.h"
+#include "shell/shell.h"
+#include "text/backlog.h"
 #include "text/choice.h"
+#include "text/message.h"
 
 int choice_count;
 char choice_texts[choice_capacity][choice_text_size];
 int choice_y[choice_capacity];
 
-void choice_layout(int) {}
+namespace {
+
+constexpr Colour choice_colour = {255, 255, 255};
+constexpr Colour choice_hover_colour = {255, 0, 0};
+constexpr Colour choice_shadow = {30, 30, 30};
+constexpr int choice_height = 28;
+
+// The number of choice rows that exist for a count of n.
+int rows_of(int n) { return std::clamp(n, 0, choice_capacity); }
+
+void draw_choice(int i, Colour colour) {
+  draw_text_shadowed(screen_surface, choice_texts[i], choice_height, 32, choice_y[i], colour, choice_shadow);
+}
+
+}  // namespace
+
+void choice_layout(int n) {
+  if (n < 1 || n > choice_capacity) return;
+  for (int i = 0; i < n; ++i) choice_y[i] = 460 + 35 * i;
+  for (int i = 0; i < n; ++i) set_hit_region(i, 32, choice_y[i] - 2, 750, choice_y[i] + 30);
+}
 
 void read_choice_lines(int n) {
-  for (int i = 0; i < n && i < choice_capacity; ++i) {
+  for (int i = 0; i < rows_of(n); ++i) {
     while (script_buffer[script_cursor] != 0 && script_buffer[script_cursor] < 0x20) ++script_cursor;
     size_t length = 0;
     while (script_buffer[script_cursor] != 0 && script_buffer[script_cursor] != '\r') {
@@ -22,12 +48,58 @@ void read_choice_lines(int n) {
   }
 }
 
-void draw_choices(int) {}
-void on_choice_click() {}
-void draw_choice_hover() {}
+void draw_choices(int n) {
+  for (int i = 0; i < rows_of(n); ++i) draw_choice(i, choice_colour);
+}
+
+void on_choice_click() {
+  clear_hit_regions();
+  set_message_buttons();
+  const int h = hit_test();
+  if (h == 0) show_backlog_page(backlog_lines - 1);
+  if (h == 2) {
+    menu_opened_by_button = 1;
+    cancel_input();
+  }
+  if (h == 3) start_skip();
+  if (h >= 0) return;
+  clear_hit_regions();
+  choice_layout(choice_count);
+  const int k = hit_test();
+  if (k < 0) return;
+  for (int i = 0; i <= k && script_buffer[script_cursor] != 0; ++i) skip_to_branch();
+  clear_choice_texts();
+  copy_surface(screen_surface, scene_surface);
+  switch_mode(mode_script_running);
+}
+
+void draw_choice_hover() {
+  const int h = hit_test();
+  for (int i = 0; i < choice_capacity; ++i) draw_choice(i, choice_colour);
+  if (h >= 0 && h < choice_capacity) draw_choice(h, choice_hover_colour);
+}
+
 void clear_choice_texts() { std::memset(choice_texts, 0, sizeof choice_texts); }
 
+// A count above four offers the first four choices (the later lines lie
+// before the first branch, which a pick skips to). A count below one offers
+// nothing and does not wait: the script goes on, and its first branch
+// separator then leaves the choice block.
 void cmd_select() {
-  choice_count = read_int_arg();
-  read_choice_lines(choice_count);
+  const int n = std::min(read_int_arg(), choice_capacity);
+  if (skip_mode == 1) {
+    text_speed = saved_text_speed;
+    skip_mode = 0;
+  }
+  if (n < 1) {
+    choice_count = 0;
+    return;
+  }
+  choice_count = n;
+  choice_layout(n);
+  read_choice_lines(n);
+  clear_hit_regions();
+  draw_choices(n);
+  switch_mode(mode_choice_waiting);
+  choice_layout(n);
 }

@@ -1,7 +1,12 @@
-// Message pages and text drawing.
+// Message pages: hand-off from the script, the backlog store, the reveal with
+// its inline commands, and the page commands.
 #include <cstring>
+#include <initializer_list>
 
+#include "graphics/surfaces.h"
 #include "script/script.h"
+#include "shell/bounded.h"
+#include "shell/decimal.h"
 #include "shell/shell.h"
 #include "text/message.h"
 
@@ -19,12 +24,109 @@ char page_text[256];
 char upper_line_buffer[256];
 char lower_line_buffer[256];
 
+namespace {
+
+inline uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
+
+// Copies the page at script_cursor into page_text up to "#A" (or "#RA" when
+// ra_ends), storing every "#_" as '|'. At most `limit` bytes are kept; the
+// cursor always moves on to the '#' of the end-of-page command.
+void copy_page(bool ra_ends, size_t limit) {
+  size_t n = 0;
+  for (;;) {
+    const uint8_t* p = script_buffer + script_cursor;
+    if (p[0] == 0) break;
+    if (p[0] == '#') {
+      if (p[1] == 'A' || (ra_ends && p[1] == 'R' && p[2] == 'A')) break;
+      if (p[1] == '_') {
+        if (n < limit) page_text[n++] = '|';
+        blank_marker_active = 1;
+        script_cursor += 2;
+        continue;
+      }
+    }
+    if (n < limit) page_text[n++] = static_cast<char>(p[0]);
+    ++script_cursor;
+  }
+  page_text[n] = 0;
+}
+
+void page_over() {
+  blank_marker_active = 0;
+  switch_mode(mode_script_running);
+}
+
+void step_and_draw(int channel) {
+  const int result = reveal_step(channel);
+  if (result == reveal_one_byte) draw_glyph(channel, 1);
+  if (result == reveal_two_bytes) draw_glyph(channel, 2);
+}
+
+// Steps 1-3 of both end-of-page commands.
+void end_page() {
+  two_line_mode = 0;
+  if (skip_mode == 1)
+    copy_surface(screen_surface, scene_surface);
+  else
+    switch_mode(mode_message_waiting);
+  for (int channel : {0, 2, 3}) {
+    text_channels[channel].x = text_channels[channel].home_x;
+    text_channels[channel].y = text_channels[channel].home_y;
+  }
+}
+
+// Splits page_text (ending in "#A") into the upper and lower line of a
+// two-line page, through channel 1's cursor. A two-byte character is copied
+// whole, so its second byte never forms "S_".
+void split_two_lines() {
+  char*& split = text_channels[1].read_pos;
+  split = page_text;
+  const char* const end = page_text + sizeof page_text;
+  auto at = [&](const char* p, char a, char b) { return p + 1 < end && p[0] == a && p[1] == b; };
+  size_t n = 0;
+  while (split < end && *split != 0 && !at(split, '$', 'R') && !at(split, '#', 'A')) {
+    if (n < sizeof upper_line_buffer - 1) upper_line_buffer[n++] = *split;
+    ++split;
+  }
+  upper_line_buffer[n] = 0;
+  n = 0;
+  const char* p = split;
+  while (p < end && *p != 0 && !at(p, '#', 'A')) {
+    if (at(p, '$', 'R')) {
+      p += 2;
+      continue;
+    }
+    if (at(p, 'S', '_')) {
+      if (n < sizeof lower_line_buffer - 1) lower_line_buffer[n++] = '|';
+      blank_marker_active = 1;
+      p += 2;
+      continue;
+    }
+    const int length = byte_at(p) >= 0x80 && p + 1 < end && p[1] != 0 ? 2 : 1;
+    for (int i = 0; i < length; ++i, ++p)
+      if (n < sizeof lower_line_buffer - 1) lower_line_buffer[n++] = *p;
+  }
+  lower_line_buffer[n] = 0;
+  text_channels[2].read_pos = upper_line_buffer;
+  text_channels[3].read_pos = lower_line_buffer;
+}
+
+}  // namespace
+
+Colour normal_text_colour() {
+  return {static_cast<uint8_t>(text_colour_r), static_cast<uint8_t>(text_colour_g),
+          static_cast<uint8_t>(text_colour_b)};
+}
+
 void reset_text_settings() {
   text_speed = 20;
   text_colour_r = text_colour_g = text_colour_b = 255;
   const int home_y[text_channel_count] = {460, 460, 460, 492};
+  char* const start[text_channel_count] = {backlog_store[backlog_lines - 1], page_text, upper_line_buffer,
+                                           lower_line_buffer};
   for (int i = 0; i < text_channel_count; ++i) {
     TextChannel& c = text_channels[i];
+    c.read_pos = start[i];
     c.font_size = 28;
     c.text_colour = {255, 255, 255};
     c.shadow_colour = {30, 30, 30};
@@ -33,37 +135,154 @@ void reset_text_settings() {
   }
 }
 
-void push_backlog_line() {}
+void push_backlog_line() {
+  std::memmove(backlog_store[0], backlog_store[1], sizeof backlog_store - sizeof backlog_store[0]);
+  bounded_copy(backlog_store[backlog_lines - 1], backlog_line_size, page_text);
+}
 
-// Until pages are shown, a page is passed over up to its end-of-page command.
 void begin_text_page() {
-  size_t p = script_cursor;
-  while (script_buffer[p] != 0) {
-    if (script_buffer[p] == '#' && (script_buffer[p + 1] == 'A' ||
-                                    (script_buffer[p + 1] == 'R' && script_buffer[p + 2] == 'A')))
-      break;
+  copy_page(true, page_text_limit);
+  push_backlog_line();
+  text_channels[0].read_pos = backlog_store[backlog_lines - 1];
+  switch_mode(mode_text_printing);
+}
+
+int reveal_step(int channel) {
+  TextChannel& c = text_channels[channel];
+  const uint8_t b = byte_at(c.read_pos);
+  if (b == 0) {
+    const bool over = channel == 0 || (channel == 2 && byte_at(text_channels[3].read_pos) == 0) ||
+                      (channel == 3 && byte_at(text_channels[2].read_pos) == 0);
+    if (over) page_over();
+    return reveal_end;
+  }
+  if (b == '$') {
+    run_inline_command(channel);
+    return reveal_nothing;
+  }
+  if (b >= 0x80) {
+    if (c.read_pos[1] != 0) return reveal_two_bytes;
+    ++c.read_pos;  // a first byte cut off from its second: nothing to draw
+    return reveal_nothing;
+  }
+  switch (b) {
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '{':
+    case '}':
+      ++c.read_pos;
+      return reveal_nothing;
+    case '|':
+      if (blank_marker_active == 1) *c.read_pos = ' ';
+      return reveal_one_byte;
+    default:
+      return reveal_one_byte;
+  }
+}
+
+void draw_glyph(int channel, int n) {
+  TextChannel& c = text_channels[channel];
+  const Colour s = c.shadow_colour, t = c.text_colour;
+  plat_draw_text(screen_surface, c.read_pos, n, c.x + 2, c.y + 2, c.font_size, text_weight, s.red, s.green,
+                 s.blue);
+  plat_draw_text(screen_surface, c.read_pos, n, c.x, c.y, c.font_size, text_weight, t.red, t.green, t.blue);
+  c.x += n == 2 ? c.font_size : c.font_size / 2;
+  c.read_pos += n;
+}
+
+void run_inline_command(int channel) {
+  TextChannel& c = text_channels[channel];
+  ++c.read_pos;
+  char name[inline_name_limit + 1];
+  size_t n = 0;
+  while (byte_at(c.read_pos) >= 0x21 && byte_at(c.read_pos) <= 0x7F) {
+    if (n < inline_name_limit) name[n++] = *c.read_pos;
+    ++c.read_pos;
+  }
+  name[n] = 0;
+  if (std::strcmp(name, "R") == 0) {
+    c.x = c.home_x;
+    c.y += line_break_height;
+  } else if (std::strcmp(name, "FONT_M_CHANGE") == 0) {
+    c.font_size = read_inline_number(channel);
+  } else if (std::strcmp(name, "WAIT") == 0) {
+    const int ms = read_inline_number(channel);
+    if (ms > 0) plat_sleep(static_cast<uint32_t>(ms));
+  }
+}
+
+int read_inline_number(int channel) {
+  char*& p = text_channels[channel].read_pos;
+  while (byte_at(p) != 0 && (byte_at(p) <= 0x20 || byte_at(p) >= 0x80)) ++p;
+  char token[inline_number_limit + 1];
+  size_t n = 0;
+  while (byte_at(p) >= 0x21 && byte_at(p) <= 0x7F) {
+    if (*p != ';' && n < inline_number_limit) token[n++] = *p;
     ++p;
   }
-  script_cursor = p;
+  token[n] = 0;
+  if (*p != 0) ++p;  // the byte that ended the number, never the page's end
+  return decimal_value(token);
 }
 
-void reveal_tick() {}
-void reveal_page_at_once() {}
-void draw_text_shadowed(Surface*, const char*, int, int, int, Colour, Colour) {}
-void set_message_buttons() {}
-void draw_message_buttons() {}
-void on_message_click() {}
-void start_skip() {}
+void reveal_tick() {
+  if (text_speed == 99) {
+    reveal_page_at_once();
+    return;
+  }
+  if (!clock_reached(last_reveal_time, text_speed)) return;
+  last_reveal_time = clock_now();
+  if (two_line_mode == 1) {
+    step_and_draw(2);
+    step_and_draw(3);
+  } else {
+    step_and_draw(0);
+  }
+}
 
-void cmd_a() {}
-void cmd_ra() {}
-void cmd_double_word_out() {}
+void reveal_page_at_once() {
+  for (;;) {
+    const int result = reveal_step(0);
+    if (result == reveal_end) return;
+    if (result == reveal_one_byte) draw_glyph(0, 1);
+    if (result == reveal_two_bytes) draw_glyph(0, 2);
+  }
+}
+
+void cmd_a() { end_page(); }
+
+void cmd_ra() {
+  end_page();
+  plat_sleep(1500);
+  if (skip_mode == 0) on_message_click();
+}
+
+void cmd_double_word_out() {
+  two_line_mode = 1;
+  // One byte less than a normal page, so that the text, "#A" and the
+  // terminator all fit page_text.
+  copy_page(false, page_text_limit - 1);
+  push_backlog_line();
+  std::strcat(page_text, "#A");
+  text_channels[0].read_pos = backlog_store[backlog_lines - 1];
+  split_two_lines();
+  switch_mode(mode_text_printing);
+}
+
 void cmd_message_area_change() {
-  read_int_arg();
-  read_int_arg();
+  const int x = read_int_arg();
+  const int y = read_int_arg();
+  for (int channel : {0, 2, 3}) {
+    text_channels[channel].x = x;
+    text_channels[channel].y = y;
+  }
 }
+
 void cmd_message_color_change() {
-  read_int_arg();
-  read_int_arg();
-  read_int_arg();
+  text_colour_r = read_int_arg();
+  text_colour_g = read_int_arg();
+  text_colour_b = read_int_arg();
+  for (int channel : {0, 2, 3}) text_channels[channel].text_colour = normal_text_colour();
 }

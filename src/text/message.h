@@ -10,7 +10,7 @@ struct Colour {
 };
 
 struct TextChannel {
-  const char* read_pos;
+  char* read_pos;  // into a text buffer; the reveal may rewrite a byte
   int font_size;
   Colour text_colour;
   Colour shadow_colour;
@@ -37,12 +37,27 @@ extern char page_text[256];
 extern char upper_line_buffer[256];
 extern char lower_line_buffer[256];
 
+constexpr int page_text_limit = 254;      // bytes of text a page keeps
+constexpr int inline_name_limit = 51;     // bytes of an inline command name
+constexpr int inline_number_limit = 9;    // characters of an inline number
+constexpr int line_break_height = 35;     // "$R" moves the pen down this far
+constexpr int text_weight = 580;
+
+// What one reveal step found.
+enum RevealResult { reveal_end, reveal_nothing, reveal_one_byte, reveal_two_bytes };
+
 // Start-up values of the text settings.
 void reset_text_settings();
 void push_backlog_line();
 void begin_text_page();
+int reveal_step(int channel);
+void draw_glyph(int channel, int n);
+void run_inline_command(int channel);
+int read_inline_number(int channel);
 void reveal_tick();
 void reveal_page_at_once();
+// The normal text colour: the low bytes of text_colour_r/_g/_b.
+Colour normal_text_colour();
 void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour,
                         Colour shadow);
 void set_message_buttons();

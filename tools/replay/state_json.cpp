@@ -1,5 +1,6 @@
 // The engine state as JSON, and the engine flags that `until` tests.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "graphics/scene.h"
@@ -46,6 +47,30 @@ std::string text(const char* cp932) { return json_string(cp932_to_utf8(std::stri
 
 std::string number(long long v) { return std::to_string(v); }
 
+// A text buffer that may lack its terminator: at most `size` bytes.
+std::string text_of(const char* buffer, size_t size) {
+  return json_string(cp932_to_utf8(buffer, strnlen(buffer, size)));
+}
+
+std::string text_keys() {
+  std::string j = ",\n  \"text_speed\": " + number(text_speed) + ", \"saved_text_speed\": " + number(saved_text_speed);
+  j += ",\n  \"text_channels\": [";
+  for (int i = 0; i < text_channel_count; ++i) {
+    const TextChannel& c = text_channels[i];
+    j += std::string(i ? ", " : " ") + "{ \"x\": " + number(c.x) + ", \"y\": " + number(c.y) +
+         ", \"font_size\": " + number(c.font_size) + ", \"text_colour\": [" + number(c.text_colour.red) + ", " +
+         number(c.text_colour.green) + ", " + number(c.text_colour.blue) + "] }";
+  }
+  j += " ],\n  \"page_text\": " + text_of(page_text, sizeof page_text);
+  j += ",\n  \"backlog\": [";
+  for (int i = 0; i < backlog_lines; ++i)
+    j += std::string(i ? ", " : "") + text_of(backlog_store[i], backlog_line_size);
+  j += "],\n  \"choice_count\": " + number(choice_count) + ", \"choice_texts\": [";
+  for (int i = 0; i < choice_capacity; ++i)
+    j += std::string(i ? ", " : "") + text_of(choice_texts[i], choice_text_size);
+  return j + "]";
+}
+
 }  // namespace
 
 int engine_condition(const std::string& name) {
@@ -72,6 +97,7 @@ bool write_state_json(const std::string& path) {
     j += std::string(i ? ", " : " ") + json_string(scene_names[i]) + ": " + number(fields[i]);
   j += " },\n  \"script_file_name\": " + text(script_file_name);
   j += ",\n  \"script_cursor\": " + number(static_cast<long long>(script_cursor));
+  j += text_keys();
   j += ",\n  \"hit_regions\": [";
   for (int i = 0; i < hit_region_count; ++i) {
     const int* r = hit_regions[i];

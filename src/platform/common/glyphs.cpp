@@ -1,4 +1,267 @@
-// Glyph drawing.
+// Glyph drawing: the face "ＭＳ ゴシック" found through fontconfig, rendered by
+// FreeType through SDL2_ttf, text converted from CP932 with iconv.
+//
+// Everything expensive is done once and kept: the font file is resolved on
+// the first draw, one font object is opened per cell height, every character
+// converts once and every glyph is rendered once per cell height into a
+// coverage mask cut down to its inked spans. Drawing is then a walk over the
+// cached spans, blending one colour over the surface.
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/platform.h"
 
-void plat_draw_text(Surface*, const char*, int, int, int, int, int, uint8_t, uint8_t, uint8_t) {}
+namespace {
+
+// The face the engine asks for, and the faces tried when it cannot be had.
+const char* const face_candidates[] = {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF",
+                                       "MS Gothic", "IPAGothic", "IPAexGothic", "monospace"};
+// Characters a usable face must cover: hiragana, katakana, kanji, full-width
+// Latin and a circled digit of the NEC extension.
+const FcChar32 required_characters[] = {0x3042, 0x30A2, 0x6F22, 0xFF2D, 0x2460, 'A'};
+
+constexpr int max_cell_height = 600;
+
+// One inked run of a glyph row: coverage bytes for pixels x .. x + length - 1.
+struct Span {
+  int16_t x, y;
+  int16_t length;
+  uint32_t coverage;  // offset into Glyph::coverage
+};
+
+struct Glyph {
+  int advance;
+  std::vector<Span> spans;  // x relative to the pen, y relative to the cell top
+  std::vector<uint8_t> coverage;
+};
+
+struct GlyphState {
+  bool resolved = false;
+  std::string font_file;  // empty: no usable face, nothing is drawn
+  std::unordered_map<int, TTF_Font*> fonts;
+  std::unordered_map<uint64_t, Glyph> glyphs;
+  iconv_t converter = reinterpret_cast<iconv_t>(-1);
+  // CP932 decoding per (byte, next byte): 0 = not yet known, otherwise
+  // length << 24 | code point, with code point no_character for bytes that
+  // do not convert.
+  std::vector<uint32_t> decoded;
+};
+
+constexpr uint32_t no_character = 0xFFFFFF;
+
+GlyphState& state() {
+  static GlyphState s;
+  return s;
+}
+
+bool face_covers(FcPattern* match) {
+  FcCharSet* charset = nullptr;
+  if (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
+  for (FcChar32 c : required_characters)
+    if (!FcCharSetHasChar(charset, c)) return false;
+  return true;
+}
+
+// The first candidate face whose match is a scalable file covering Japanese.
+// Asking for the language ja makes fontconfig prefer a Japanese face for a
+// family name it does not know.
+std::string resolve_font_file() {
+  if (!FcInit()) return {};
+  std::string found;
+  for (const char* family : face_candidates) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcLangSet* languages = FcLangSetCreate();
+    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, languages);
+    FcLangSetDestroy(languages);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) continue;
+    FcChar8* file = nullptr;
+    if (face_covers(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+      found = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(match);
+    if (!found.empty()) break;
+  }
+  return found;
+}
+
+bool ready() {
+  GlyphState& s = state();
+  if (!s.resolved) {
+    s.resolved = true;
+    s.decoded.assign(65536, 0);
+    s.converter = iconv_open("UTF-32LE", "CP932");
+    if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0))
+      s.font_file = resolve_font_file();
+  }
+  return !s.font_file.empty();
+}
+
+// The font whose ascent plus descent is cell_height pixels, or null.
+TTF_Font* font_for(int cell_height) {
+  GlyphState& s = state();
+  auto it = s.fonts.find(cell_height);
+  if (it != s.fonts.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(s.font_file.c_str(), cell_height);
+  if (font) {
+    // Point size and pixel height agree for the Japanese Gothic faces; for
+    // a face where they do not, search the size whose height fits.
+    int size = cell_height;
+    for (int tries = 0; tries < 8 && TTF_FontHeight(font) != cell_height; ++tries) {
+      const int height = TTF_FontHeight(font);
+      if (height <= 0) break;
+      int next = size * cell_height / height;
+      if (next == size) next += height < cell_height ? 1 : -1;
+      if (next < 1) break;
+      size = next;
+      TTF_SetFontSize(font, size);
+    }
+    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
+    TTF_SetFontKerning(font, 0);
+  }
+  s.fonts.emplace(cell_height, font);
+  return font;
+}
+
+Glyph render_glyph(TTF_Font* font, uint32_t code_point) {
+  Glyph glyph{};
+  int min_x = 0, max_x = 0, min_y = 0, max_y = 0, advance = 0;
+  if (TTF_GlyphMetrics32(font, code_point, &min_x, &max_x, &min_y, &max_y, &advance) != 0) return glyph;
+  glyph.advance = advance;
+  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, code_point, SDL_Color{255, 255, 255, 255});
+  if (!rendered) return glyph;
+  // The rendered cell starts at the pen, or left of it for a glyph that
+  // reaches back over the pen position.
+  const int origin = std::min(0, min_x);
+  SDL_LockSurface(rendered);
+  const uint8_t* rows = static_cast<const uint8_t*>(rendered->pixels);
+  const SDL_PixelFormat* format = rendered->format;
+  for (int y = 0; y < rendered->h; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * rendered->pitch);
+    int x = 0;
+    while (x < rendered->w) {
+      auto alpha = [&](int at) { return static_cast<uint8_t>((row[at] & format->Amask) >> format->Ashift); };
+      if (alpha(x) == 0) {
+        ++x;
+        continue;
+      }
+      Span span{static_cast<int16_t>(x + origin), static_cast<int16_t>(y), 0,
+                static_cast<uint32_t>(glyph.coverage.size())};
+      while (x < rendered->w && alpha(x) != 0) {
+        glyph.coverage.push_back(alpha(x));
+        ++x;
+      }
+      span.length = static_cast<int16_t>(glyph.coverage.size() - span.coverage);
+      glyph.spans.push_back(span);
+    }
+  }
+  SDL_UnlockSurface(rendered);
+  SDL_FreeSurface(rendered);
+  return glyph;
+}
+
+const Glyph* glyph_for(int cell_height, uint32_t code_point) {
+  GlyphState& s = state();
+  const uint64_t key = static_cast<uint64_t>(cell_height) << 32 | code_point;
+  auto it = s.glyphs.find(key);
+  if (it != s.glyphs.end()) return &it->second;
+  TTF_Font* font = font_for(cell_height);
+  if (!font) return nullptr;
+  return &s.glyphs.emplace(key, render_glyph(font, code_point)).first->second;
+}
+
+// Decodes the character at text[0] (with `left` bytes remaining) as iconv's
+// CP932 does. Returns length << 24 | code point.
+uint32_t decode(const uint8_t* text, size_t left) {
+  GlyphState& s = state();
+  const uint8_t next = left > 1 ? text[1] : 0;
+  uint32_t& entry = s.decoded[static_cast<size_t>(text[0]) << 8 | next];
+  if (entry != 0) return entry;
+  char in[2] = {static_cast<char>(text[0]), static_cast<char>(next)};
+  char* in_ptr = in;
+  size_t in_left = left > 1 ? 2 : 1;
+  uint32_t out = 0;
+  char* out_ptr = reinterpret_cast<char*>(&out);
+  size_t out_left = sizeof out;
+  iconv(s.converter, nullptr, nullptr, nullptr, nullptr);
+  iconv(s.converter, &in_ptr, &in_left, &out_ptr, &out_left);
+  // Whatever iconv reports after it, one character came out if the output
+  // is full: the bytes it consumed are that character.
+  const uint32_t consumed = static_cast<uint32_t>(in_ptr - in);
+  if (out_left == 0 && consumed > 0 && out <= 0x10FFFF)
+    entry = consumed << 24 | out;
+  else
+    entry = 1u << 24 | no_character;
+  return entry;
+}
+
+inline uint8_t blend(uint8_t top, uint8_t bottom, uint32_t a) {
+  const uint32_t t = top * a + bottom * (255 - a) + 128;
+  return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green,
+                     uint8_t blue) {
+  for (const Span& span : glyph.spans) {
+    const int y = top + span.y;
+    if (y < 0 || y >= screen_height) continue;
+    int x0 = pen_x + span.x, x1 = x0 + span.length;
+    const uint8_t* coverage = glyph.coverage.data() + span.coverage;
+    if (x0 < 0) {
+      coverage -= x0;
+      x0 = 0;
+    }
+    x1 = std::min(x1, screen_width);
+    uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
+    for (int x = x0; x < x1; ++x, p += 4) {
+      const uint32_t a = *coverage++;
+      if (a == 255) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+      } else {
+        p[0] = blend(blue, p[0], a);
+        p[1] = blend(green, p[1], a);
+        p[2] = blend(red, p[2], a);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The face has one weight; weights below bold draw it as it is.
+void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int,
+                    uint8_t red, uint8_t green, uint8_t blue) {
+  if (!dst || !text || len <= 0 || cell_height <= 0 || cell_height > max_cell_height) return;
+  if (!ready()) return;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  size_t left = static_cast<size_t>(len);
+  int pen = x;
+  while (left > 0) {
+    const uint32_t entry = decode(bytes, left);
+    const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
+    bytes += length;
+    left -= length;
+    if (code_point == no_character || code_point < 0x20) continue;
+    const Glyph* glyph = glyph_for(cell_height, code_point);
+    if (!glyph) return;
+    if (pen >= screen_width) break;
+    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue);
+    pen += glyph->advance;
+  }
+  surface_touch(dst);
+}

@@ -1,0 +1,75 @@
+// String drawing, the message-window button column, clicks on a waiting
+// page and skipping.
+#include <cstring>
+
+#include "graphics/scene.h"
+#include "graphics/surfaces.h"
+#include "screens/screens.h"
+#include "shell/shell.h"
+#include "text/backlog.h"
+#include "text/message.h"
+
+namespace {
+
+enum MessageButton { button_backlog_back, button_backlog_forward, button_menu, button_skip };
+
+// The button column: x 755-770, y 450-587 of the frame and button pictures.
+constexpr int column_x = 755, column_y = 450, column_width = 16, column_height = 138;
+
+}  // namespace
+
+void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour,
+                        Colour shadow) {
+  const int length = static_cast<int>(std::strlen(text));
+  plat_draw_text(surface, text, length, x + 1, y + 1, height, text_weight, shadow.red, shadow.green, shadow.blue);
+  plat_draw_text(surface, text, length, x, y, height, text_weight, colour.red, colour.green, colour.blue);
+}
+
+void set_message_buttons() {
+  set_hit_region(button_menu, 755, 450, 771, 468);
+  set_hit_region(button_backlog_back, 755, 469, 771, 518);
+  set_hit_region(button_backlog_forward, 755, 520, 771, 569);
+  set_hit_region(button_skip, 755, 570, 771, 588);
+}
+
+void draw_message_buttons() {
+  if (scene_state.message_frame_shown != 1) return;
+  set_message_buttons();
+  const PixelBuffer strips[] = {button_strip_0, button_strip_1, button_strip_2, button_strip_3};
+  const int h = hit_test();
+  const PixelBuffer picture = h >= 0 && h < 4 ? strips[h] : message_frame_picture;
+  const int from_bottom = screen_height - (column_y + column_height);
+  surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header,
+                      column_x, from_bottom);
+}
+
+void on_message_click() {
+  clear_hit_regions();
+  set_message_buttons();
+  switch (hit_test()) {
+    case button_backlog_back:
+      show_backlog_page(backlog_lines - 2);
+      return;
+    case button_backlog_forward:
+      return;
+    case button_menu:
+      menu_opened_by_button = 1;
+      cancel_input();
+      return;
+    case button_skip:
+      start_skip();
+      return;
+    default:
+      copy_surface(screen_surface, scene_surface);
+      switch_mode(mode_script_running);
+  }
+}
+
+void start_skip() {
+  if (message_waiting != 1) return;
+  saved_text_speed = text_speed;
+  text_speed = 99;
+  copy_surface(screen_surface, scene_surface);
+  switch_mode(mode_script_running);
+  skip_mode = 1;
+}
