@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/glyphs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -45,6 +46,7 @@ struct Glyph {
 struct GlyphState {
   bool resolved = false;
   std::string font_file;  // empty: no usable face, nothing is drawn
+  std::string font_family;
   std::unordered_map<int, TTF_Font*> fonts;
   std::unordered_map<uint64_t, Glyph> glyphs;
   iconv_t converter = reinterpret_cast<iconv_t>(-1);
@@ -72,7 +74,7 @@ bool face_covers(FcPattern* match) {
 // The first candidate face whose match is a scalable file covering Japanese.
 // Asking for the language ja makes fontconfig prefer a Japanese face for a
 // family name it does not know.
-std::string resolve_font_file() {
+std::string resolve_font_file(std::string* family_found) {
   if (!FcInit()) return {};
   std::string found;
   for (const char* family : face_candidates) {
@@ -90,8 +92,12 @@ std::string resolve_font_file() {
     FcPatternDestroy(pattern);
     if (!match) continue;
     FcChar8* file = nullptr;
-    if (face_covers(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    FcChar8* name = nullptr;
+    if (face_covers(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       found = reinterpret_cast<const char*>(file);
+      if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+        *family_found = reinterpret_cast<const char*>(name);
+    }
     FcPatternDestroy(match);
     if (!found.empty()) break;
   }
@@ -105,7 +111,7 @@ bool ready() {
     s.decoded.assign(65536, 0);
     s.converter = iconv_open("UTF-32LE", "CP932");
     if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0))
-      s.font_file = resolve_font_file();
+      s.font_file = resolve_font_file(&s.font_family);
   }
   return !s.font_file.empty();
 }
@@ -242,6 +248,16 @@ void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8
 }
 
 }  // namespace
+
+const std::string& glyph_font_family() {
+  ready();
+  return state().font_family;
+}
+
+const std::string& glyph_font_file() {
+  ready();
+  return state().font_file;
+}
 
 // The face has one weight; weights below bold draw it as it is.
 void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int,
