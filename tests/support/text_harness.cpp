@@ -7,15 +7,12 @@
 #include "screens/screens.h"
 #include "script/script.h"
 #include "shell/shell.h"
+#include "support/engine_env.h"
 #include "support/fixture.h"
 #include "text/choice.h"
 
 void reset_engine(const std::string& utf8_script) {
-  if (!screen_surface) {
-    create_dib_header();
-    alloc_permanent_buffers();
-    create_surfaces();
-  }
+  reset_engine_for_test();
   for (Surface* s : {screen_surface, scene_surface, saved_surface}) fill_surface(s, {0, 0, 0});
   std::memset(backlog_store, 0, sizeof backlog_store);
   std::memset(page_text, 0, sizeof page_text);

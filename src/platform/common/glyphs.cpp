@@ -58,9 +58,10 @@ struct GlyphState {
 
 constexpr uint32_t no_character = 0xFFFFFF;
 
+// Kept for the whole process: the fonts and glyphs stay reachable to the end.
 GlyphState& state() {
-  static GlyphState s;
-  return s;
+  static GlyphState* s = new GlyphState;
+  return *s;
 }
 
 bool face_covers(FcPattern* match) {
@@ -101,6 +102,7 @@ std::string resolve_font_file(std::string* family_found) {
     FcPatternDestroy(match);
     if (!found.empty()) break;
   }
+  FcFini();  // only the file name is needed from here on
   return found;
 }
 
