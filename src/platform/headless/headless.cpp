@@ -6,6 +6,7 @@
 
 #include "platform/common/encoding.h"
 #include "platform/common/files.h"
+#include "platform/common/frame.h"
 #include "platform/common/json.h"
 
 void (*headless_turn_hook)();
@@ -14,11 +15,6 @@ namespace {
 
 constexpr WindowHandle desktop_handle = 1;
 constexpr WindowHandle main_handle = 2;
-// Classic frame metrics.
-constexpr int caption_height = 19;
-constexpr int sizing_frame = 4;
-constexpr int fixed_frame = 3;
-constexpr int menu_height = 20;
 
 HeadlessConfig config = headless_default_config();
 uint64_t now_ms;
@@ -57,11 +53,11 @@ void log_window(const char* action, const std::string& extra) {
 void client_origin(int* x, int* y) {
   int frame = 0, top = 0;
   if (!(window.style & style_popup)) {
-    frame = (window.style & style_sizing_frame) ? sizing_frame : fixed_frame;
-    top = (window.style & style_caption) ? caption_height : 0;
+    frame = (window.style & style_sizing_frame) ? frame_sizing_border : frame_fixed_border;
+    top = (window.style & style_caption) ? frame_caption_height : 0;
   }
   *x = window.rect.left + frame;
-  *y = window.rect.top + frame + top + (window.menu ? menu_height : 0);
+  *y = window.rect.top + frame + top + (window.menu ? frame_menu_height : 0);
 }
 
 void note_file_write(const char* name, size_t bytes) {
@@ -205,15 +201,6 @@ int plat_get_message(Message* out) {
 Surface* plat_window_surface(WindowHandle handle) { return handle == main_handle ? window.surface : nullptr; }
 
 void plat_set_small_icon(WindowHandle) {}
-
-void plat_adjust_window_rect(Rect* rect, uint32_t style, int has_menu) {
-  if (style & style_popup) return;
-  const int frame = (style & style_sizing_frame) ? sizing_frame : fixed_frame;
-  rect->left -= frame;
-  rect->right += frame;
-  rect->top -= frame + ((style & style_caption) ? caption_height : 0) + (has_menu ? menu_height : 0);
-  rect->bottom += frame;
-}
 
 void plat_get_window_rect(WindowHandle handle, Rect* out) {
   if (handle == desktop_handle) {

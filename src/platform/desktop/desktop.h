@@ -1,0 +1,33 @@
+// The desktop backend's own state, shared by its files.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/platform.h"
+
+constexpr WindowHandle desktop_handle = 1;
+constexpr WindowHandle main_handle = 2;
+
+// The one top-level window.
+struct DesktopWindow {
+  SDL_Window* sdl;      // null until created and after destruction
+  Surface* surface;     // what the window shows; lives for the process
+  uint32_t style;
+  intptr_t menu;
+  uint32_t presented;   // surface generation shown last
+  bool repaint;         // the window lost its contents: present regardless
+};
+extern DesktopWindow desktop_window;
+
+// Copies the window's surface to the screen if it changed since the last
+// present (or the window asked for a repaint). Never waits for the display.
+void desktop_present();
+
+// Puts a message at the end of the queue of the message loop.
+void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
+
+// The client area's top-left corner in screen coordinates.
+void desktop_client_origin(int* x, int* y);
+
+// Fills an SDL surface with the program's 32x32 icon.
+SDL_Surface* desktop_create_icon();

@@ -1,0 +1,203 @@
+// Desktop backend: message boxes, pointer, clock, display modes, guard.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/common/encoding.h"
+#include "platform/desktop/desktop.h"
+
+// ---------------------------------------------------------- message boxes
+
+int plat_message_box(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
+  const std::string message = cp932_to_utf8(text, std::strlen(text));
+  const std::string title = cp932_to_utf8(caption, std::strlen(caption));
+  const bool yes_no = (flags & box_yes_no) != 0;
+  constexpr Uint32 both_keys = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  const SDL_MessageBoxButtonData yes_no_buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, answer_yes, "\xE3\x81\xAF\xE3\x81\x84"},  // はい
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, answer_no,
+       "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88"},  // いいえ
+  };
+  const SDL_MessageBoxButtonData ok_button[] = {{both_keys, answer_ok, "OK"}};
+  SDL_MessageBoxData data{};
+  // The window system's boxes draw no icons; a question is informational.
+  data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  data.window = owner == main_handle ? desktop_window.sdl : nullptr;
+  data.title = title.c_str();
+  data.message = message.c_str();
+  data.numbuttons = yes_no ? 2 : 1;
+  data.buttons = yes_no ? yes_no_buttons : ok_button;
+  int pressed = -1;
+  const int shown = SDL_ShowMessageBox(&data, &pressed);
+  // The box may have covered the window.
+  desktop_window.repaint = true;
+  if (shown != 0) return 0;
+  // Closed through its frame instead of a button.
+  if (pressed < 0) return yes_no ? answer_no : answer_ok;
+  return pressed;
+}
+
+// ------------------------------------------------------- pointer and clock
+
+void plat_get_cursor_pos(int* x, int* y) {
+  *x = *y = 0;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Over the window the latest motion report is exact; the global state is
+  // cached and misses moves that no input device made.
+  SDL_PumpEvents();
+  if (desktop_window.sdl && SDL_GetMouseFocus() == desktop_window.sdl) {
+    int ox, oy;
+    SDL_GetMouseState(x, y);
+    desktop_client_origin(&ox, &oy);
+    *x += ox;
+    *y += oy;
+  } else {
+    SDL_GetGlobalMouseState(x, y);
+  }
+}
+
+void plat_set_cursor_pos(int x, int y) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_WarpMouseGlobal(x, y);
+  if (!desktop_window.sdl) return;
+  // The window hears of the move at once, even a move to where the
+  // pointer already was; the window system's own report may follow.
+  int px, py, ox, oy;
+  SDL_GetGlobalMouseState(&px, &py);
+  desktop_client_origin(&ox, &oy);
+  const int cx = px - ox, cy = py - oy;
+  if (cx >= 0 && cy >= 0 && cx < screen_width && cy < screen_height)
+    desktop_post(msg_mouse_move, 0, pack_position(cx, cy));
+}
+
+namespace {
+
+uint64_t monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+void sleep_until_ns(uint64_t deadline) {
+  timespec t;
+  t.tv_sec = static_cast<time_t>(deadline / 1000000000u);
+  t.tv_nsec = static_cast<long>(deadline % 1000000000u);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+uint32_t plat_time_ms() { return static_cast<uint32_t>(monotonic_ns() / 1000000u); }
+
+void plat_sleep(uint32_t ms) {
+  desktop_present();
+  sleep_until_ns(monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u);
+}
+
+void plat_wait_until(uint32_t target) {
+  desktop_present();
+  const uint64_t now_ms = monotonic_ns() / 1000000u;
+  const uint32_t left = target - static_cast<uint32_t>(now_ms);
+  if (left == 0 || left > 0x80000000u) return;
+  // The moment the millisecond count reaches target.
+  sleep_until_ns((now_ms + left) * 1000000u);
+}
+
+// ---------------------------------------------------------- display modes
+
+namespace {
+
+bool fullscreen;
+
+DisplayMode to_mode(const SDL_DisplayMode& m) {
+  DisplayMode out{};
+  out.record_size = 156;
+  out.fields = display_bits | display_width | display_height | display_frequency;
+  out.bits_per_pixel = SDL_BYTESPERPIXEL(m.format) * 8u;
+  out.width = static_cast<uint32_t>(m.w);
+  out.height = static_cast<uint32_t>(m.h);
+  out.frequency = static_cast<uint32_t>(m.refresh_rate);
+  return out;
+}
+
+}  // namespace
+
+int plat_enum_display_settings(int index, DisplayMode* out) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+  SDL_DisplayMode m;
+  const int got = index == current_display_settings ? SDL_GetCurrentDisplayMode(0, &m) : SDL_GetDisplayMode(0, index, &m);
+  if (got != 0) return 0;
+  *out = to_mode(m);
+  return 1;
+}
+
+int plat_change_display_settings(const DisplayMode* mode, uint32_t flags) {
+  SDL_Window* window = desktop_window.sdl;
+  if (!mode) {
+    if (fullscreen && window) SDL_SetWindowFullscreen(window, 0);
+    fullscreen = false;
+    return display_change_ok;
+  }
+  SDL_DisplayMode m;
+  bool found = false;
+  for (int i = 0; !found && SDL_GetDisplayMode(0, i, &m) == 0; ++i) {
+    const DisplayMode d = to_mode(m);
+    found = d.bits_per_pixel == mode->bits_per_pixel && d.width == mode->width && d.height == mode->height &&
+            (mode->frequency == 0 || d.frequency == mode->frequency);
+  }
+  if (!found) return display_change_bad_mode;
+  if (flags & display_test) return display_change_ok;
+  // The display changes for the game's window, which then covers it.
+  if (!window || SDL_SetWindowDisplayMode(window, &m) != 0 ||
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
+    return display_change_failed;
+  fullscreen = true;
+  desktop_window.repaint = true;
+  return display_change_ok;
+}
+
+// ------------------------------------------------------------------ guard
+
+namespace {
+
+// The login session the game runs in, named by its display ("" if none):
+// like a named object of a desktop session, the guard is per session.
+std::string session_name() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!display || !*display) display = std::getenv("DISPLAY");
+  std::string name = display ? display : "";
+  // ":0" and ":0.1" are screens of one session.
+  const size_t colon = name.rfind(':');
+  const size_t dot = name.find('.', colon == std::string::npos ? 0 : colon);
+  if (colon != std::string::npos && dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+int plat_create_instance_guard(const char* name) {
+  // An abstract socket name: it belongs to the process and vanishes with
+  // it however it ends, and no file is left behind.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  const std::string session = session_name();
+  const std::string full = session.empty() ? std::string(name) : std::string(name) + "@" + session;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t length = std::min(full.size(), sizeof address.sun_path - 1);
+  std::memcpy(address.sun_path + 1, full.data(), length);
+  const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) return 0;  // kept open for the process's life
+  const int error = errno;
+  close(fd);
+  return error == EADDRINUSE ? 1 : 0;
+}

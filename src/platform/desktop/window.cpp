@@ -1,0 +1,337 @@
+// Desktop backend: the window, the message loop and presentation.
+#include <cstring>
+#include <deque>
+
+#include "platform/desktop/desktop.h"
+
+DesktopWindow desktop_window;
+
+namespace {
+
+WindowProc class_proc;
+std::deque<Message> queue;
+
+// The frame an outer size of this style includes around the client area
+// (by the classic metrics; the window manager draws the real frame).
+void frame_size(uint32_t style, int* width, int* height) {
+  Rect r = {0, 0, 0, 0};
+  plat_adjust_window_rect(&r, style, 0);
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+}
+
+void borders(int* top, int* left, int* bottom, int* right) {
+  *top = *left = *bottom = *right = 0;
+  if (SDL_GetWindowBordersSize(desktop_window.sdl, top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
+}
+
+// Virtual-key code of an SDL key, or 0 for a key the game never sees as a
+// plain key press.
+uint32_t key_code(const SDL_Keysym& key) {
+  if (key.mod & KMOD_ALT) return 0;  // system keys belong to the window manager
+  const SDL_Keycode k = key.sym;
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint32_t>('A' + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint32_t>('0' + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12 && k != SDLK_F10) return static_cast<uint32_t>(0x70 + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key_return;
+    case SDLK_ESCAPE: return key_escape;
+    case SDLK_SPACE: return key_space;
+    case SDLK_LEFT: return key_left;
+    case SDLK_UP: return key_up;
+    case SDLK_RIGHT: return key_right;
+    case SDLK_DOWN: return key_down;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    default: return 0;
+  }
+}
+
+void translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:  // a signal asking the program to end
+      desktop_post(msg_close, 0, 0);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          desktop_post(msg_close, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          desktop_window.repaint = true;
+          desktop_post(msg_paint, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          desktop_window.repaint = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      desktop_post(msg_mouse_move, 0, pack_position(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (e.button.button == SDL_BUTTON_LEFT)
+        desktop_post(down ? msg_left_down : msg_left_up, 0, pack_position(e.button.x, e.button.y));
+      else if (e.button.button == SDL_BUTTON_RIGHT)
+        desktop_post(down ? msg_right_down : msg_right_up, 0, pack_position(e.button.x, e.button.y));
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      // Auto-repeat arrives as further presses, as the game expects.
+      if (const uint32_t code = key_code(e.key.keysym))
+        desktop_post(e.type == SDL_KEYDOWN ? msg_key_down : msg_key_up, code, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void pump() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
+}
+
+// Copies the bottom-up picture into a top-down window surface.
+void copy_to(SDL_Surface* target, const uint8_t* pixels) {
+  const int w = target->w < screen_width ? target->w : screen_width;
+  const int h = target->h < screen_height ? target->h : screen_height;
+  const uint32_t format = target->format->format;
+  // Both keep blue, green, red in bytes 0-2 of a little-endian pixel.
+  const bool same = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* from = pixels + static_cast<size_t>(screen_height - 1 - y) * screen_width * 4;
+    uint8_t* to = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch;
+    if (same)
+      std::memcpy(to, from, static_cast<size_t>(w) * 4);
+    else
+      SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_RGB888, from, screen_width * 4, format, to, target->pitch);
+  }
+}
+
+}  // namespace
+
+void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
+  queue.push_back(Message{id == msg_quit ? 0 : main_handle, id, wparam, lparam});
+}
+
+void desktop_present() {
+  DesktopWindow& w = desktop_window;
+  if (!w.sdl || !w.surface) return;
+  if (!w.repaint && w.surface->generation == w.presented) return;
+  const uint32_t flags = SDL_GetWindowFlags(w.sdl);
+  if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED)) return;
+  SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
+  if (!target) return;
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  copy_to(target, w.surface->pixels);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  SDL_UpdateWindowSurface(w.sdl);
+  w.presented = w.surface->generation;
+  w.repaint = false;
+}
+
+void desktop_client_origin(int* x, int* y) {
+  *x = *y = 0;
+  if (desktop_window.sdl) SDL_GetWindowPosition(desktop_window.sdl, x, y);
+}
+
+// ------------------------------------------------------------- windows
+
+int plat_register_class(const char*, WindowProc proc) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    // Present through plain shared-memory images: the accelerated path
+    // costs a core's worth of CPU on software renderers.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Closing the window is a question to the player, not a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "velmora: no window system: %s", SDL_GetError());
+      return 0;
+    }
+  }
+  class_proc = proc;
+  return 1;
+}
+
+WindowHandle plat_create_window(const char*, const char* title, uint32_t style, int outer_width, int outer_height) {
+  DesktopWindow& w = desktop_window;
+  if (!class_proc || w.sdl) return 0;
+  int fw, fh;
+  frame_size(style, &fw, &fh);
+  w.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outer_width - fw,
+                           outer_height - fh, SDL_WINDOW_HIDDEN);
+  if (!w.sdl) return 0;
+  w.style = style;
+  w.menu = 0;
+  if (!w.surface) w.surface = surface_create();
+  w.presented = w.surface->generation;
+  w.repaint = true;
+  class_proc(main_handle, msg_create, 0, 0);
+  return main_handle;
+}
+
+void plat_show_window(WindowHandle handle, int) {
+  DesktopWindow& w = desktop_window;
+  if (handle != main_handle || !w.sdl) return;
+  if (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_SHOWN) return;
+  SDL_ShowWindow(w.sdl);
+  // A window manager reports the frame it put around the window shortly
+  // after mapping it; placement needs it. Without one there is no frame.
+  const uint32_t start = SDL_GetTicks();
+  int top, left, bottom, right;
+  for (;;) {
+    SDL_PumpEvents();
+    borders(&top, &left, &bottom, &right);
+    if (top || left || bottom || right || SDL_GetTicks() - start > 250) break;
+    SDL_Delay(5);
+  }
+  w.repaint = true;
+}
+
+void plat_update_window(WindowHandle handle) {
+  if (handle == main_handle && desktop_window.sdl) {
+    class_proc(main_handle, msg_paint, 0, 0);
+    desktop_present();
+  }
+}
+
+void plat_destroy_window(WindowHandle handle) {
+  DesktopWindow& w = desktop_window;
+  if (handle != main_handle || !w.sdl) return;
+  class_proc(main_handle, msg_destroy, 0, 0);
+  SDL_DestroyWindow(w.sdl);
+  w.sdl = nullptr;
+}
+
+void plat_post_quit(int exit_code) { desktop_post(msg_quit, static_cast<uintptr_t>(exit_code), 0); }
+
+intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+int plat_peek_message() {
+  desktop_present();
+  if (queue.empty()) pump();
+  return queue.empty() ? 0 : 1;
+}
+
+int plat_get_message(Message* out) {
+  while (queue.empty()) {
+    desktop_present();
+    SDL_Event e;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+      desktop_post(msg_quit, 0, 0);
+    } else if (SDL_WaitEventTimeout(&e, 10)) {
+      translate(e);
+      pump();
+    }
+  }
+  *out = queue.front();
+  queue.pop_front();
+  return out->id == msg_quit ? 0 : 1;
+}
+
+Surface* plat_window_surface(WindowHandle handle) { return handle == main_handle ? desktop_window.surface : nullptr; }
+
+void plat_set_small_icon(WindowHandle handle) {
+  if (handle != main_handle || !desktop_window.sdl) return;
+  if (SDL_Surface* icon = desktop_create_icon()) {
+    SDL_SetWindowIcon(desktop_window.sdl, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+void plat_get_window_rect(WindowHandle handle, Rect* out) {
+  *out = {0, 0, 0, 0};
+  if (handle == desktop_handle) {
+    SDL_Rect bounds;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayBounds(0, &bounds) == 0)
+      *out = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  } else if (handle == main_handle && desktop_window.sdl) {
+    int x, y, w, h, top, left, bottom, right;
+    SDL_PumpEvents();
+    SDL_GetWindowPosition(desktop_window.sdl, &x, &y);
+    SDL_GetWindowSize(desktop_window.sdl, &w, &h);
+    borders(&top, &left, &bottom, &right);
+    *out = {x - left, y - top, x + w + right, y + h + bottom};
+  }
+}
+
+WindowHandle plat_desktop_window() { return desktop_handle; }
+
+void plat_set_window_pos(WindowHandle handle, WindowHandle, int x, int y, int width, int height, uint32_t flags) {
+  DesktopWindow& w = desktop_window;
+  if (handle != main_handle || !w.sdl) return;
+  // While the display is switched the window covers it and stays put.
+  if (!(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN)) {
+    if (!(flags & pos_no_size)) {
+      int fw, fh;
+      frame_size(w.style, &fw, &fh);
+      if (width - fw > 0 && height - fh > 0) SDL_SetWindowSize(w.sdl, width - fw, height - fh);
+    }
+    if (!(flags & pos_no_move)) {
+      int top, left, bottom, right;
+      borders(&top, &left, &bottom, &right);
+      SDL_SetWindowPosition(w.sdl, x + left, y + top);
+    }
+  }
+  if (flags & pos_show_window) plat_show_window(handle, show_normal);
+}
+
+uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
+  DesktopWindow& w = desktop_window;
+  if (handle != main_handle || !w.sdl) return 0;
+  const uint32_t old = w.style;
+  w.style = style;
+  SDL_SetWindowBordered(w.sdl, (style & style_popup) || !(style & style_caption) ? SDL_FALSE : SDL_TRUE);
+  return old;
+}
+
+intptr_t plat_get_menu(WindowHandle handle) { return handle == main_handle ? desktop_window.menu : 0; }
+
+void plat_set_menu(WindowHandle handle, intptr_t menu) {
+  if (handle == main_handle) desktop_window.menu = menu;
+}
+
+// The other windows of the desktop belong to other programs and are not
+// the game's to move: only its own window is listed.
+void plat_enum_windows(int (*visit)(WindowHandle, void*), void* context) {
+  if (desktop_window.sdl) visit(main_handle, context);
+}
+
+int plat_is_window_visible(WindowHandle handle) {
+  return handle == main_handle && desktop_window.sdl && (SDL_GetWindowFlags(desktop_window.sdl) & SDL_WINDOW_SHOWN)
+             ? 1
+             : 0;
+}
+
+void plat_set_focus(WindowHandle handle) {
+  if (handle == main_handle && desktop_window.sdl) SDL_RaiseWindow(desktop_window.sdl);
+}
+
+void plat_enable_input_method(int enable) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (enable)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}

@@ -1,0 +1,65 @@
+// Test support: a private X server (Xvfb, optionally with a window
+// manager) and copies of the game running on it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+class GameFolder;
+
+class XSession {
+ public:
+  static constexpr int desktop_width = 1280;
+  static constexpr int desktop_height = 1024;
+
+  // Starts Xvfb on a free display number, and openbox if asked.
+  explicit XSession(bool window_manager);
+  // Ends the window manager and the server by their process ids.
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool ok() const { return display_number_ >= 0; }
+  std::string display() const { return ":" + std::to_string(display_number_); }
+
+  // Runs a shell command on this display (UTF-8 locale); returns its
+  // standard output, and its exit status in *status.
+  std::string run(const std::string& command, int* status = nullptr) const;
+  // The id of the top-level window named exactly `name`, waiting up to
+  // timeout_ms for it to appear; 0 if it does not.
+  unsigned long find_window(const std::string& name, int timeout_ms) const;
+  // Waits up to timeout_ms for no window of that name to be left.
+  bool window_gone(const std::string& name, int timeout_ms) const;
+
+ private:
+  int display_number_ = -1;
+  pid_t server_ = -1;
+  pid_t manager_ = -1;
+};
+
+// A copy of the game started in a game folder on an X session.
+class GameProcess {
+ public:
+  GameProcess(const XSession& x, const GameFolder& game);
+  // Kills the copy if it still runs.
+  ~GameProcess();
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // The exit code, or -1 if the copy did not end within timeout_ms (or was
+  // ended by a signal).
+  int wait_exit(int timeout_ms);
+  void kill_hard();
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool ended_ = false;
+};
+
+// Milliseconds on a monotonic clock.
+long long monotonic_ms();
+void sleep_ms(int ms);

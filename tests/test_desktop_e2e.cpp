@@ -1,0 +1,165 @@
+// The game's real window on a private X server, driven as a player would
+// drive it: xdotool for input, xwininfo/xprop for the window's state.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "support/fixture.h"
+#include "support/xsession.h"
+
+namespace {
+
+const char title[] = "velmora_avg_sys";
+const char quit_caption[] = "終了確認";
+const char double_start_caption[] = "二重起動";
+
+// A game that does nothing but wait.
+void waiting_game(const GameFolder& game) { game.script("s_00.kvo", "#WAIT 1000000;\n"); }
+
+std::string hex(unsigned long id) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "0x%lx", id);
+  return buffer;
+}
+
+// The integer after `key` in text, or -1.
+long number_after(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+struct Geometry {
+  long x, y, width, height;
+};
+
+Geometry client_geometry(const XSession& x, unsigned long window) {
+  const std::string info = x.run("xwininfo -id " + hex(window));
+  return {number_after(info, "Absolute upper-left X:"), number_after(info, "Absolute upper-left Y:"),
+          number_after(info, "Width:"), number_after(info, "Height:")};
+}
+
+// Pixels of a window brighter than 70 % grey (text on the dark boxes),
+// waiting up to two seconds for the window to be drawn.
+long bright_pixels(const XSession& x, unsigned long window) {
+  long count = 0;
+  for (long long end = monotonic_ms() + 2000; count == 0 && monotonic_ms() < end; sleep_ms(50))
+    count = std::atol(x.run("xwd -silent -id " + hex(window) +
+                            " | convert xwd:- -colorspace gray -threshold 70% -format '%[fx:round(mean*w*h)]' info:")
+                          .c_str());
+  return count;
+}
+
+void press(const XSession& x, unsigned long window, const std::string& keys) {
+  x.run("xdotool windowactivate --sync " + hex(window) + " key " + keys);
+}
+
+}  // namespace
+
+// A copy of a waiting game on a fresh X server with a window manager.
+class DesktopWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef VELMORA_GAME
+    GTEST_SKIP() << "velmora is not built";
+#endif
+    ASSERT_TRUE(x.ok());
+    waiting_game(game);
+    copy = std::make_unique<GameProcess>(x, game);
+    window = x.find_window(title, 10000);
+    ASSERT_NE(window, 0u);
+  }
+
+  XSession x{true};
+  GameFolder game;
+  std::unique_ptr<GameProcess> copy;
+  unsigned long window = 0;
+};
+
+TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
+
+  const Geometry client = client_geometry(x, window);
+  EXPECT_EQ(client.width, 800);
+  EXPECT_EQ(client.height, 600);
+  // The window manager keeps it at that size: it asks for no other.
+  const std::string hints = x.run("xprop -id " + hex(window) + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: 800 by 600"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: 800 by 600"), std::string::npos) << hints;
+  x.run("xdotool windowsize " + hex(window) + " 1000 700");
+  sleep_ms(300);
+  EXPECT_EQ(client_geometry(x, window).width, 800);
+
+  // Centred with its frame: outer left = (desktop - outer width) / 2.
+  const std::string extents = x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS");
+  long left, right, top, bottom;
+  ASSERT_EQ(std::sscanf(extents.c_str() + extents.find('=') + 1, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom),
+            4)
+      << extents;
+  EXPECT_EQ(client.x - left, (XSession::desktop_width - (800 + left + right)) / 2);
+  EXPECT_EQ(client.y - top, (XSession::desktop_height - (600 + top + bottom)) / 2);
+
+  const std::string icon = x.run("xprop -id " + hex(window) + " _NET_WM_ICON");
+  EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos);
+  EXPECT_TRUE(copy->running());
+}
+
+TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
+
+  // Alt+F4: the window manager asks the window to close.
+  press(x, window, "alt+F4");
+  unsigned long box = x.find_window(quit_caption, 10000);
+  ASSERT_NE(box, 0u);
+  EXPECT_GT(bright_pixels(x, box), 100) << "the question's text is not drawn";
+  press(x, box, "Escape");
+  ASSERT_TRUE(x.window_gone(quit_caption, 5000));
+  sleep_ms(300);
+  EXPECT_TRUE(copy->running());
+  EXPECT_EQ(x.find_window(title, 0), window);
+
+  press(x, window, "alt+F4");
+  box = x.find_window(quit_caption, 10000);
+  ASSERT_NE(box, 0u);
+  press(x, box, "Return");
+  EXPECT_EQ(copy->wait_exit(10000), 0);
+  EXPECT_TRUE(x.window_gone(title, 2000));
+}
+
+TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
+  GameProcess& first = *copy;
+
+  GameProcess second(x, game);
+  const unsigned long box = x.find_window(double_start_caption, 10000);
+  ASSERT_NE(box, 0u);
+  EXPECT_GT(bright_pixels(x, box), 100) << "the box's text is not drawn";
+  press(x, box, "Return");
+  EXPECT_EQ(second.wait_exit(10000), 0);
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(x.find_window(title, 0), window);
+
+  // However the first copy ends, the next one starts normally.
+  first.kill_hard();
+  ASSERT_TRUE(x.window_gone(title, 5000));
+  GameProcess third(x, game);
+  EXPECT_NE(x.find_window(title, 10000), 0u);
+  EXPECT_EQ(x.find_window(double_start_caption, 0), 0u);
+  EXPECT_TRUE(third.running());
+}
+
+TEST_F(DesktopWindow, ArrowKeysMoveThePointer) {
+  const Geometry client = client_geometry(x, window);
+
+  struct Case {
+    const char* key;
+    long dx, dy;
+  };
+  for (const Case& c : {Case{"Right", 8, 0}, Case{"Down", 0, 8}, Case{"Left", -8, 0}, Case{"Up", 0, -8}}) {
+    x.run("xdotool mousemove " + std::to_string(client.x + 300) + " " + std::to_string(client.y + 200));
+    press(x, window, c.key);
+    sleep_ms(200);
+    const std::string at = x.run("xdotool getmouselocation");
+    EXPECT_EQ(number_after(at, "x:"), client.x + 300 + c.dx) << c.key << ": " << at;
+    EXPECT_EQ(number_after(at, "y:"), client.y + 200 + c.dy) << c.key << ": " << at;
+  }
+}
