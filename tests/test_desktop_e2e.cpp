@@ -70,6 +70,14 @@ class DesktopWindow : public ::testing::Test {
     copy = std::make_unique<GameProcess>(x, game);
     window = x.find_window(title, 10000);
     ASSERT_NE(window, 0u);
+    // The game centres its window right after showing it.
+    Geometry last = client_geometry(x, window);
+    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end;) {
+      sleep_ms(100);
+      const Geometry now = client_geometry(x, window);
+      if (now.x == last.x && now.y == last.y) break;
+      last = now;
+    }
   }
 
   XSession x{true};

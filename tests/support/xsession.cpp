@@ -145,6 +145,8 @@ GameProcess::GameProcess(const XSession& x, const GameFolder& game) {
   dup2(null, 1);
   setenv("DISPLAY", display.c_str(), 1);
   setenv("LC_ALL", "C.UTF-8", 1);
+  // In sanitizer builds: leaks of system libraries are not the game's.
+  setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VELMORA_SOURCE_DIR "/tests/support/desktop-lsan.supp", 1);
 #ifdef VELMORA_GAME
   execl(VELMORA_GAME, VELMORA_GAME, static_cast<char*>(nullptr));
 #endif

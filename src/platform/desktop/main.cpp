@@ -1,4 +1,7 @@
 // velmora: the game in the current directory, in a window on the desktop.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,5 +23,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  return WinMain(1, 0, "", show_normal);
+  const int code = WinMain(1, 0, "", show_normal);
+  SDL_Quit();
+  return code;
 }
