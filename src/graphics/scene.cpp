@@ -1,33 +1,164 @@
-// The layered scene.
+// SceneState and its commands: layer loads, filter, CG_COPY, character moves.
+#include "graphics/scene.h"
+
 #include <cstring>
 
-#include "graphics/scene.h"
+#include "graphics/archive.h"
+#include "graphics/surfaces.h"
+#include "graphics/transition.h"
 #include "script/script.h"
+#include "shell/shell.h"
 
 SceneState scene_state;
+void (*character_move_observer)(int position);
 
 namespace {
 
-void read_args(int n) {
-  for (int i = 0; i < n; ++i) read_int_arg();
+// load_picture, then the picture from staging_pixels into the buffer.
+void load_into(PixelBuffer buffer, int archive, int key) {
+  load_picture(archive, key);
+  copy_pixel_buffer(buffer, staging_pixels);
+}
+
+// Zeroes SceneState fields first to last, counted from 1 in record order.
+void clear_fields(int first, int last) {
+  int32_t fields[21];
+  std::memcpy(fields, &scene_state, sizeof fields);
+  for (int f = first; f <= last; ++f) fields[f - 1] = 0;
+  std::memcpy(&scene_state, fields, sizeof fields);
+}
+
+void show_scene() {
+  copy_surface(window_dc, scene_surface);
+}
+
+// The accelerating move of one coordinate field: from, from +- step,
+// from +- 3 step, from +- 6 step, ..., then to.
+void move_field(int32_t* field, int from, int to, int step) {
+  show_scene();
+  auto show_at = [field](long long position) {
+    *field = static_cast<int32_t>(position);
+    compose_scene();
+    show_scene();
+    if (character_move_observer) character_move_observer(*field);
+  };
+  // A step of 0 or less would never arrive: the target is shown at once.
+  if (step > 0) {
+    long long cur = from, inc = 0;
+    if (from < to) {
+      do {
+        show_at(cur);
+        inc += step;
+        cur += inc;
+      } while (cur < to);
+    } else if (from > to) {
+      do {
+        show_at(cur);
+        inc += step;
+        cur -= inc;
+      } while (cur > to);
+    }
+  }
+  show_at(to);
+}
+
+void character_move(bool horizontal) {
+  const int layer = read_int_arg();
+  const int from = read_int_arg();
+  const int to = read_int_arg();
+  const int step = read_int_arg();
+  int32_t* field = layer == 1 ? (horizontal ? &scene_state.char1_x : &scene_state.char1_y)
+                              : (horizontal ? &scene_state.char2_x : &scene_state.char2_y);
+  move_field(field, from, to, step);
 }
 
 }  // namespace
 
 void clear_scene_state() { std::memset(&scene_state, 0, sizeof scene_state); }
-void compose_scene() {}
-void compose_scene_without_frame() {
-  scene_state.message_frame_shown = 0;
-  compose_scene();
-}
-void reload_layers() {}
 
-void cmd_load_back_cg() { read_args(2); }
-void cmd_load_char1_cg() { read_args(5); }
-void cmd_load_char2_cg() { read_args(5); }
-void cmd_load_event_cg() { read_args(3); }
-void cmd_load_day_cg() { read_args(1); }
-void cmd_cg_copy() { read_args(1); }
-void cmd_char_cg_pos_x_move() { read_args(4); }
-void cmd_char_cg_pos_y_move() { read_args(4); }
-void cmd_filter_mode() { read_args(5); }
+void reload_layers() {
+  if (scene_state.event_key > 0) return;
+  load_into(background_buffer, 11, scene_state.back_key);
+  if (scene_state.char1_archive <= 0) return;
+  load_into(char1_picture, scene_state.char1_archive, scene_state.char1_key);
+  load_into(char1_mask, scene_state.char1_archive, 0);
+  if (scene_state.char2_archive <= 0) return;
+  load_into(char2_picture, scene_state.char2_archive, scene_state.char2_key);
+  load_into(char2_mask, scene_state.char2_archive, 0);
+}
+
+void cmd_load_back_cg() {
+  const int key = read_int_arg();
+  const int frame = read_int_arg();
+  scene_state.back_key = key;
+  scene_state.message_frame_shown = frame;
+  clear_fields(2, 12);
+  load_into(background_buffer, 11, key);
+}
+
+void cmd_load_char1_cg() {
+  const int archive = read_int_arg();
+  const int key = read_int_arg();
+  const int x = read_int_arg();
+  const int y = read_int_arg();
+  const int frame = read_int_arg();
+  scene_state.char1_archive = archive;
+  scene_state.char1_key = key;
+  scene_state.char1_x = x;
+  scene_state.char1_y = y;
+  scene_state.message_frame_shown = frame;
+  clear_fields(6, 12);
+  load_into(char1_picture, archive, key);
+  load_into(char1_mask, archive, 0);
+}
+
+void cmd_load_char2_cg() {
+  const int archive = read_int_arg();
+  const int key = read_int_arg();
+  const int x = read_int_arg();
+  const int y = read_int_arg();
+  const int frame = read_int_arg();
+  scene_state.char2_archive = archive;
+  scene_state.char2_key = key;
+  scene_state.char2_x = x;
+  scene_state.char2_y = y;
+  scene_state.message_frame_shown = frame;
+  clear_fields(10, 12);
+  load_into(char2_picture, archive, key);
+  load_into(char2_mask, archive, 0);
+}
+
+void cmd_load_event_cg() {
+  const int archive = read_int_arg();
+  const int key = read_int_arg();
+  const int frame = read_int_arg();
+  scene_state.event_archive = archive;
+  scene_state.event_key = key;
+  scene_state.message_frame_shown = frame;
+  clear_fields(2, 10);
+}
+
+void cmd_load_day_cg() {
+  scene_state.day_key = read_int_arg();
+  load_picture(12, scene_state.day_key);
+  load_picture(12, 0);
+}
+
+void cmd_filter_mode() {
+  scene_state.filter_mode = read_int_arg();
+  scene_state.filter_blue = read_int_arg();
+  scene_state.filter_green = read_int_arg();
+  scene_state.filter_red = read_int_arg();
+  scene_state.filter_strength = read_int_arg();
+}
+
+void cmd_cg_copy() {
+  copy_pixel_buffer(previous_scene, scene_pixels);
+  compose_scene();
+  switch_mode(mode_transition_running);
+  transition_number = read_int_arg();
+  copy_surface(saved_surface, screen_surface);
+}
+
+void cmd_char_cg_pos_x_move() { character_move(true); }
+void cmd_char_cg_pos_y_move() { character_move(false); }

@@ -35,6 +35,15 @@ void compose_scene();
 void compose_scene_without_frame();
 void reload_layers();
 
+// The steps of compose_scene, on scene_pixels.
+void draw_character_layer(const uint8_t* picture, const uint8_t* mask, int x, int y);
+void draw_message_frame();
+void apply_colour_filter();
+
+// Called with each position a character move shows, after it reached the
+// window (for tools and tests; null by default).
+extern void (*character_move_observer)(int position);
+
 void cmd_load_back_cg();
 void cmd_load_char1_cg();
 void cmd_load_char2_cg();

@@ -1,0 +1,41 @@
+// The portable blend kernels and the choice of kernel.
+#include "graphics/blend.h"
+
+void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high) {
+  for (size_t i = 0; i < pixels * 4; i += 4)
+    for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(blend_mask_weight(mask[c], low, high), top[c], out[c]);
+}
+
+void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels) {
+  for (size_t i = 0; i < pixels * 4; i += 4)
+    for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(weight, top[c], bottom[c]);
+}
+
+namespace {
+int always() { return 1; }
+}  // namespace
+
+// Defined with their kernels.
+int avx2_supported();
+int avx512_supported();
+void blend_masked_avx2(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, int);
+void blend_constant_avx2(uint8_t*, const uint8_t*, const uint8_t*, int, size_t);
+void blend_masked_avx512(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, int);
+void blend_constant_avx512(uint8_t*, const uint8_t*, const uint8_t*, int, size_t);
+
+const BlendKernel blend_kernels[] = {
+    {"scalar", always, blend_masked_scalar, blend_constant_scalar},
+    {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2},
+    {"avx512bw", avx512_supported, blend_masked_avx512, blend_constant_avx512},
+};
+const int blend_kernel_count = sizeof blend_kernels / sizeof blend_kernels[0];
+
+const BlendKernel& blend_kernel() {
+  static const BlendKernel* chosen = [] {
+    const BlendKernel* best = &blend_kernels[0];
+    for (const BlendKernel& k : blend_kernels)
+      if (k.supported()) best = &k;
+    return best;
+  }();
+  return *chosen;
+}

@@ -1,0 +1,54 @@
+// Channel blending, exact to the double-precision formula
+//   a = w / 255, top * a + bottom * (1 - a), truncated, low 8 bits
+// for every input. The fast kernels compute floor((top*w + bottom*(255-w))
+// / 255) in integers; that equals the formula except where the quotient is
+// whole, where the double may land just below it, and there (a few per cent
+// of inputs) they evaluate the formula itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The formula, evaluated exactly as written (the engine is built without
+// floating-point contraction, so no fused multiply-add changes it).
+inline uint8_t blend_reference(int w, int top, int bottom) {
+  const double a = w / 255.0;
+  const double inverse = 1.0 - a;
+  return static_cast<uint8_t>(static_cast<int64_t>(top * a + bottom * inverse));
+}
+
+// Bytes 0-2 of each pixel are blended; byte 3 of out is left as it was.
+struct BlendKernel {
+  const char* name;
+  int (*supported)();
+  // out = blend(weight, top, out) per channel, where the weight is the
+  // mask's channel mapped so that values <= low keep out and values >= high
+  // take top (0 and 255 for a plain mask).
+  void (*masked)(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
+  // out = blend(weight, top, bottom) per channel with one weight 0-255.
+  void (*constant)(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
+};
+
+// Every kernel built in, the portable one first; `supported` tells which
+// this processor runs.
+extern const BlendKernel blend_kernels[];
+extern const int blend_kernel_count;
+
+// The fastest kernel this processor runs, chosen at the first call.
+const BlendKernel& blend_kernel();
+
+// The portable kernels, also used for the tails of the SIMD ones.
+void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
+void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
+
+// Weight after the mask thresholds.
+inline int blend_mask_weight(int m, int low, int high) { return m <= low ? 0 : m >= high ? 255 : m; }
+
+// One channel the fast way: integer quotient, formula where it is whole.
+inline uint8_t blend_channel(int w, int top, int bottom) {
+  if (w == 0) return static_cast<uint8_t>(bottom);
+  if (w == 255) return static_cast<uint8_t>(top);
+  const uint32_t n = static_cast<uint32_t>(top * w + bottom * (255 - w));
+  const uint32_t q = (n * 32897u) >> 23;  // n / 255 for every n below 2^16
+  return q * 255u == n ? blend_reference(w, top, bottom) : static_cast<uint8_t>(q);
+}

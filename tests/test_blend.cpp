@@ -1,0 +1,97 @@
+// Every blend kernel this processor runs against the double-precision
+// formula, for all 256 x 256 x 256 (weight, top, bottom) inputs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "graphics/blend.h"
+
+namespace {
+
+// 65,536 (top, bottom) pairs spread over channels 0-2 of 21,846 pixels.
+constexpr size_t pair_pixels = (65536 + 2) / 3;
+
+struct Pairs {
+  std::vector<uint8_t> top, bottom;
+  Pairs() : top(pair_pixels * 4), bottom(pair_pixels * 4) {
+    for (size_t k = 0; k < pair_pixels * 3; ++k) {
+      const size_t at = k / 3 * 4 + k % 3;
+      top[at] = static_cast<uint8_t>(k >> 8);
+      bottom[at] = static_cast<uint8_t>(k);
+    }
+    for (size_t p = 0; p < pair_pixels; ++p) top[p * 4 + 3] = 0xA5, bottom[p * 4 + 3] = 0x5A;
+  }
+};
+
+// Checks out against want channel by channel; byte 3 must hold `spare`.
+::testing::AssertionResult same(const std::vector<uint8_t>& out, const std::vector<uint8_t>& want, uint8_t spare) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t expected = i % 4 == 3 ? spare : want[i];
+    if (out[i] != expected)
+      return ::testing::AssertionFailure() << "byte " << i << ": " << int(out[i]) << " instead of " << int(expected);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Blend, ReferenceFollowsTheFormula) {
+  EXPECT_EQ(blend_reference(43, 255, 255), 254);
+  EXPECT_EQ(blend_reference(128, 200, 100), 150);
+  EXPECT_EQ(blend_reference(128, 0, 200), 99);
+  EXPECT_EQ(blend_reference(0, 17, 200), 200);
+  EXPECT_EQ(blend_reference(255, 17, 200), 17);
+}
+
+TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
+  const Pairs pairs;
+  std::vector<uint8_t> want(pairs.top.size()), out(pairs.top.size()), mask(pairs.top.size());
+  int checked = 0;
+  for (int k = 0; k < blend_kernel_count; ++k) {
+    const BlendKernel& kernel = blend_kernels[k];
+    if (!kernel.supported()) continue;
+    ++checked;
+    SCOPED_TRACE(kernel.name);
+    for (int w = 0; w < 256; ++w) {
+      for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(w, pairs.top[i], pairs.bottom[i]);
+      // Constant weight, into a third buffer.
+      out.assign(out.size(), 0xEE);
+      kernel.constant(out.data(), pairs.top.data(), pairs.bottom.data(), w, pair_pixels);
+      ASSERT_TRUE(same(out, want, 0xEE)) << "constant weight " << w;
+      // Per-channel mask over the bottom, plain and with the 3/252 thresholds;
+      // the mask's byte 3 must be ignored.
+      for (size_t p = 0; p < pair_pixels; ++p)
+        mask[p * 4] = mask[p * 4 + 1] = mask[p * 4 + 2] = static_cast<uint8_t>(w), mask[p * 4 + 3] = 0x80;
+      out = pairs.bottom;
+      kernel.masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 0, 255);
+      ASSERT_TRUE(same(out, want, 0x5A)) << "mask " << w;
+      const int thresholded = w <= 3 ? 0 : w >= 252 ? 255 : w;
+      for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(thresholded, pairs.top[i], pairs.bottom[i]);
+      out = pairs.bottom;
+      kernel.masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 3, 252);
+      ASSERT_TRUE(same(out, want, 0x5A)) << "frame mask " << w;
+    }
+  }
+  EXPECT_GE(checked, 1);
+}
+
+TEST(Blend, MixedWeightsWithinOneStep) {
+  // Neighbouring channels with different weights, lengths that leave tails.
+  for (int k = 0; k < blend_kernel_count; ++k) {
+    const BlendKernel& kernel = blend_kernels[k];
+    if (!kernel.supported()) continue;
+    SCOPED_TRACE(kernel.name);
+    for (size_t pixels : {1u, 7u, 15u, 17u, 33u}) {
+      std::vector<uint8_t> top(pixels * 4), bottom(pixels * 4), mask(pixels * 4);
+      for (size_t i = 0; i < top.size(); ++i) {
+        top[i] = static_cast<uint8_t>(i * 37 + 255);
+        bottom[i] = static_cast<uint8_t>(i * 11 + 255);
+        mask[i] = static_cast<uint8_t>(i * 53);
+      }
+      std::vector<uint8_t> out = bottom;
+      kernel.masked(out.data(), top.data(), mask.data(), pixels, 0, 255);
+      for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], i % 4 == 3 ? bottom[i] : blend_reference(mask[i], top[i], bottom[i])) << pixels << " " << i;
+    }
+  }
+}
+
+}  // namespace
