@@ -64,7 +64,8 @@ TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
       kernel.masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 0, 255);
       ASSERT_TRUE(same(out, want, 0x5A)) << "mask " << w;
       const int thresholded = w <= 3 ? 0 : w >= 252 ? 255 : w;
-      for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(thresholded, pairs.top[i], pairs.bottom[i]);
+      if (thresholded != w)
+        for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(thresholded, pairs.top[i], pairs.bottom[i]);
       out = pairs.bottom;
       kernel.masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 3, 252);
       ASSERT_TRUE(same(out, want, 0x5A)) << "frame mask " << w;

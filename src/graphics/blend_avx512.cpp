@@ -2,6 +2,7 @@
 // GCC 12 warns about the deliberately undefined upper halves inside its own
 // AVX-512 headers.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include "graphics/blend.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "graphics/surfaces.h"
+#include "support/engine_env.h"
 
 void write_archive(const GameFolder& game, int archive, const std::vector<ArchiveInput>& entries) {
   std::string built, error;
@@ -27,12 +28,7 @@ InFolder::~InFolder() {
   if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::abort();
 }
 
-void ensure_surfaces() {
-  if (staging_surface) return;
-  create_dib_header();
-  alloc_permanent_buffers();
-  create_surfaces();
-}
+void ensure_surfaces() { reset_engine_for_test(); }
 
 bool magick(const std::string& arguments) {
   const std::string command = "convert " + arguments + " 2>/dev/null";

@@ -24,7 +24,7 @@ class InFolder {
   std::string previous_;
 };
 
-// Creates the surfaces and the permanent buffers once per process.
+// The engine as start-up leaves it, with its surfaces and buffers.
 void ensure_surfaces();
 
 // Runs ImageMagick's convert with the given arguments; false on failure.
