@@ -20,11 +20,7 @@ void set_up_engine() {
   static bool ready = false;
   if (ready) return;
   headless_configure(headless_default_config());
-  create_dib_header();
-  alloc_permanent_buffers();
-  create_surfaces();
-  reset_text_settings();
-  effect_delay_ms = 30;
+  start_up();
   ready = true;
 }
 

@@ -26,12 +26,9 @@ constexpr int mode_count = sizeof all_modes / sizeof all_modes[0];
 bool set_up() {
   char folder[] = "/tmp/velmora-fuzz-XXXXXX";
   if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  // The engine's own start-up, in an empty folder: no archives, no script.
   headless_configure(headless_default_config());
-  create_dib_header();
-  alloc_permanent_buffers();
-  create_surfaces();
-  reset_text_settings();
-  effect_delay_ms = 30;
+  start_up();
   return true;
 }
 

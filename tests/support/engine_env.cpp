@@ -14,9 +14,7 @@ void reset_engine_for_test() {
   static bool ready = false;
   if (!ready) {
     headless_configure(headless_default_config());
-    create_dib_header();
-    alloc_permanent_buffers();
-    create_surfaces();
+    start_up();
     ready = true;
   }
   switch_mode(mode_script_running);
