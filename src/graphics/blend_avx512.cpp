@@ -1,7 +1,9 @@
 // AVX-512BW blend kernels: 16 pixels a step, 16-bit integer lanes.
 // GCC 12 warns about the deliberately undefined upper halves inside its own
 // AVX-512 headers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
