@@ -1,12 +1,91 @@
-// Desktop music device and sound player: not yet connected to a sound
-// output. Every command fails and no sound is played.
+// Desktop music device and sound player on SDL2_mixer.
+//
+// The audio device is opened on first use. When it cannot be opened (no
+// sound server, no card) the device falls back to SDL's dummy driver, so the
+// game runs on silently: pieces still take their time, sounds still replace
+// each other. The music plays on the mixer's music stream, the sounds on one
+// channel, so that a new sound stops the one playing.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/common/media_device.h"
 #include "platform/platform.h"
 
-int plat_media_command(const char*, char* reply, size_t reply_size, WindowHandle) {
-  if (reply && reply_size) reply[0] = 0;
+namespace {
+
+constexpr int sound_channel = 0;
+
+bool audio_tried;
+bool audio_ready;
+Mix_Music* piece;
+Mix_Chunk* sound;
+
+bool open_audio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
+bool ensure_audio() {
+  if (audio_tried) return audio_ready;
+  audio_tried = true;
+  Mix_Init(MIX_INIT_MP3);
+  audio_ready = open_audio();
+  if (!audio_ready) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    audio_ready = open_audio();
+  }
+  if (audio_ready) Mix_AllocateChannels(1);
+  return audio_ready;
+}
+
+int open_piece(const char* file) {
+  if (!ensure_audio()) return media_bad_file;
+  piece = Mix_LoadMUS(file);
+  return piece ? media_ok : media_bad_file;
+}
+
+int play_piece() { return Mix_PlayMusic(piece, 0) == 0 ? media_ok : media_bad_file; }
+
+int piece_is_playing() { return Mix_PlayingMusic(); }
+
+void close_piece() {
+  Mix_HaltMusic();
+  Mix_FreeMusic(piece);
+  piece = nullptr;
+}
+
+const MediaBackend mixer_device = {open_piece, play_piece, piece_is_playing, close_piece};
+
+void drop_sound() {
+  if (!sound) return;
+  Mix_HaltChannel(sound_channel);
+  Mix_FreeChunk(sound);
+  sound = nullptr;
+}
+
+}  // namespace
+
+int plat_media_command(const char* command, char* reply, size_t reply_size, WindowHandle) {
+  return media_device_command(mixer_device, command, reply, reply_size);
+}
+
+// The mixer converts the image into a chunk of its own, so the caller's
+// image is not read after this returns.
+int plat_play_sound(const uint8_t* image, size_t size) {
+  if (!ensure_audio()) return 0;
+  drop_sound();
+  if (!image || size == 0 || size > 0x7FFFFFFF) return 0;
+  sound = Mix_LoadWAV_RW(SDL_RWFromConstMem(image, static_cast<int>(size)), 1);
+  if (!sound) return 0;
+  if (Mix_PlayChannel(sound_channel, sound, 0) < 0) {
+    drop_sound();
+    return 0;
+  }
   return 1;
 }
 
-int plat_play_sound(const uint8_t*, size_t) { return 0; }
-
-void plat_stop_sound() {}
+void plat_stop_sound() { drop_sound(); }

@@ -1,19 +1,126 @@
-// Headless music device and sound player.
+// Headless music device and sound player, on the virtual clock.
+//
+// A music piece "plays" for its decoded length from the moment it is
+// started; a sound for the length of its samples. Nothing is heard. Every
+// command and every sound goes to the log. While a sound plays the player
+// reads its image, so the image must stay valid until the sound stops.
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/common/json.h"
+#include "platform/common/media_device.h"
+#include "platform/common/mp3_length.h"
 #include "platform/headless/headless.h"
 
+namespace {
+
+uint64_t piece_ms;
+uint64_t piece_started;
+bool piece_playing;
+
+int open_piece(const char* file) {
+  FILE* f = std::fopen(file, "rb");
+  if (!f) return media_file_missing;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  Mp3Length length;
+  if (!mp3_length(bytes.data(), bytes.size(), &length)) return media_bad_file;
+  piece_ms = length.ms;
+  piece_playing = false;
+  return media_ok;
+}
+
+int play_piece() {
+  piece_started = headless_now();
+  piece_playing = true;
+  return media_ok;
+}
+
+int piece_is_playing() { return piece_playing && headless_now() < piece_started + piece_ms ? 1 : 0; }
+
+void close_piece() { piece_playing = false; }
+
+const MediaBackend virtual_device = {open_piece, play_piece, piece_is_playing, close_piece};
+
+// The sound that plays: its image and when it ends.
+const uint8_t* sound_image;
+size_t sound_size;
+uint64_t sound_ends;
+
+uint32_t little_endian(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// The length in milliseconds of a WAVE file image, or -1 if it is none.
+long long wave_ms(const uint8_t* image, size_t size) {
+  if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
+    return -1;
+  uint32_t byte_rate = 0;
+  size_t at = 12;
+  while (at + 8 <= size) {
+    const uint32_t chunk = little_endian(image + at + 4, 4);
+    const size_t body = at + 8;
+    if (std::memcmp(image + at, "fmt ", 4) == 0 && chunk >= 16 && body + 16 <= size) {
+      byte_rate = little_endian(image + body + 8, 4);
+    } else if (std::memcmp(image + at, "data", 4) == 0) {
+      if (byte_rate == 0) return -1;
+      const size_t data = chunk < size - body ? chunk : size - body;
+      return static_cast<long long>((static_cast<uint64_t>(data) * 1000 + byte_rate - 1) / byte_rate);
+    }
+    if (chunk > size - body) break;
+    at = body + chunk + (chunk & 1);
+  }
+  return -1;
+}
+
+// Ends the sound that plays. The rest of its samples are read first, as a
+// real player would have done by then; returns whether one was playing.
+bool end_sound() {
+  if (!sound_image) return false;
+  const bool playing = headless_now() < sound_ends;
+  if (playing) {
+    volatile uint8_t sum = 0;
+    for (size_t i = 0; i < sound_size; ++i) sum = static_cast<uint8_t>(sum + sound_image[i]);
+  }
+  sound_image = nullptr;
+  return playing;
+}
+
+}  // namespace
+
 int plat_media_command(const char* command, char* reply, size_t reply_size, WindowHandle) {
-  if (reply && reply_size) reply[0] = 0;
-  headless_log("media", "\"command\": " + json_string(command) + ", \"reply\": \"\", \"ok\": false");
-  return 1;
+  char answer[256];
+  const int error = media_device_command(virtual_device, command, answer, sizeof answer);
+  if (reply && reply_size) {
+    std::strncpy(reply, answer, reply_size - 1);
+    reply[reply_size - 1] = 0;
+  }
+  headless_log("media", "\"command\": " + json_string(command) + ", \"reply\": " + json_string(answer) +
+                            ", \"ok\": " + (error == media_ok ? "true" : "false"));
+  return error;
 }
 
-int plat_play_sound(const uint8_t*, size_t size) {
-  headless_log("sound", "\"bytes\": " + std::to_string(size) + ", \"ok\": false");
-  return 0;
+int plat_play_sound(const uint8_t* image, size_t size) {
+  end_sound();
+  const long long ms = wave_ms(image, size);
+  if (ms >= 0) {
+    sound_image = image;
+    sound_size = size;
+    sound_ends = headless_now() + static_cast<uint64_t>(ms);
+  }
+  headless_log("sound", "\"action\": \"play\", \"bytes\": " + std::to_string(size) + ", \"ms\": " +
+                            std::to_string(ms < 0 ? 0 : ms) + ", \"ok\": " + (ms >= 0 ? "true" : "false"));
+  return ms >= 0 ? 1 : 0;
 }
 
-void plat_stop_sound() {}
+void plat_stop_sound() {
+  const bool cut = end_sound();
+  headless_log("sound", std::string("\"action\": \"stop\", \"cut\": ") + (cut ? "true" : "false"));
+}
