@@ -1,21 +1,128 @@
 // Background music and sound effects.
+//
+// Music entries of archive 0 are written to "play.mp3" and played by the
+// media device under the alias mp3; the device does not loop, so the frame
+// tick's keep-alive starts the piece again whenever it is not playing.
+// Sound entries of archive 1 are played from memory.
 #include "audio/audio.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/archive.h"
+#include "graphics/scene.h"
+#include "platform/platform.h"
 #include "script/script.h"
+#include "shell/shell.h"
 
 int requested_bgm;
 char mci_open_command[256];
 uint8_t* music_buffer;
 uint8_t* sound_buffer;
 
-void play_music_entry(int) {}
-void play_sound_entry(int) {}
-void resume_music() {}
-void play_sound_by_key(int) {}
-void music_keep_alive() {}
-void close_music_device() {}
-void release_music_buffer() {}
+namespace {
 
-void cmd_bgm_play() { read_int_arg(); }
-void cmd_bgm_stop() {}
-void cmd_wav_play() { read_int_arg(); }
+constexpr int music_archive = 0;
+constexpr int sound_archive = 1;
+const char music_file[] = "play.mp3";
+
+int send_media(const char* command) {
+  char reply[256];
+  return plat_media_command(command, reply, sizeof reply, main_window);
+}
+
+int find_slot(int archive, int key) {
+  for (int slot = 0; slot < archive_slot_count; ++slot)
+    if (archive_keys[archive][slot] == key) return slot;
+  return -1;
+}
+
+// A zero-filled block holding the unscrambled entry; its size in *size.
+// An index may name any offset and size, but no more than the archive file
+// holds is ever allocated.
+uint8_t* read_entry_block(int archive, int slot, size_t* size) {
+  *size = archive_entry_size(archive, slot);
+  uint8_t* block = static_cast<uint8_t*>(std::calloc(*size ? *size : 1, 1));
+  if (!block) {
+    *size = 0;
+    return nullptr;
+  }
+  read_archive_entry(archive, slot, block, *size);
+  return block;
+}
+
+}  // namespace
+
+void close_music_device() { send_media("close mp3"); }
+
+void release_music_buffer() {
+  std::free(music_buffer);
+  music_buffer = nullptr;
+}
+
+void play_music_entry(int slot) {
+  release_music_buffer();
+  size_t size = 0;
+  music_buffer = read_entry_block(music_archive, slot, &size);
+  const int file = plat_file_open(music_file, file_write);
+  if (file < 0) return;
+  if (size) plat_file_write(file, music_buffer, size);
+  plat_file_truncate(file);
+  plat_file_close(file);
+  std::snprintf(mci_open_command, sizeof mci_open_command, "open %s type mpegvideo alias mp3", music_file);
+  send_media(mci_open_command);
+  send_media("play mp3 notify");
+}
+
+void play_sound_entry(int slot) {
+  // The player reads the image while it plays: stop it before letting go.
+  plat_stop_sound();
+  std::free(sound_buffer);
+  size_t size = 0;
+  sound_buffer = read_entry_block(sound_archive, slot, &size);
+  if (sound_buffer) plat_play_sound(sound_buffer, size);
+}
+
+void resume_music() {
+  close_music_device();
+  if (audio_off != 0) return;
+  for (int slot = 0; slot < archive_slot_count; ++slot)
+    if (archive_keys[music_archive][slot] == requested_bgm) play_music_entry(slot);
+}
+
+void play_sound_by_key(int key) {
+  if (audio_off != 0) return;
+  const int slot = find_slot(sound_archive, key);
+  if (slot >= 0) play_sound_entry(slot);
+}
+
+void music_keep_alive() {
+  char reply[256];
+  reply[0] = 0;
+  plat_media_command("status mp3 mode", reply, sizeof reply, main_window);
+  if (std::strcmp(reply, "playing") == 0) return;
+  close_music_device();
+  send_media(mci_open_command);
+  send_media("play mp3 notify");
+}
+
+void cmd_bgm_play() {
+  const int key = read_int_arg();
+  requested_bgm = key;
+  close_music_device();
+  if (audio_off != 0) {
+    play_music_entry(0);
+  } else {
+    const int slot = find_slot(music_archive, key);
+    if (slot >= 0) play_music_entry(slot);
+  }
+  scene_state.current_bgm = key;
+}
+
+void cmd_bgm_stop() {
+  close_music_device();
+  play_music_entry(0);
+}
+
+void cmd_wav_play() { play_sound_by_key(read_int_arg()); }

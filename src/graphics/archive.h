@@ -33,6 +33,9 @@ void archive_file_name(int archive, char* name);
 // are not trusted: only bytes that lie inside the file and inside the block
 // are read. Returns the number of bytes read.
 size_t read_archive_entry(int archive, int slot, uint8_t* block, size_t capacity);
+// The number of bytes of entry `slot` that lie inside its archive file: all
+// that read_archive_entry can read of it.
+size_t archive_entry_size(int archive, int slot);
 
 void read_archive_index(int archive);
 void load_picture(int archive, int key);

@@ -32,3 +32,28 @@ std::string make_mp3(double seconds, int tone_hz, int sample_rate, int channels,
 }
 
 std::string make_wav(double seconds, int tone_hz) { return run_tool(tone(seconds, tone_hz, 22050, 1), "tone.wav"); }
+
+const std::string& fixture_piece(int key) {
+  static const std::string rest = make_mp3(0.3, 880, 44100, 2);
+  static const std::string three = make_mp3(1.0, 440, 44100, 2);
+  static const std::string seven = make_mp3(0.5, 660, 44100, 2);
+  return key == 0 ? rest : key == 3 ? three : seven;
+}
+
+const std::string& fixture_sound(int key) {
+  static const std::string one = make_wav(0.5, 1000);
+  static const std::string two = make_wav(0.2, 1500);
+  return key == 1 ? one : two;
+}
+
+void write_audio_archives(const GameFolder& game) {
+  std::string music, sounds, error;
+  ASSERT_TRUE(build_archive({{0, fixture_piece(0), "0.mp3"}, {3, fixture_piece(3), "3.mp3"},
+                             {7, fixture_piece(7), "7.mp3"}},
+                            &music, &error))
+      << error;
+  ASSERT_TRUE(build_archive({{1, fixture_sound(1), "1.wav"}, {2, fixture_sound(2), "2.wav"}}, &sounds, &error))
+      << error;
+  game.file("00.kvo", music);
+  game.file("01.kvo", sounds);
+}

@@ -1,7 +1,10 @@
-// Test support: music and sound files made with sox and lame.
+// Test support: music and sound files made with sox and lame, and the
+// music and sound archives of a fixture game.
 #pragma once
 
 #include <string>
+
+class GameFolder;
 
 // The bytes of an MP3 file holding a sine tone; `lame_options` choose the
 // encoding (bitrate, VBR, ...).
@@ -9,3 +12,12 @@ std::string make_mp3(double seconds, int tone_hz, int sample_rate, int channels,
                      const std::string& lame_options = "-b 128");
 // The bytes of a 16-bit mono WAVE file at 22050 Hz holding a sine tone.
 std::string make_wav(double seconds, int tone_hz);
+
+// The fixture pieces of archive 0, by key, in slot order: key 0 (the piece
+// played when music stops) 300 ms of 880 Hz, key 3 1000 ms of 440 Hz, key 7
+// 500 ms of 660 Hz; all 44100 Hz stereo.
+const std::string& fixture_piece(int key);
+// The fixture sounds of archive 1: key 1 500 ms, key 2 200 ms.
+const std::string& fixture_sound(int key);
+// Writes 00.kvo and 01.kvo with those entries into the game folder.
+void write_audio_archives(const GameFolder& game);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/audio.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
@@ -105,6 +106,7 @@ bool write_state_json(const std::string& path) {
          number(r[3]) + "]";
   }
   j += "],\n  \"mouse\": [" + number(mouse_x) + ", " + number(mouse_y) + "]";
+  j += ",\n  \"requested_bgm\": " + number(requested_bgm);
   j += ",\n  \"fullscreen_active\": " + number(fullscreen_active);
   const HeadlessWindowInfo w = headless_window_info();
   j += ",\n  \"window\": { \"x\": " + number(w.rect.left) + ", \"y\": " + number(w.rect.top) +

@@ -1,0 +1,229 @@
+// Music and sound effects on the headless backend, checked on the log of
+// media commands, sounds and file writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "graphics/archive.h"
+#include "graphics/scene.h"
+#include "platform/platform.h"
+#include "support/audio_fixture.h"
+#include "support/fixture.h"
+
+namespace {
+
+const char open_line[] = "open play.mp3 type mpegvideo alias mp3";
+
+// Times of the log lines of one media command (with `ok` as given).
+std::vector<long long> media_times(const ReplayOutcome& r, const std::string& command, bool ok = true) {
+  std::vector<long long> out;
+  for (const std::string& line : r.events("media"))
+    if (json_text(line, "command") == command && (line.find("\"ok\": true") != std::string::npos) == ok)
+      out.push_back(json_number(line, "t"));
+  return out;
+}
+
+// Sizes of the writes to play.mp3.
+std::vector<long long> music_writes(const ReplayOutcome& r) {
+  std::vector<long long> out;
+  for (const std::string& line : r.events("file_write"))
+    if (json_text(line, "name") == "play.mp3") out.push_back(json_number(line, "bytes"));
+  return out;
+}
+
+long long size_of(int key) { return static_cast<long long>(fixture_piece(key).size()); }
+
+// Runs a fixture game with the music and sound archives; *music gets what
+// play.mp3 holds at the end.
+ReplayOutcome run_game(const std::string& script, const std::string& events, std::string* music = nullptr) {
+  GameFolder game;
+  write_audio_archives(game);
+  game.script("s_00.kvo", script);
+  ReplayOutcome r = run_replay(game, events);
+  EXPECT_EQ(r.exit_code, 0) << r.error_output;
+  if (music) *music = game.read("play.mp3");
+  return r;
+}
+
+TEST(Music, PieceLoopsAndBgmPlayOfThePlayingPieceRestartsIt) {
+  std::string music;
+  const ReplayOutcome r =
+      run_game("#BGM_PLAY 3\r\n#WAIT 300\r\n#BGM_PLAY 3\r\nhello\r\n#A\r\n", "run 2500\nstate s.json\n", &music);
+  EXPECT_EQ(music, fixture_piece(3));
+  EXPECT_EQ(music_writes(r), (std::vector<long long>{size_of(3), size_of(3)}));
+  const std::vector<long long> opens = media_times(r, open_line);
+  ASSERT_EQ(opens.size(), 4u);
+  EXPECT_GE(opens[1] - opens[0], 300);
+  EXPECT_LE(opens[1] - opens[0], 310);
+  // The restart set the piece back to its beginning; from there it plays
+  // its 1000 ms and starts again within the tick in which it ended.
+  EXPECT_EQ(opens[2] - opens[1], 1000);
+  EXPECT_EQ(opens[3] - opens[2], 1000);
+  EXPECT_EQ(media_times(r, "play mp3 notify"), opens);
+  EXPECT_EQ(media_times(r, "close mp3").size(), 3u);  // the first found no device open
+  // The keep-alive asks every tick while the piece plays.
+  const std::vector<long long> asked = media_times(r, "status mp3 mode");
+  EXPECT_GE(asked.size(), 2190u);
+  const std::string state = r.output("s.json");
+  EXPECT_EQ(json_number(state, "current_bgm"), 3);
+  EXPECT_EQ(json_number(state, "requested_bgm"), 3);
+}
+
+TEST(Music, APieceThatEndsDuringWaitRestartsAfterIt) {
+  const ReplayOutcome r = run_game("#BGM_PLAY 7\r\n#WAIT 1200\r\nhello\r\n#A\r\n", "run 1500\n");
+  const std::vector<long long> opens = media_times(r, open_line);
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_GE(opens[1] - opens[0], 1200);
+  EXPECT_LE(opens[1] - opens[0], 1210);
+  // The piece ended 500 ms in; nobody asked until the wait was over.
+  for (long long t : media_times(r, "status mp3 mode")) EXPECT_FALSE(t >= opens[0] + 500 && t < opens[1]) << t;
+}
+
+TEST(Music, StopAndAudioOffPlaySlotZeroAndKeepTheKey) {
+  struct Case {
+    const char* script;
+    int current_bgm;
+  } cases[] = {
+      {"#BGM_PLAY 3\r\n#BGM_STOP\r\nhello\r\n#A\r\n", 3},
+      {"#FLAG_COPY 203 1\r\n#BGM_PLAY 7\r\nhello\r\n#A\r\n", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string music;
+    const ReplayOutcome r = run_game(c.script, "run 700\nstate s.json\n", &music);
+    EXPECT_EQ(music, fixture_piece(0));
+    const std::vector<long long> opens = media_times(r, open_line);
+    ASSERT_GE(opens.size(), 3u);
+    EXPECT_EQ(opens[opens.size() - 1] - opens[opens.size() - 2], 300);  // slot 0 loops too
+    const std::string state = r.output("s.json");
+    EXPECT_EQ(json_number(state, "current_bgm"), c.current_bgm);
+    EXPECT_EQ(json_number(state, "requested_bgm"), c.current_bgm);
+  }
+}
+
+TEST(Music, AnAbsentKeyStartsNothingAndThePreviousPieceComesBack) {
+  const ReplayOutcome r =
+      run_game("#BGM_PLAY 3\r\n#WAIT 200\r\n#BGM_PLAY 99\r\nhello\r\n#A\r\n", "run 400\nstate s.json\n");
+  EXPECT_EQ(music_writes(r), (std::vector<long long>{size_of(3)}));
+  const std::vector<long long> opens = media_times(r, open_line);
+  const std::vector<long long> closes = media_times(r, "close mp3");
+  ASSERT_EQ(opens.size(), 2u);
+  ASSERT_EQ(closes.size(), 1u);  // the first close found no device open
+  // The keep-alive at the end of that tick opens play.mp3 again: the
+  // previous piece, from its beginning.
+  EXPECT_EQ(opens[1], closes[0]);
+  EXPECT_EQ(media_times(r, "status mp3 mode", false), (std::vector<long long>{opens[1]}));
+  EXPECT_EQ(json_number(r.output("s.json"), "current_bgm"), 99);
+}
+
+TEST(Music, WithoutAnyPieceEveryKeepAliveCommandFailsSilently) {
+  GameFolder game;
+  game.script("s_00.kvo", "hello\r\n#A\r\n");
+  const ReplayOutcome r = run_replay(game, "run 20\n");
+  const std::vector<std::string> media = r.events("media");
+  EXPECT_GE(media.size(), 4u * 19);
+  for (const std::string& line : media) EXPECT_NE(line.find("\"ok\": false"), std::string::npos) << line;
+  EXPECT_TRUE(r.events("message_box").empty());
+  EXPECT_FALSE(game.exists("play.mp3"));
+}
+
+TEST(Music, ShutdownClosesTheDeviceAndDeletesTheFile) {
+  GameFolder game;
+  write_audio_archives(game);
+  game.script("s_00.kvo", "#BGM_PLAY 3\r\nhello\r\n#A\r\n");
+  const ReplayOutcome r = run_replay(game, "run 50\nanswer yes\nclose\nuntil exit 100\n");
+  EXPECT_EQ(r.exit_code, 0) << r.error_output;
+  const std::vector<std::string> media = r.events("media");
+  ASSERT_FALSE(media.empty());
+  EXPECT_EQ(json_text(media.back(), "command"), "close mp3");
+  EXPECT_NE(media.back().find("\"ok\": true"), std::string::npos);
+  EXPECT_FALSE(game.exists("play.mp3"));
+}
+
+TEST(Sound, ANewSoundCutsThePreviousOneAndAudioOffSilencesThem) {
+  const ReplayOutcome r = run_game(
+      "#WAV_PLAY 1\r\n#WAV_PLAY 2\r\n#WAIT 600\r\n#WAV_PLAY 1\r\n#WAV_PLAY 9\r\n"
+      "#FLAG_COPY 203 1\r\n#WAV_PLAY 2\r\nhello\r\n#A\r\n",
+      "run 1000\n");
+  std::vector<std::string> sounds;
+  for (const std::string& line : r.events("sound")) {
+    if (json_text(line, "action") == "stop") {
+      sounds.push_back(line.find("\"cut\": true") != std::string::npos ? "cut" : "stop");
+    } else {
+      EXPECT_NE(line.find("\"ok\": true"), std::string::npos) << line;
+      sounds.push_back(std::to_string(json_number(line, "bytes")));
+    }
+  }
+  const std::string one = std::to_string(fixture_sound(1).size()), two = std::to_string(fixture_sound(2).size());
+  EXPECT_EQ(sounds, (std::vector<std::string>{"stop", one, "cut", two, "stop", one}));
+}
+
+// In-process: the engine's operations called directly in a game folder.
+class AudioInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
+    write_audio_archives(game_);
+    ASSERT_EQ(chdir(game_.path().c_str()), 0);
+    read_archive_index(0);
+    read_archive_index(1);
+  }
+  void TearDown() override {
+    close_music_device();
+    release_music_buffer();
+    audio_off = 0;
+    EXPECT_EQ(chdir(previous_), 0);
+  }
+  std::string playing() {
+    char reply[256];
+    plat_media_command("status mp3 mode", reply, sizeof reply, 0);
+    return reply;
+  }
+  GameFolder game_;
+  char previous_[4096];
+};
+
+TEST_F(AudioInProcess, SwitchingAudioOnStartsThePieceAskedForWhileOff) {
+  audio_off = 1;
+  set_script_text(" 7\r\n");
+  cmd_bgm_play();
+  EXPECT_EQ(game_.read("play.mp3"), fixture_piece(0));
+  EXPECT_EQ(scene_state.current_bgm, 7);
+  // What the configuration screen does when audio is switched on.
+  audio_off = 0;
+  requested_bgm = scene_state.current_bgm;
+  resume_music();
+  EXPECT_EQ(game_.read("play.mp3"), fixture_piece(7));
+  EXPECT_EQ(playing(), "playing");
+}
+
+TEST_F(AudioInProcess, EntryBoundsComeFromTheFileNotTheIndex) {
+  // An archive whose index names offsets and sizes beyond its 1000 bytes.
+  std::string archive(1000, static_cast<char>(entry_scramble_constant + 'x'));
+  std::string area(index_area_bytes, ' ');
+  const std::string records = "file00000" "1,900,2147483647," "file00000" "2,20000,10," "file00000" "3,-5,10,";
+  area.replace(0, records.size(), records);
+  game_.file("00.kvo", archive + area);
+  read_archive_index(0);
+  const long long file_size = 1000 + static_cast<long long>(index_area_bytes);
+  const struct {
+    int slot;
+    long long bytes;
+  } cases[] = {{0, file_size - 900}, {1, 0}, {2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    close_music_device();
+    play_music_entry(c.slot);
+    const std::string written = game_.read("play.mp3");
+    EXPECT_EQ(static_cast<long long>(written.size()), c.bytes);
+    if (c.bytes) {
+      EXPECT_EQ(written.substr(0, 100), std::string(100, 'x'));
+    }
+    EXPECT_NE(playing(), "playing");
+  }
+}
+
+}  // namespace
