@@ -1,0 +1,117 @@
+// The desktop music device and sound player on SDL2_mixer, with SDL's disk
+// audio driver: what the mixer plays lands in a raw file that sox measures.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "audio/audio.h"
+#include "graphics/archive.h"
+#include "platform/platform.h"
+#include "support/audio_fixture.h"
+#include "support/fixture.h"
+
+namespace {
+
+struct Measure {
+  double rms;
+  double hz;
+};
+
+// sox's statistics of a stretch of the captured output (44100 Hz, 16-bit,
+// stereo, as the device opens it).
+Measure measure(const std::string& raw, double from, double seconds) {
+  const std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 '" + raw + "' -n trim " +
+                              std::to_string(from) + " " + std::to_string(seconds) + " remix 1 stat 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  Measure m{-1, -1};
+  if (!p) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    std::sscanf(line, "RMS     amplitude: %lf", &m.rms);
+    std::sscanf(line, "Rough   frequency: %lf", &m.hz);
+  }
+  pclose(p);
+  return m;
+}
+
+std::string status() {
+  char reply[256];
+  plat_media_command("status mp3 mode", reply, sizeof reply, 0);
+  return reply;
+}
+
+// Lets real time pass with the frame tick's keep-alive running.
+void keep_alive_for(uint32_t ms) {
+  const uint32_t end = SDL_GetTicks() + ms;
+  while (!SDL_TICKS_PASSED(SDL_GetTicks(), end)) {
+    music_keep_alive();
+    SDL_Delay(1);
+  }
+}
+
+class DesktopAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
+    write_audio_archives(game_);
+    ASSERT_EQ(chdir(game_.path().c_str()), 0);
+    read_archive_index(0);
+    read_archive_index(1);
+  }
+  void TearDown() override { EXPECT_EQ(chdir(previous_), 0); }
+  GameFolder game_;
+  char previous_[4096];
+};
+
+TEST_F(DesktopAudio, ThePieceSoundsLoopsAndBgmStopSwitchesToSlotZero) {
+  const std::string raw = game_.path() + "/captured.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  set_script_text(" 3\r\n");
+  cmd_bgm_play();  // the 1000 ms piece of 440 Hz
+  ASSERT_EQ(status(), "playing");
+  keep_alive_for(2300);
+  cmd_bgm_stop();  // slot 0: 300 ms of 880 Hz
+  keep_alive_for(900);
+  close_music_device();
+  release_music_buffer();
+  Mix_CloseAudio();  // flushes the capture file
+
+  const struct {
+    double from, seconds, hz;
+  } stretches[] = {
+      {0.2, 0.6, 440},  // the piece
+      {1.2, 0.6, 440},  // started again after its end
+      {2.5, 0.6, 880},  // the entry of slot 0, looping
+  };
+  for (const auto& s : stretches) {
+    SCOPED_TRACE(s.from);
+    const Measure m = measure(raw, s.from, s.seconds);
+    EXPECT_GT(m.rms, 0.2);
+    EXPECT_NEAR(m.hz, s.hz, s.hz * 0.05);
+  }
+}
+
+TEST_F(DesktopAudio, WithoutASoundDeviceTheGameRunsSilently) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        set_script_text(" 3\r\n");
+        cmd_bgm_play();
+        const bool music = status() == "playing";
+        play_sound_by_key(1);
+        const bool sound = Mix_Playing(0) == 1;
+        std::fprintf(stderr, "music %d sound %d\n", music, sound);
+        std::exit(music && sound ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "music 1 sound 1");
+}
+
+}  // namespace
