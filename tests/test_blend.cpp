@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/blend.h"
+#include "platform/common/alpha_blend.h"
 
 namespace {
 
@@ -93,6 +94,33 @@ TEST(Blend, MixedWeightsWithinOneStep) {
         ASSERT_EQ(out[i], i % 4 == 3 ? bottom[i] : blend_reference(mask[i], top[i], bottom[i])) << pixels << " " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlphaBlend, EveryKernelRoundsToTheNearestForAllInputs) {
+  const Pairs pairs;
+  int checked = 0;
+  for (int k = 0; k < alpha_blend_kernel_count; ++k) {
+    const AlphaBlendKernel& kernel = alpha_blend_kernels[k];
+    if (!kernel.supported()) continue;
+    ++checked;
+    SCOPED_TRACE(kernel.name);
+    std::vector<uint8_t> want(pairs.top.size());
+    for (int a = 0; a < 256; ++a) {
+      for (size_t i = 0; i < want.size(); ++i) {
+        // Nearest integer of the exact rational value, in integers.
+        const int n = pairs.top[i] * a + pairs.bottom[i] * (255 - a);
+        want[i] = static_cast<uint8_t>((2 * n + 255) / 510);
+      }
+      std::vector<uint8_t> out = pairs.bottom;
+      kernel.blend(out.data(), pairs.top.data(), a, pair_pixels);
+      ASSERT_TRUE(same(out, want, 0x5A)) << "alpha " << a;
+    }
+  }
+  EXPECT_GE(checked, 1);
 }
 
 }  // namespace

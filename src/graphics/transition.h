@@ -6,6 +6,23 @@
 extern int transition_number;
 extern int effect_delay_ms;
 
+// The system's pseudo-random generator: values 0-32,767, never seeded, so
+// the sequence is the same in every run.
+extern uint32_t random_state;
+int random_value();
+
+// The sway path of effects 3 and 5.
+constexpr int sway_points = 13;
+extern const int sway_x[sway_points];
+extern const int sway_y[sway_points];
+
 void transition_step();
+// The shared last step of every transition: the scene on the screen, the
+// script running.
+void transition_ending();
 void effect_wait(int ms);
 void cmd_effect();
+
+// Called at the start of every effect_wait with its length (for tools and
+// tests; null by default).
+extern void (*effect_wait_observer)(int ms);

@@ -55,19 +55,3 @@ void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8
     std::memcpy(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4);
   ++dst->generation;
 }
-
-void surface_alpha_blend(Surface* dst, const Surface* src, int alpha) {
-  if (!dst || !src) return;
-  alpha &= 0xFF;
-  const uint32_t a = static_cast<uint32_t>(alpha), b = 255u - a;
-  uint8_t* d = dst->pixels;
-  const uint8_t* s = src->pixels;
-  for (size_t i = 0; i < pixel_bytes; i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      // Nearest integer of (s * a + d * b) / 255.
-      const uint32_t v = s[i + c] * a + d[i + c] * b;
-      d[i + c] = static_cast<uint8_t>((v + 127) / 255);
-    }
-  }
-  ++dst->generation;
-}
