@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
 #include "script/script.h"
@@ -290,6 +291,40 @@ TEST(MessagePage, SkippingShowsPagesAtOnceAndEnds) {
   click_at(300, 100);
   EXPECT_EQ(skip_mode, 0);
   EXPECT_EQ(text_speed, 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageButtons, TheColumnShowsTheButtonUnderTheMouse) {
+  reset_engine("あ#A\r\n");
+  const Colour frame = {1, 2, 3};
+  const Colour strip[4] = {{40, 0, 0}, {0, 40, 0}, {0, 0, 40}, {40, 40, 0}};
+  fill_buffer(message_frame_picture, frame);
+  PixelBuffer strips[4] = {button_strip_0, button_strip_1, button_strip_2, button_strip_3};
+  for (int i = 0; i < 4; ++i) fill_buffer(strips[i], strip[i]);
+  scene_state.message_frame_shown = 1;
+  ASSERT_GE(run_until(&message_waiting), 0);
+  const struct {
+    int y;
+    Colour shown;
+  } cases[] = {{455, strip[2]}, {500, strip[0]}, {530, strip[1]}, {585, strip[3]}, {519, frame}, {300, frame}};
+  for (const auto& c : cases) {
+    handle_mouse_message(msg_mouse_move, pack_position(760, c.y));
+    run_ticks(1);
+    EXPECT_EQ(pixels_not(screen_surface, c.shown, 755, 450, 771, 588), 0) << c.y;
+    EXPECT_EQ(pixels_of(screen_surface, c.shown), 16 * 138) << c.y;  // nothing outside the column
+  }
+  // Without the frame the column is not drawn, but the buttons still answer.
+  scene_state.message_frame_shown = 0;
+  fill_surface(screen_surface, black);
+  run_ticks(1);
+  EXPECT_EQ(pixels_of(screen_surface, black), 800 * 600);
+  click_at(760, 540);  // backlog forward: nothing while a page waits
+  EXPECT_EQ(message_waiting, 1);
+  click_at(760, 455);
+  EXPECT_EQ(menu_opened_by_button, 1);
 }
 
 }  // namespace
