@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
@@ -104,6 +105,21 @@ TEST(Choices, TheRowUnderTheMouseIsRed) {
   handle_mouse_message(msg_mouse_move, pack_position(100, 300));
   run_ticks(1);
   EXPECT_EQ(pixels_of(screen_surface, red), 0);
+}
+
+TEST(Choices, RedrawingEveryFrameLeavesTheRowsAsTheyWere) {
+  start_choices(choice_script(3, 3));
+  handle_mouse_message(msg_mouse_move, pack_position(100, 500));
+  run_ticks(1);
+  const std::vector<uint8_t> hovered(screen_surface->pixels, screen_surface->pixels + pixel_bytes);
+  run_ticks(40);
+  EXPECT_TRUE(std::equal(hovered.begin(), hovered.end(), screen_surface->pixels));
+  // Away and back again: the same picture, edges not thickened.
+  handle_mouse_message(msg_mouse_move, pack_position(100, 300));
+  run_ticks(3);
+  handle_mouse_message(msg_mouse_move, pack_position(100, 500));
+  run_ticks(3);
+  EXPECT_TRUE(std::equal(hovered.begin(), hovered.end(), screen_surface->pixels));
 }
 
 TEST(Choices, SkipButtonDoesNothingWhileChoicesWait) {

@@ -20,6 +20,16 @@ constexpr Colour choice_colour = {255, 255, 255};
 constexpr Colour choice_hover_colour = {255, 0, 0};
 constexpr Colour choice_shadow = {30, 30, 30};
 constexpr int choice_height = 28;
+constexpr int row_erase_width = 755 - 32;  // up to the message buttons
+
+struct HoverFrame {
+  bool valid;
+  uint32_t screen_generation, scene_generation;
+  int hovered;
+  int y[choice_capacity];
+  char texts[choice_capacity][choice_text_size];
+};
+HoverFrame last_hover;
 
 // The number of choice rows that exist for a count of n.
 int rows_of(int n) { return std::clamp(n, 0, choice_capacity); }
@@ -73,10 +83,30 @@ void on_choice_click() {
   switch_mode(mode_script_running);
 }
 
+// Every frame shows the four lines over the scene, the hovered one in red.
+// Each line's row is first put back from the scene, so that antialiased
+// edges do not thicken under the redrawing; a frame whose picture would come
+// out as the last one did (same screen, scene, texts, rows and hover) is
+// skipped.
 void draw_choice_hover() {
   const int h = hit_test();
+  const bool same = last_hover.valid && last_hover.screen_generation == screen_surface->generation &&
+                    last_hover.scene_generation == scene_surface->generation && last_hover.hovered == h &&
+                    std::memcmp(last_hover.y, choice_y, sizeof choice_y) == 0 &&
+                    std::memcmp(last_hover.texts, choice_texts, sizeof choice_texts) == 0;
+  if (same) return;
+  for (int i = 0; i < choice_capacity; ++i)
+    if (choice_texts[i][0] != 0)
+      surface_blit(screen_surface, 32, choice_y[i], row_erase_width, choice_height + 2, scene_surface, 32,
+                   choice_y[i]);
   for (int i = 0; i < choice_capacity; ++i) draw_choice(i, choice_colour);
   if (h >= 0 && h < choice_capacity) draw_choice(h, choice_hover_colour);
+  last_hover.valid = true;
+  last_hover.screen_generation = screen_surface->generation;
+  last_hover.scene_generation = scene_surface->generation;
+  last_hover.hovered = h;
+  std::memcpy(last_hover.y, choice_y, sizeof choice_y);
+  std::memcpy(last_hover.texts, choice_texts, sizeof choice_texts);
 }
 
 void clear_choice_texts() { std::memset(choice_texts, 0, sizeof choice_texts); }

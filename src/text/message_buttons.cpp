@@ -38,6 +38,14 @@ void draw_message_buttons() {
   const PixelBuffer strips[] = {button_strip_0, button_strip_1, button_strip_2, button_strip_3};
   const int h = hit_test();
   const PixelBuffer picture = h >= 0 && h < 4 ? strips[h] : message_frame_picture;
+  if (!picture) return;
+  // A column already showing this picture is left alone, so that a waiting
+  // screen stays unchanged from frame to frame.
+  bool shown = true;
+  for (int y = column_y; y < column_y + column_height && shown; ++y)
+    shown = std::memcmp(screen_surface->pixels + pixel_offset(column_x, y), picture + pixel_offset(column_x, y),
+                        column_width * 4) == 0;
+  if (shown) return;
   const int from_bottom = screen_height - (column_y + column_height);
   surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header,
                       column_x, from_bottom);

@@ -9,8 +9,12 @@
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -217,36 +221,96 @@ uint32_t decode(const uint8_t* text, size_t left) {
 }
 
 inline uint8_t blend(uint8_t top, uint8_t bottom, uint32_t a) {
+  // top * a + bottom * (255 - a), divided by 255 and rounded, exactly.
   const uint32_t t = top * a + bottom * (255 - a) + 128;
   return static_cast<uint8_t>((t + (t >> 8)) >> 8);
 }
 
-void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green,
+// Blends colour over n pixels at p with the given coverage bytes; the spare
+// byte of every pixel stays as it was. Returns whether a byte changed.
+bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t green, uint8_t blue) {
+  int x = 0;
+  bool changed = false;
+#ifdef __SSE2__
+  // Four pixels at a time, the same arithmetic in 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_setr_epi16(blue, green, red, 0, blue, green, red, 0);
+  const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i same = _mm_set1_epi8(-1);
+  for (; x + 4 <= n; x += 4) {
+    uint32_t four;
+    std::memcpy(&four, coverage + x, 4);
+    __m128i a = _mm_cvtsi32_si128(static_cast<int>(four));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);  // each coverage byte under its pixel's four bytes
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+    __m128i halves[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i ah = h ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+      const __m128i dh = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+      __m128i t = _mm_add_epi16(_mm_mullo_epi16(colour, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(full, ah)));
+      t = _mm_add_epi16(t, half);
+      halves[h] = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    }
+    const __m128i blended = _mm_packus_epi16(halves[0], halves[1]);
+    const __m128i kept = _mm_or_si128(_mm_andnot_si128(spare, blended), _mm_and_si128(spare, d));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(kept, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), kept);
+  }
+  changed = _mm_movemask_epi8(same) != 0xFFFF;
+#endif
+  for (; x < n; ++x) {
+    uint8_t* q = p + x * 4;
+    const uint32_t a = coverage[x];
+    const uint8_t b = blend(blue, q[0], a), g = blend(green, q[1], a), r = blend(red, q[2], a);
+    changed |= b != q[0] || g != q[1] || r != q[2];
+    q[0] = b;
+    q[1] = g;
+    q[2] = r;
+  }
+  return changed;
+}
+
+bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green,
                      uint8_t blue) {
+  bool changed = false;
   for (const Span& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
-    int x0 = pen_x + span.x, x1 = x0 + span.length;
+    int x0 = pen_x + span.x;
+    const int x1 = std::min(x0 + span.length, screen_width);
     const uint8_t* coverage = glyph.coverage.data() + span.coverage;
     if (x0 < 0) {
       coverage -= x0;
       x0 = 0;
     }
-    x1 = std::min(x1, screen_width);
+    if (x1 <= x0) continue;
     uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
-    for (int x = x0; x < x1; ++x, p += 4) {
-      const uint32_t a = *coverage++;
-      if (a == 255) {
-        p[0] = blue;
-        p[1] = green;
-        p[2] = red;
-      } else {
-        p[0] = blend(blue, p[0], a);
-        p[1] = blend(green, p[1], a);
-        p[2] = blend(red, p[2], a);
-      }
-    }
+    changed |= blend_run(p, coverage, x1 - x0, red, green, blue);
   }
+  return changed;
+}
+
+// Drawing the same text again over a picture that it left unchanged leaves
+// it unchanged again: such repeats (a screen redrawing its texts every
+// frame) are recognised by their arguments and the surface's generation and
+// skipped. The last few calls that changed nothing are remembered.
+struct UnchangedDraw {
+  std::string key;
+  uint32_t generation;
+};
+constexpr int remembered_draws = 32;
+UnchangedDraw unchanged_draws[remembered_draws];
+int next_unchanged_draw;
+
+std::string draw_key(const Surface* dst, const char* text, int len, int x, int y, int cell_height, uint8_t red,
+                     uint8_t green, uint8_t blue) {
+  const int numbers[] = {x, y, cell_height, red << 16 | green << 8 | blue};
+  std::string key(reinterpret_cast<const char*>(&dst), sizeof dst);
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  key.append(text, static_cast<size_t>(len));
+  return key;
 }
 
 }  // namespace
@@ -266,9 +330,13 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
                     uint8_t red, uint8_t green, uint8_t blue) {
   if (!dst || !text || len <= 0 || cell_height <= 0 || cell_height > max_cell_height) return;
   if (!ready()) return;
+  const std::string key = draw_key(dst, text, len, x, y, cell_height, red, green, blue);
+  for (const UnchangedDraw& d : unchanged_draws)
+    if (d.generation == dst->generation && d.key == key) return;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   size_t left = static_cast<size_t>(len);
   int pen = x;
+  bool changed = false;
   while (left > 0) {
     const uint32_t entry = decode(bytes, left);
     const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
@@ -276,10 +344,16 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
     left -= length;
     if (code_point == no_character || code_point < 0x20) continue;
     const Glyph* glyph = glyph_for(cell_height, code_point);
-    if (!glyph) return;
-    if (pen >= screen_width) break;
-    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue);
+    if (!glyph || pen >= screen_width) break;
+    changed |= draw_glyph_mask(dst, *glyph, pen, y, red, green, blue);
     pen += glyph->advance;
   }
-  surface_touch(dst);
+  if (changed) {
+    surface_touch(dst);
+    return;
+  }
+  UnchangedDraw& d = unchanged_draws[next_unchanged_draw];
+  next_unchanged_draw = (next_unchanged_draw + 1) % remembered_draws;
+  d.key = key;
+  d.generation = dst->generation;
 }
