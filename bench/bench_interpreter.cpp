@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
@@ -15,14 +16,6 @@
 #include "text/message.h"
 
 namespace {
-
-void set_up_engine() {
-  static bool ready = false;
-  if (ready) return;
-  headless_configure(headless_default_config());
-  start_up();
-  ready = true;
-}
 
 std::string two_hundred_kilobytes_of_script() {
   const std::string block =

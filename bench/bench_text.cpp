@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
@@ -17,16 +18,6 @@
 #include "text/message.h"
 
 namespace {
-
-void set_up_engine() {
-  static bool ready = false;
-  if (ready) return;
-  headless_configure(headless_default_config());
-  create_dib_header();
-  alloc_permanent_buffers();
-  create_surfaces();
-  ready = true;
-}
 
 std::string cp932_of(const std::string& utf8) {
   std::string out;
@@ -67,13 +58,18 @@ void BM_TickWhilePageWaits(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWhilePageWaits);
 
-void BM_TickWhileFourChoicesWait(benchmark::State& state) {
+// Four choices of 11-16 full-width characters waiting over the frame.
+void start_four_choices() {
   set_up_engine();
   scene_state.message_frame_shown = 1;
   load_script_text(cp932_of(
       "{#SELECT 4\r\n駅前の喫茶店で待ち合わせる\r\n図書館へ本を返しに行く\r\n"
       "今日はまっすぐ家に帰ることにする\r\nもう一度あの人に電話をかけてみる\r\n/\r\n/\r\n/\r\n/\r\n}"));
   run_until_set(&choice_waiting);
+}
+
+void BM_TickWhileFourChoicesWait(benchmark::State& state) {
+  start_four_choices();
   mouse_x = 100;
   mouse_y = 500;  // over the second choice
   for (auto _ : state) {
@@ -87,12 +83,7 @@ BENCHMARK(BM_TickWhileFourChoicesWait);
 // The worst case: the mouse moves to another choice every frame, so every
 // frame redraws all four rows.
 void BM_TickWhileTheHoverMoves(benchmark::State& state) {
-  set_up_engine();
-  scene_state.message_frame_shown = 1;
-  load_script_text(cp932_of(
-      "{#SELECT 4\r\n駅前の喫茶店で待ち合わせる\r\n図書館へ本を返しに行く\r\n"
-      "今日はまっすぐ家に帰ることにする\r\nもう一度あの人に電話をかけてみる\r\n/\r\n/\r\n/\r\n/\r\n}"));
-  run_until_set(&choice_waiting);
+  start_four_choices();
   mouse_x = 100;
   int row = 0;
   for (auto _ : state) {
