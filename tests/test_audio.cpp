@@ -1,6 +1,7 @@
 // Music and sound effects on the headless backend, checked on the log of
 // media commands, sounds and file writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -119,15 +120,25 @@ TEST(Music, AnAbsentKeyStartsNothingAndThePreviousPieceComesBack) {
   EXPECT_EQ(json_number(r.output("s.json"), "current_bgm"), 99);
 }
 
-TEST(Music, WithoutAnyPieceEveryKeepAliveCommandFailsSilently) {
-  GameFolder game;
-  game.script("s_00.kvo", "hello\r\n#A\r\n");
-  const ReplayOutcome r = run_replay(game, "run 20\n");
-  const std::vector<std::string> media = r.events("media");
-  EXPECT_GE(media.size(), 4u * 19);
-  for (const std::string& line : media) EXPECT_NE(line.find("\"ok\": false"), std::string::npos) << line;
-  EXPECT_TRUE(r.events("message_box").empty());
-  EXPECT_FALSE(game.exists("play.mp3"));
+TEST(Music, WithoutAPieceOnDiskEveryCommandFailsSilently) {
+  // No music archive at all; or one, with a play.mp3 that cannot be written
+  // (a folder of that name): then BGM_PLAY sends nothing after its close.
+  for (const bool archives : {false, true}) {
+    SCOPED_TRACE(archives);
+    GameFolder game;
+    if (archives) {
+      write_audio_archives(game);
+      ASSERT_EQ(mkdir((game.path() + "/play.mp3").c_str(), 0755), 0);
+    }
+    game.script("s_00.kvo", "#BGM_PLAY 3\r\nhello\r\n#A\r\n");
+    const ReplayOutcome r = run_replay(game, "run 20\n");
+    const std::vector<std::string> media = r.events("media");
+    EXPECT_GE(media.size(), 4u * 19);
+    for (const std::string& line : media) EXPECT_NE(line.find("\"ok\": false"), std::string::npos) << line;
+    EXPECT_TRUE(media_times(r, open_line, false).empty());
+    EXPECT_TRUE(r.events("message_box").empty());
+    EXPECT_TRUE(r.events("file_write").empty());
+  }
 }
 
 TEST(Music, ShutdownClosesTheDeviceAndDeletesTheFile) {

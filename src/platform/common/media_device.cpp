@@ -20,6 +20,7 @@ bool device_open;
 // What identifies a file's content without reading all of it.
 struct FileStamp {
   bool exists;
+  bool regular;
   dev_t device;
   ino_t inode;
   off_t size;
@@ -41,7 +42,9 @@ FileStamp stamp_of(const char* name) {
   s.inode = st.st_ino;
   s.size = st.st_size;
   s.modified = st.st_mtim;
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  s.regular = S_ISREG(st.st_mode);
+  if (!s.regular) return s;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     const ssize_t n = ::read(fd, s.head, head_bytes);
     s.head_length = n > 0 ? static_cast<size_t>(n) : 0;
@@ -95,6 +98,7 @@ int open_file(const MediaBackend& backend, char** words, int n) {
   if (device_open) return media_alias_in_use;
   const FileStamp stamp = stamp_of(words[1]);
   if (!stamp.exists) return media_file_missing;
+  if (!stamp.regular) return media_bad_file;
   if (have_failed_stamp && same_stamp(stamp, failed_stamp)) return failed_error;
   const int error = backend.open(words[1]);
   if (error != media_ok) {
