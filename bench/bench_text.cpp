@@ -127,13 +127,6 @@ void BM_CachedGlyph(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedGlyph);
 
-// The same glyph drawn again over what it left: recognised and skipped.
-void BM_RepeatedGlyph(benchmark::State& state) {
-  set_up_engine();
-  const std::string glyph = cp932_of("漢");
-  for (auto _ : state) plat_draw_text(screen_surface, glyph.data(), 2, 100, 100, 28, 580, 255, 255, 255);
-}
-BENCHMARK(BM_RepeatedGlyph);
 
 // Every iteration draws a level-1 kanji not drawn before at this height.
 void BM_FirstDrawOfAGlyph(benchmark::State& state) {

@@ -293,6 +293,23 @@ TEST(MessagePage, SkippingShowsPagesAtOnceAndEnds) {
   EXPECT_EQ(text_speed, 20);
 }
 
+TEST(MessagePage, SkippingCutsTransitions) {
+  const std::string script = "あ#A\r\n#CG_COPY 3\r\nい#A\r\n";
+  reset_engine(script);
+  ASSERT_GE(run_until(&message_waiting), 0);
+  click_at(300, 100);
+  uint32_t start = clock_now();
+  ASSERT_GE(run_until_page("い"), 0);
+  EXPECT_GT(clock_now() - start, 300u);  // the cross-fade took its time
+
+  reset_engine(script);
+  ASSERT_GE(run_until(&message_waiting), 0);
+  click_at(760, 580);
+  start = clock_now();
+  ASSERT_GE(run_until_page("い"), 0);
+  EXPECT_LT(clock_now() - start, 20u);
+}
+
 }  // namespace
 
 namespace {

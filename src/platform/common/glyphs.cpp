@@ -227,17 +227,15 @@ inline uint8_t blend(uint8_t top, uint8_t bottom, uint32_t a) {
 }
 
 // Blends colour over n pixels at p with the given coverage bytes; the spare
-// byte of every pixel stays as it was. Returns whether a byte changed.
-bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t green, uint8_t blue) {
+// byte of every pixel stays as it was.
+void blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t green, uint8_t blue) {
   int x = 0;
-  bool changed = false;
 #ifdef __SSE2__
   // Four pixels at a time, the same arithmetic in 16-bit lanes.
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_setr_epi16(blue, green, red, 0, blue, green, red, 0);
   const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
   const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  __m128i same = _mm_set1_epi8(-1);
   for (; x + 4 <= n; x += 4) {
     uint32_t four;
     std::memcpy(&four, coverage + x, 4);
@@ -255,26 +253,20 @@ bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t 
     }
     const __m128i blended = _mm_packus_epi16(halves[0], halves[1]);
     const __m128i kept = _mm_or_si128(_mm_andnot_si128(spare, blended), _mm_and_si128(spare, d));
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(kept, d));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), kept);
   }
-  changed = _mm_movemask_epi8(same) != 0xFFFF;
 #endif
   for (; x < n; ++x) {
     uint8_t* q = p + x * 4;
     const uint32_t a = coverage[x];
-    const uint8_t b = blend(blue, q[0], a), g = blend(green, q[1], a), r = blend(red, q[2], a);
-    changed |= b != q[0] || g != q[1] || r != q[2];
-    q[0] = b;
-    q[1] = g;
-    q[2] = r;
+    q[0] = blend(blue, q[0], a);
+    q[1] = blend(green, q[1], a);
+    q[2] = blend(red, q[2], a);
   }
-  return changed;
 }
 
-bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green,
+void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green,
                      uint8_t blue) {
-  bool changed = false;
   for (const Span& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
@@ -287,30 +279,8 @@ bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8
     }
     if (x1 <= x0) continue;
     uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
-    changed |= blend_run(p, coverage, x1 - x0, red, green, blue);
+    blend_run(p, coverage, x1 - x0, red, green, blue);
   }
-  return changed;
-}
-
-// Drawing the same text again over a picture that it left unchanged leaves
-// it unchanged again: such repeats (a screen redrawing its texts every
-// frame) are recognised by their arguments and the surface's generation and
-// skipped. The last few calls that changed nothing are remembered.
-struct UnchangedDraw {
-  std::string key;
-  uint32_t generation;
-};
-constexpr int remembered_draws = 32;
-UnchangedDraw unchanged_draws[remembered_draws];
-int next_unchanged_draw;
-
-std::string draw_key(const Surface* dst, const char* text, int len, int x, int y, int cell_height, uint8_t red,
-                     uint8_t green, uint8_t blue) {
-  const int numbers[] = {x, y, cell_height, red << 16 | green << 8 | blue};
-  std::string key(reinterpret_cast<const char*>(&dst), sizeof dst);
-  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  key.append(text, static_cast<size_t>(len));
-  return key;
 }
 
 }  // namespace
@@ -330,13 +300,9 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
                     uint8_t red, uint8_t green, uint8_t blue) {
   if (!dst || !text || len <= 0 || cell_height <= 0 || cell_height > max_cell_height) return;
   if (!ready()) return;
-  const std::string key = draw_key(dst, text, len, x, y, cell_height, red, green, blue);
-  for (const UnchangedDraw& d : unchanged_draws)
-    if (d.generation == dst->generation && d.key == key) return;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   size_t left = static_cast<size_t>(len);
   int pen = x;
-  bool changed = false;
   while (left > 0) {
     const uint32_t entry = decode(bytes, left);
     const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
@@ -345,15 +311,8 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
     if (code_point == no_character || code_point < 0x20) continue;
     const Glyph* glyph = glyph_for(cell_height, code_point);
     if (!glyph || pen >= screen_width) break;
-    changed |= draw_glyph_mask(dst, *glyph, pen, y, red, green, blue);
+    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue);
     pen += glyph->advance;
   }
-  if (changed) {
-    surface_touch(dst);
-    return;
-  }
-  UnchangedDraw& d = unchanged_draws[next_unchanged_draw];
-  next_unchanged_draw = (next_unchanged_draw + 1) % remembered_draws;
-  d.key = key;
-  d.generation = dst->generation;
+  surface_touch(dst);
 }
