@@ -22,7 +22,10 @@ constexpr size_t pixel_block_bytes = 1920001;  // one spare byte at the end
 
 // A drawing surface: an 800x600 picture, 4 bytes a pixel (blue, green, red,
 // spare), rows bottom-up. `generation` grows with every write through the
-// operations below, so a presenter can tell whether the picture changed.
+// operations below that changes a pixel, so a presenter can tell whether
+// the picture changed. Whoever writes the pixels directly must call
+// surface_touch: a whole-surface copy that repeats the last one into the
+// same destination (same source, neither changed since) is skipped.
 struct Surface {
   uint8_t* pixels;
   uint32_t generation;

@@ -1,5 +1,6 @@
 // Surfaces and block copies: plain memory operations shared by both backends.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,18 +32,77 @@ Surface* surface_create() {
   return s;
 }
 
+namespace {
+
+// Copies one row unless it already holds those bytes; true if it changed.
+inline bool copy_row(uint8_t* to, const uint8_t* from, size_t bytes) {
+  if (std::memcmp(to, from, bytes) == 0) return false;
+  std::memmove(to, from, bytes);
+  return true;
+}
+
+// The last whole-surface copy into each destination: its source, the
+// source's generation then and the destination's generation after it. A
+// copy that would repeat it changes nothing and is skipped, which keeps a
+// loop presenting an unchanged screen every millisecond nearly free. It
+// relies on every write bumping the generation (surface_touch after direct
+// writes); debug builds check that it holds.
+struct CopyRecord {
+  const Surface* dst;
+  const Surface* src;
+  uint32_t src_generation;
+  uint32_t dst_generation;
+};
+CopyRecord copy_records[8];
+size_t next_record;
+
+CopyRecord* record_of(const Surface* dst) {
+  for (CopyRecord& r : copy_records)
+    if (r.dst == dst) return &r;
+  return nullptr;
+}
+
+bool repeats_last_copy(const Surface* dst, const Surface* src) {
+  const CopyRecord* r = record_of(dst);
+  if (!r || r->src != src || r->src_generation != src->generation || r->dst_generation != dst->generation)
+    return false;
+#ifndef NDEBUG
+  if (std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
+    std::fprintf(stderr, "surface written without surface_touch: a repeated copy would leave it stale\n");
+    std::abort();
+  }
+#endif
+  return true;
+}
+
+void note_copy(const Surface* dst, const Surface* src) {
+  CopyRecord* r = record_of(dst);
+  if (!r) {
+    r = &copy_records[next_record];
+    next_record = (next_record + 1) % (sizeof copy_records / sizeof copy_records[0]);
+  }
+  *r = CopyRecord{dst, src, src->generation, dst->generation};
+}
+
+}  // namespace
+
 void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy) {
   if (!dst || !src) return;
   if (!clip(dx, dy, w, h, sx, sy)) return;
+  const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width &&
+                     h == screen_height;
+  if (whole && repeats_last_copy(dst, src)) return;
   const size_t bytes = static_cast<size_t>(w) * 4;
+  bool changed = false;
   if (dst == src && dy > sy) {
     for (int y = h - 1; y >= 0; --y)
-      std::memmove(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
+      changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
   } else {
     for (int y = 0; y < h; ++y)
-      std::memmove(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
+      changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
   }
-  ++dst->generation;
+  if (changed) ++dst->generation;
+  if (whole) note_copy(dst, src);
 }
 
 void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels,
@@ -51,7 +111,8 @@ void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8
   // The source rectangle's top line in screen coordinates.
   int sy = screen_height - (sy_from_bottom + h);
   if (!clip(dx, dy, w, h, sx, sy)) return;
+  bool changed = false;
   for (int y = 0; y < h; ++y)
-    std::memcpy(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4);
-  ++dst->generation;
+    changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4);
+  if (changed) ++dst->generation;
 }

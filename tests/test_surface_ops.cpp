@@ -1,0 +1,85 @@
+// Block copies keep `generation` as a change counter: it moves exactly when
+// pixels change, and a whole copy that repeats the last one is skipped.
+// Surfaces live for the process, as in the game.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+void fill(Surface* s, uint8_t value) {
+  std::memset(s->pixels, value, pixel_bytes);
+  surface_touch(s);
+}
+
+DibHeader header() {
+  DibHeader h{};
+  h.header_size = 40;
+  h.width = screen_width;
+  h.height = screen_height;
+  h.planes = 1;
+  h.bit_count = 32;
+  return h;
+}
+
+}  // namespace
+
+TEST(SurfaceOps, GenerationMovesOnlyWhenPixelsChange) {
+  static Surface* const a = surface_create();
+  static Surface* const b = surface_create();
+  fill(a, 7);
+  fill(b, 7);
+  const uint32_t before = b->generation;
+  surface_blit(b, 10, 10, 50, 50, a, 0, 0);  // same bytes
+  EXPECT_EQ(b->generation, before);
+  a->pixels[0] = 9;  // bottom-left pixel
+  surface_touch(a);
+  surface_blit(b, 0, 599, 1, 1, a, 0, 599);
+  EXPECT_EQ(b->generation, before + 1);
+  EXPECT_EQ(b->pixels[0], 9);
+
+  static uint8_t buffer[pixel_block_bytes];
+  std::memset(buffer, 9, sizeof buffer);
+  const DibHeader h = header();
+  const uint32_t drawn = b->generation;
+  surface_draw_pixels(b, 100, 100, 16, 16, buffer, &h, 100, 0);
+  EXPECT_EQ(b->generation, drawn + 1);
+  surface_draw_pixels(b, 100, 100, 16, 16, buffer, &h, 100, 0);
+  EXPECT_EQ(b->generation, drawn + 1);
+}
+
+TEST(SurfaceOps, RepeatedWholeCopyIsSkippedUntilEitherSideChanges) {
+  static Surface* const src = surface_create();
+  static Surface* const dst = surface_create();
+  fill(src, 1);
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  ASSERT_EQ(dst->pixels[1234], 1);
+  const uint32_t copied = dst->generation;
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  EXPECT_EQ(dst->generation, copied);
+
+  fill(src, 2);  // the source changed: copied again
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  EXPECT_EQ(dst->pixels[1234], 2);
+
+  fill(dst, 3);  // the destination changed: copied again
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  EXPECT_EQ(dst->pixels[1234], 2);
+
+  static Surface* const other = surface_create();  // another source
+  fill(other, 4);
+  surface_blit(dst, 0, 0, screen_width, screen_height, other, 0, 0);
+  EXPECT_EQ(dst->pixels[1234], 4);
+}
+
+#ifndef NDEBUG
+TEST(SurfaceOpsDeathTest, DirectWriteWithoutTouchIsCaught) {
+  static Surface* const src = surface_create();
+  static Surface* const dst = surface_create();
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  src->pixels[0] = 5;  // no surface_touch
+  EXPECT_DEATH(surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0), "surface_touch");
+}
+#endif
