@@ -151,7 +151,7 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
   ASSERT_TRUE(x.window_gone(title, 5000));
   GameProcess third(x, game);
   EXPECT_NE(x.find_window(title, 10000), 0u);
-  EXPECT_EQ(x.find_window(double_start_caption, 0), 0u);
+  EXPECT_TRUE(x.window_gone(double_start_caption, 0));
   EXPECT_TRUE(third.running());
 }
 

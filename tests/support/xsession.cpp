@@ -117,10 +117,21 @@ unsigned long window_in_tree(const std::string& tree, const std::string& name) {
 
 }  // namespace
 
+// The window tree; it is read again when a window vanished during the walk.
+std::string XSession::window_tree() const {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int status;
+    std::string tree = run("xwininfo -root -tree", &status);
+    if (status == 0) return tree;
+    sleep_ms(20);
+  }
+  return "";
+}
+
 unsigned long XSession::find_window(const std::string& name, int timeout_ms) const {
   const long long end = monotonic_ms() + timeout_ms;
   for (;;) {
-    if (unsigned long id = window_in_tree(run("xwininfo -root -tree"), name)) return id;
+    if (unsigned long id = window_in_tree(window_tree(), name)) return id;
     if (monotonic_ms() >= end) return 0;
     sleep_ms(50);
   }
@@ -129,7 +140,8 @@ unsigned long XSession::find_window(const std::string& name, int timeout_ms) con
 bool XSession::window_gone(const std::string& name, int timeout_ms) const {
   const long long end = monotonic_ms() + timeout_ms;
   for (;;) {
-    if (!window_in_tree(run("xwininfo -root -tree"), name)) return true;
+    const std::string tree = window_tree();
+    if (!tree.empty() && !window_in_tree(tree, name)) return true;
     if (monotonic_ms() >= end) return false;
     sleep_ms(50);
   }

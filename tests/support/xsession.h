@@ -33,6 +33,8 @@ class XSession {
   bool window_gone(const std::string& name, int timeout_ms) const;
 
  private:
+  std::string window_tree() const;
+
   int display_number_ = -1;
   pid_t server_ = -1;
   pid_t manager_ = -1;

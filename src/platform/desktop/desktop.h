@@ -23,6 +23,22 @@ extern DesktopWindow desktop_window;
 // present (or the window asked for a repaint). Never waits for the display.
 void desktop_present();
 
+// Blocks until the monotonic clock reaches deadline_ns, noting meanwhile
+// whether the window system has sent anything.
+void desktop_idle_until(uint64_t deadline_ns);
+uint64_t desktop_monotonic_ns();
+// After a call that may have read events off the connection: the loop
+// fetches events at its next turn.
+void desktop_note_traffic();
+// The window system's connection of the window, or -1 (x11_connection.cpp).
+int desktop_x11_connection(SDL_Window* window);
+
+// The pointer in screen coordinates as the game last saw or put it.
+extern int desktop_pointer_x, desktop_pointer_y;
+
+// Moves the window system's events into the message queue.
+void desktop_pump();
+
 // Puts a message at the end of the queue of the message loop.
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
 

@@ -39,6 +39,7 @@ int plat_message_box(WindowHandle owner, const char* text, const char* caption, 
   const int shown = SDL_ShowMessageBox(&data, &pressed);
   // The box may have covered the window.
   desktop_window.repaint = true;
+  desktop_note_traffic();
   if (shown != 0) return 0;
   // Closed through its frame instead of a button.
   if (pressed < 0) return yes_no ? answer_no : answer_ok;
@@ -50,15 +51,13 @@ int plat_message_box(WindowHandle owner, const char* text, const char* caption, 
 void plat_get_cursor_pos(int* x, int* y) {
   *x = *y = 0;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  // Over the window the latest motion report is exact; the global state is
-  // cached and misses moves that no input device made.
-  SDL_PumpEvents();
+  // Over the window, the motion reports and the game's own moves tell where
+  // the pointer is; the window system's global answer is cached and misses
+  // moves that no input device made.
+  desktop_pump();
   if (desktop_window.sdl && SDL_GetMouseFocus() == desktop_window.sdl) {
-    int ox, oy;
-    SDL_GetMouseState(x, y);
-    desktop_client_origin(&ox, &oy);
-    *x += ox;
-    *y += oy;
+    *x = desktop_pointer_x;
+    *y = desktop_pointer_y;
   } else {
     SDL_GetGlobalMouseState(x, y);
   }
@@ -66,50 +65,39 @@ void plat_get_cursor_pos(int* x, int* y) {
 
 void plat_set_cursor_pos(int x, int y) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Rect desktop;
+  if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+    x = std::clamp(x, desktop.x, desktop.x + desktop.w - 1);
+    y = std::clamp(y, desktop.y, desktop.y + desktop.h - 1);
+  }
   SDL_WarpMouseGlobal(x, y);
+  desktop_note_traffic();
+  desktop_pointer_x = x;
+  desktop_pointer_y = y;
   if (!desktop_window.sdl) return;
   // The window hears of the move at once, even a move to where the
   // pointer already was; the window system's own report may follow.
-  int px, py, ox, oy;
-  SDL_GetGlobalMouseState(&px, &py);
+  int ox, oy;
   desktop_client_origin(&ox, &oy);
-  const int cx = px - ox, cy = py - oy;
+  const int cx = x - ox, cy = y - oy;
   if (cx >= 0 && cy >= 0 && cx < screen_width && cy < screen_height)
     desktop_post(msg_mouse_move, 0, pack_position(cx, cy));
 }
 
-namespace {
-
-uint64_t monotonic_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
-void sleep_until_ns(uint64_t deadline) {
-  timespec t;
-  t.tv_sec = static_cast<time_t>(deadline / 1000000000u);
-  t.tv_nsec = static_cast<long>(deadline % 1000000000u);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
-}
-
-}  // namespace
-
-uint32_t plat_time_ms() { return static_cast<uint32_t>(monotonic_ns() / 1000000u); }
+uint32_t plat_time_ms() { return static_cast<uint32_t>(desktop_monotonic_ns() / 1000000u); }
 
 void plat_sleep(uint32_t ms) {
   desktop_present();
-  sleep_until_ns(monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u);
+  desktop_idle_until(desktop_monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u);
 }
 
 void plat_wait_until(uint32_t target) {
   desktop_present();
-  const uint64_t now_ms = monotonic_ns() / 1000000u;
+  const uint64_t now_ms = desktop_monotonic_ns() / 1000000u;
   const uint32_t left = target - static_cast<uint32_t>(now_ms);
   if (left == 0 || left > 0x80000000u) return;
   // The moment the millisecond count reaches target.
-  sleep_until_ns((now_ms + left) * 1000000u);
+  desktop_idle_until((now_ms + left) * 1000000u);
 }
 
 // ---------------------------------------------------------- display modes
@@ -162,6 +150,7 @@ int plat_change_display_settings(const DisplayMode* mode, uint32_t flags) {
     return display_change_failed;
   fullscreen = true;
   desktop_window.repaint = true;
+  desktop_note_traffic();
   return display_change_ok;
 }
 

@@ -1,15 +1,27 @@
 // Desktop backend: the window, the message loop and presentation.
+#include <poll.h>
+#include <time.h>
+
 #include <cstring>
 #include <deque>
 
 #include "platform/desktop/desktop.h"
 
 DesktopWindow desktop_window;
+int desktop_pointer_x, desktop_pointer_y;
 
 namespace {
 
 WindowProc class_proc;
 std::deque<Message> queue;
+
+// Fetching events costs several system calls, so the loop fetches them
+// only when the connection has data, when a call of the backend may have
+// read some off it, or after a while regardless.
+constexpr uint64_t pump_interval_ns = 10000000;
+int x_connection = -1;
+bool input_ready = true;
+uint64_t last_pump_ns;
 
 // The frame an outer size of this style includes around the client area
 // (by the classic metrics; the window manager draws the real frame).
@@ -82,9 +94,14 @@ void translate(const SDL_Event& e) {
           break;
       }
       break;
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+      int ox, oy;
+      desktop_client_origin(&ox, &oy);
+      desktop_pointer_x = ox + e.motion.x;
+      desktop_pointer_y = oy + e.motion.y;
       desktop_post(msg_mouse_move, 0, pack_position(e.motion.x, e.motion.y));
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -105,12 +122,18 @@ void translate(const SDL_Event& e) {
   }
 }
 
-void pump() {
+}  // namespace
+
+void desktop_pump() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  input_ready = false;
+  last_pump_ns = desktop_monotonic_ns();
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
 }
+
+namespace {
 
 // Copies the bottom-up picture into a top-down window surface.
 void copy_to(SDL_Surface* target, const uint8_t* pixels) {
@@ -131,6 +154,32 @@ void copy_to(SDL_Surface* target, const uint8_t* pixels) {
 
 }  // namespace
 
+uint64_t desktop_monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+void desktop_idle_until(uint64_t deadline) {
+  for (;;) {
+    const uint64_t now = desktop_monotonic_ns();
+    if (now >= deadline) return;
+    const uint64_t left = deadline - now;
+    timespec wait = {static_cast<time_t>(left / 1000000000u), static_cast<long>(left % 1000000000u)};
+    if (x_connection < 0 || input_ready) {
+      timespec at = {static_cast<time_t>(deadline / 1000000000u), static_cast<long>(deadline % 1000000000u)};
+      if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == 0) return;
+      input_ready = true;  // a signal: SDL turns it into an event
+      continue;
+    }
+    pollfd connection = {x_connection, POLLIN, 0};
+    const int ready = ppoll(&connection, 1, &wait, nullptr);
+    if (ready != 0) input_ready = true;
+  }
+}
+
+void desktop_note_traffic() { input_ready = true; }
+
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
   queue.push_back(Message{id == msg_quit ? 0 : main_handle, id, wparam, lparam});
 }
@@ -149,6 +198,7 @@ void desktop_present() {
   SDL_UpdateWindowSurface(w.sdl);
   w.presented = w.surface->generation;
   w.repaint = false;
+  desktop_note_traffic();  // the update waited for the server
 }
 
 void desktop_client_origin(int* x, int* y) {
@@ -187,6 +237,7 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   if (!w.surface) w.surface = surface_create();
   w.presented = w.surface->generation;
   w.repaint = true;
+  x_connection = desktop_x11_connection(w.sdl);
   class_proc(main_handle, msg_create, 0, 0);
   return main_handle;
 }
@@ -207,6 +258,7 @@ void plat_show_window(WindowHandle handle, int) {
     SDL_Delay(5);
   }
   w.repaint = true;
+  desktop_note_traffic();
 }
 
 void plat_update_window(WindowHandle handle) {
@@ -222,6 +274,7 @@ void plat_destroy_window(WindowHandle handle) {
   class_proc(main_handle, msg_destroy, 0, 0);
   SDL_DestroyWindow(w.sdl);
   w.sdl = nullptr;
+  x_connection = -1;
 }
 
 void plat_post_quit(int exit_code) { desktop_post(msg_quit, static_cast<uintptr_t>(exit_code), 0); }
@@ -230,7 +283,9 @@ intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
 
 int plat_peek_message() {
   desktop_present();
-  if (queue.empty()) pump();
+  if (queue.empty() && (input_ready || x_connection < 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                        desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns))
+    desktop_pump();
   return queue.empty() ? 0 : 1;
 }
 
@@ -242,7 +297,7 @@ int plat_get_message(Message* out) {
       desktop_post(msg_quit, 0, 0);
     } else if (SDL_WaitEventTimeout(&e, 10)) {
       translate(e);
-      pump();
+      desktop_pump();
     }
   }
   *out = queue.front();
@@ -295,6 +350,7 @@ void plat_set_window_pos(WindowHandle handle, WindowHandle, int x, int y, int wi
     }
   }
   if (flags & pos_show_window) plat_show_window(handle, show_normal);
+  desktop_note_traffic();
 }
 
 uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
@@ -303,6 +359,7 @@ uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
   const uint32_t old = w.style;
   w.style = style;
   SDL_SetWindowBordered(w.sdl, (style & style_popup) || !(style & style_caption) ? SDL_FALSE : SDL_TRUE);
+  desktop_note_traffic();
   return old;
 }
 
