@@ -16,8 +16,7 @@ const char title[] = "velmora_avg_sys";
 const char quit_caption[] = "終了確認";
 const char double_start_caption[] = "二重起動";
 
-// A game that does nothing but wait.
-void waiting_game(const GameFolder& game) { game.script("s_00.kvo", "#WAIT 1000000;\n"); }
+const char waiting_script[] = "#WAIT 1000000;\n";
 
 std::string hex(unsigned long id) {
   char buffer[32];
@@ -58,15 +57,18 @@ void press(const XSession& x, unsigned long window, const std::string& keys) {
 
 }  // namespace
 
-// A copy of a waiting game on a fresh X server with a window manager.
+// A copy of a game on a fresh X server with a window manager; the game
+// does nothing but wait unless a test says otherwise.
 class DesktopWindow : public ::testing::Test {
  protected:
+  virtual const char* script() const { return waiting_script; }
+
   void SetUp() override {
 #ifndef VELMORA_GAME
     GTEST_SKIP() << "velmora is not built";
 #endif
     ASSERT_TRUE(x.ok());
-    waiting_game(game);
+    game.script("s_00.kvo", script());
     copy = std::make_unique<GameProcess>(x, game);
     window = x.find_window(title, 10000);
     ASSERT_NE(window, 0u);
@@ -170,4 +172,62 @@ TEST_F(DesktopWindow, ArrowKeysMoveThePointer) {
     EXPECT_EQ(number_after(at, "x:"), client.x + 300 + c.dx) << c.key << ": " << at;
     EXPECT_EQ(number_after(at, "y:"), client.y + 200 + c.dy) << c.key << ": " << at;
   }
+}
+
+namespace {
+
+// An 800x600 picture as raw RGB bytes.
+std::string rgb_of_png(const XSession& x, const std::string& path) { return x.run("convert " + path + " rgb:-"); }
+std::string rgb_of_window(const XSession& x, unsigned long window) {
+  return x.run("xwd -silent -id " + hex(window) + " | convert xwd:- rgb:-");
+}
+
+long pixels_differing(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return -1;
+  long n = 0;
+  for (size_t i = 0; i + 2 < a.size(); i += 3) n += a.compare(i, 3, b, i, 3) != 0;
+  return n;
+}
+
+// Waits up to five seconds for the window to show exactly `expected`;
+// returns the number of pixels still differing (-1: sizes differ).
+long await_picture(const XSession& x, unsigned long window, const std::string& expected) {
+  long differing = -1;
+  for (long long end = monotonic_ms() + 5000; monotonic_ms() < end; sleep_ms(100)) {
+    differing = pixels_differing(rgb_of_window(x, window), expected);
+    if (differing == 0) break;
+  }
+  return differing;
+}
+
+}  // namespace
+
+// Three pages, each waiting for a click.
+class DesktopPages : public DesktopWindow {
+ protected:
+  const char* script() const override { return "あいう#A\nかきく#A\nさしす#A\n#WAIT 1000000;\n"; }
+};
+
+TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 100 100\nuntil message_waiting\nshot 1.png\n"
+                                          "click 100 100\nuntil message_waiting\nshot 2.png\n"
+                                          "key space\nuntil message_waiting\nshot 3.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  std::string pages[3];
+  for (int i = 0; i < 3; ++i) {
+    pages[i] = rgb_of_png(x, replay.out_dir + "/" + std::to_string(i + 1) + ".png");
+    ASSERT_EQ(pages[i].size(), 800u * 600u * 3u);
+  }
+  ASSERT_GT(pixels_differing(pages[0], std::string(pages[0].size(), '\0')), 100) << "no text on the first page";
+  ASSERT_GT(pixels_differing(pages[0], pages[1]), 100);
+  ASSERT_GT(pixels_differing(pages[1], pages[2]), 100);
+
+  const Geometry client = client_geometry(x, window);
+  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "first page";
+  x.run("xdotool click 1");
+  EXPECT_EQ(await_picture(x, window, pages[1]), 0) << "after the click";
+  press(x, window, "space");
+  EXPECT_EQ(await_picture(x, window, pages[2]), 0) << "after Space";
 }
