@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/fixture.h"
+#include "support/pictures.h"
 #include "support/xsession.h"
 
 namespace {
@@ -61,14 +62,15 @@ void press(const XSession& x, unsigned long window, const std::string& keys) {
 // does nothing but wait unless a test says otherwise.
 class DesktopWindow : public ::testing::Test {
  protected:
-  virtual const char* script() const { return waiting_script; }
+  // Writes the game's files.
+  virtual void prepare() { game.script("s_00.kvo", waiting_script); }
 
   void SetUp() override {
 #ifndef VELMORA_GAME
     GTEST_SKIP() << "velmora is not built";
 #endif
     ASSERT_TRUE(x.ok());
-    game.script("s_00.kvo", script());
+    prepare();
     copy = std::make_unique<GameProcess>(x, game);
     window = x.find_window(title, 10000);
     ASSERT_NE(window, 0u);
@@ -202,10 +204,16 @@ long await_picture(const XSession& x, unsigned long window, const std::string& e
 
 }  // namespace
 
-// Three pages, each waiting for a click.
+// A background brought in by a wipe, then three pages, each waiting for a
+// click.
 class DesktopPages : public DesktopWindow {
  protected:
-  const char* script() const override { return "あいう#A\nかきく#A\nさしす#A\n#WAIT 1000000;\n"; }
+  void prepare() override {
+    const std::string picture = game.path() + "/back.png";
+    ASSERT_TRUE(magick("-size 800x600 gradient:#ff8000-#0040c0 " + picture));
+    write_archive(game, 11, {{1, game.read("back.png"), "back.png"}});
+    game.script("s_00.kvo", "#LOAD_BACK_CG 1 0\n#CG_COPY 10\nあいう#A\nかきく#A\nさしす#A\n#WAIT 1000000;\n");
+  }
 };
 
 TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
@@ -219,7 +227,7 @@ TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
     pages[i] = rgb_of_png(x, replay.out_dir + "/" + std::to_string(i + 1) + ".png");
     ASSERT_EQ(pages[i].size(), 800u * 600u * 3u);
   }
-  ASSERT_GT(pixels_differing(pages[0], std::string(pages[0].size(), '\0')), 100) << "no text on the first page";
+  ASSERT_GT(pixels_differing(pages[0], std::string(pages[0].size(), '\0')), 400000) << "no background";
   ASSERT_GT(pixels_differing(pages[0], pages[1]), 100);
   ASSERT_GT(pixels_differing(pages[1], pages[2]), 100);
 

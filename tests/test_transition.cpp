@@ -25,6 +25,7 @@ void fill(Surface* s, uint32_t rgb) {
     s->pixels[i + 2] = static_cast<uint8_t>(rgb >> 16);
     s->pixels[i + 3] = 0;
   }
+  surface_touch(s);
 }
 
 // What each frame wait saw: its length and the window at that moment.
