@@ -7,9 +7,14 @@ FUZZ_SECONDS ?= 60
 deps:
 	@bash scripts/install-deps
 
+# The build also generates the demo game into build/demo.
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build -j $(JOBS)
+
+demo: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS) --target demo
 
 run: build
 	@bash scripts/run-demo

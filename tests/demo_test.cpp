@@ -1,0 +1,117 @@
+// The demo game: its scripts lint clean, and a player who clicks through
+// it reaches the end without a single error box.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the generated demo, so that runs write their files elsewhere.
+void copy_demo(const GameFolder& game) {
+  for (const auto& entry : fs::directory_iterator(VELMORA_DEMO_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".kvo" && name.rfind("SAVE", 0) != 0 && name != "SYS.kvo")
+      fs::copy_file(entry.path(), game.path() + "/" + name);
+  }
+}
+
+TEST(Demo, ScriptsLintClean) {
+  std::string files;
+  for (const auto& entry : fs::directory_iterator(VELMORA_DEMO_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("s", 0) == 0 || name.rfind("test_", 0) == 0) files += " " + entry.path().string();
+  }
+  ASSERT_NE(files.find("s_00.kvo"), std::string::npos);
+  ASSERT_NE(files.find("test_01.kvo"), std::string::npos);
+  ASSERT_NE(files.find("s2_00.kvo"), std::string::npos);
+  GameFolder scratch;
+  const std::string out = scratch.path() + "/lint.txt";
+  const int status = std::system((std::string(KVO_TOOL) + " lint" + files + " > " + out).c_str());
+  const std::string messages = scratch.read("lint.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(messages, "");  // not even a warning
+}
+
+// What the player does, page by page, on the route that keeps the promise
+// and visits the shopping street and the sea.
+enum Kind { page, choice, place };
+struct Step {
+  Kind kind;
+  const char* shot;  // a shot at each change of scene, else null
+  int x = 400, y = 300;
+};
+
+const Step route[] = {
+    {page, "classroom.png"}, {page, nullptr}, {page, "mina.png"}, {page, nullptr}, {page, nullptr},
+    {page, "shake.png"}, {page, nullptr}, {page, "sora.png"}, {page, nullptr}, {page, nullptr},
+    {page, "two_lines.png"}, {page, nullptr}, {choice, "choice.png", 100, 470}, {page, "promise.png"},
+    {page, nullptr}, {page, nullptr}, {page, "memory.png"}, {page, nullptr}, {page, nullptr},
+    {page, "back_in_class.png"},
+    // the town at dusk, then the map
+    {page, "road.png"}, {page, nullptr}, {place, "map.png", 595, 150},
+    {page, "street.png"}, {page, "bump.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {place, "map_again.png", 690, 360}, {page, "sea.png"}, {page, nullptr},
+    // the rooftop at night
+    {page, "rooftop.png"}, {page, "three.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {page, "stars.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {page, "end.png"},
+};
+
+std::string walkthrough(bool title_screen, bool map_screen, std::vector<std::string>* shots) {
+  std::string events;
+  if (title_screen) events += "until title_screen_open 30000\nshot title.png\nclick 90 318\n";
+  for (const Step& s : route) {
+    if (s.kind == place && !map_screen) continue;
+    events += s.kind == page ? "until message_waiting 30000\n"
+              : s.kind == choice ? "until choice_waiting 30000\n"
+                                 : "until map_select_open 30000\n";
+    if (s.shot) {
+      events += std::string("shot ") + s.shot + "\n";
+      shots->push_back(s.shot);
+    }
+    events += "click " + std::to_string(s.x) + " " + std::to_string(s.y) + "\n";
+  }
+  // After the last page the game returns to the title, or, where there is
+  // no title screen, starts over at the first page.
+  events += title_screen ? "until title_screen_open 30000\n" : "until message_waiting 30000\n";
+  events += "state end.json\n";
+  return events;
+}
+
+TEST(Demo, PlaysFromTheFirstPageToTheEnd) {
+  GameFolder game;
+  copy_demo(game);
+  // Which screens the engine has decides the route's clicks.
+  const ReplayOutcome probe = run_replay(game, "run 3000\nstate probe.json\n");
+  ASSERT_EQ(probe.exit_code, 0) << probe.error_output;
+  const std::string first = probe.output("probe.json");
+  const bool title_screen = json_number(first, "title_screen_open") == 1;
+  const bool map_screen = first.find("\"map_select_value\"") != std::string::npos;
+
+  std::vector<std::string> shots;
+  const ReplayOutcome run = run_replay(game, walkthrough(title_screen, map_screen, &shots));
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_TRUE(run.events("message_box").empty()) << run.events("message_box")[0];
+
+  const std::string end = run.output("end.json");
+  EXPECT_EQ(json_text(end, "script_file_name"), title_screen ? "s2_00.kvo" : "test_01.kvo");
+  // The route went through both places and the last page was shown.
+  EXPECT_NE(end.find("商店街は、夕飯の買い物"), std::string::npos);
+  EXPECT_NE(end.find("海まで足をのばすと"), std::string::npos);
+  EXPECT_NE(end.find("おわり"), std::string::npos);
+
+  std::string previous;
+  for (const std::string& shot : shots) {
+    const std::string picture = run.output(shot);
+    EXPECT_GT(picture.size(), 1000u) << shot;
+    EXPECT_NE(picture, previous) << shot << " shows the same as the shot before it";
+    previous = picture;
+  }
+}
+
+}  // namespace
