@@ -56,6 +56,7 @@ const CommandShape shapes[] = {
 static_assert(sizeof shapes / sizeof shapes[0] == command_count, "one shape per command");
 
 constexpr size_t page_limit = 254;      // a page must fit a backlog line
+constexpr size_t two_page_limit = 253;  // a two-line page keeps "#A" behind it
 constexpr size_t two_line_limit = 255;  // each line of a two-line page
 constexpr size_t token_limit = int_token_size - 1;
 constexpr int text_right_edge = 755;  // the message buttons start here
@@ -528,7 +529,7 @@ class Linter {
     }
     const size_t ra = page.text.find("#RA");
     if (ra != std::string::npos) warning(page.from[ra], "#RA in a two-line page is shown as text");
-    check_page(page, start, page_limit, "two-line page");
+    check_page(page, start, two_page_limit, "two-line page");
     return page.end;
   }
 
