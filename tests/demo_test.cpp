@@ -48,17 +48,18 @@ struct Step {
 
 const Step route[] = {
     {page, "classroom.png"}, {page, nullptr}, {page, "mina.png"}, {page, nullptr}, {page, nullptr},
-    {page, "shake.png"}, {page, nullptr}, {page, "sora.png"}, {page, nullptr}, {page, nullptr},
+    {page, "shake.png"}, {page, nullptr}, {page, "sora.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
     {page, "two_lines.png"}, {page, nullptr}, {choice, "choice.png", 100, 470}, {page, "promise.png"},
     {page, nullptr}, {page, nullptr}, {page, "memory.png"}, {page, nullptr}, {page, nullptr},
     {page, "back_in_class.png"},
     // the town at dusk, then the map
-    {page, "road.png"}, {page, nullptr}, {place, "map.png", 595, 150},
+    {page, "road.png"}, {page, nullptr}, {page, nullptr}, {place, "map.png", 595, 150},
     {page, "street.png"}, {page, "bump.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
     {place, "map_again.png", 690, 360}, {page, "sea.png"}, {page, nullptr},
     // the rooftop at night
-    {page, "rooftop.png"}, {page, "three.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
-    {page, "stars.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {page, "rooftop.png"}, {page, "three.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {page, "stars.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {page, nullptr},
     {page, "end.png"},
 };
 
