@@ -99,6 +99,15 @@ TEST(Demo, PlaysFromTheFirstPageToTheEnd) {
   ASSERT_EQ(run.exit_code, 0) << run.error_output;
   EXPECT_TRUE(run.events("message_box").empty()) << run.events("message_box")[0];
 
+  // Its music and sounds are accepted by the devices.
+  bool music = false, sound = false;
+  for (const std::string& line : run.events("media"))
+    music |= line.find("\"open play.mp3") != std::string::npos && line.find("\"ok\": true") != std::string::npos;
+  for (const std::string& line : run.events("sound"))
+    sound |= line.find("\"play\"") != std::string::npos && line.find("\"ok\": true") != std::string::npos;
+  EXPECT_TRUE(music);
+  EXPECT_TRUE(sound);
+
   const std::string end = run.output("end.json");
   EXPECT_EQ(json_text(end, "script_file_name"), title_screen ? "s2_00.kvo" : "test_01.kvo");
   // The route went through both places and the last page was shown.
