@@ -119,6 +119,8 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
 
 TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
 
+  // The shutdown sequence removes the temporary music file.
+  game.file("play.mp3", "not music");
   // Alt+F4: the window manager asks the window to close.
   press(x, window, "alt+F4");
   unsigned long box = x.find_window(quit_caption, 10000);
@@ -129,6 +131,7 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   sleep_ms(300);
   EXPECT_TRUE(copy->running());
   EXPECT_EQ(x.find_window(title, 0), window);
+  EXPECT_TRUE(game.exists("play.mp3"));
 
   press(x, window, "alt+F4");
   box = x.find_window(quit_caption, 10000);
@@ -136,6 +139,7 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   press(x, box, "Return");
   EXPECT_EQ(copy->wait_exit(10000), 0);
   EXPECT_TRUE(x.window_gone(title, 2000));
+  EXPECT_FALSE(game.exists("play.mp3"));
 }
 
 TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
