@@ -71,8 +71,19 @@ void head(MaskedPicture& p, const Look& k, double cx, Face face) {
 // the mask grows by `r` pixels and the picture is dark where it grew.
 void outline(MaskedPicture& p, int r, Colour ink) {
   const Canvas before = p.mask;
+  int left = Canvas::width, right = -1, top = Canvas::height, bottom = -1;  // where the figure is
   for (int y = 0; y < Canvas::height; ++y) {
     for (int x = 0; x < Canvas::width; ++x) {
+      if (before.get(x, y).r == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  for (int y = std::max(0, top - r); y <= std::min(Canvas::height - 1, bottom + r); ++y) {
+    for (int x = std::max(0, left - r); x <= std::min(Canvas::width - 1, right + r); ++x) {
+      if (before.get(x, y).r == 255) continue;
       int grown = 0;
       for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
