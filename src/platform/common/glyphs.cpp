@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/common/glyphs.h"
@@ -33,6 +34,8 @@ const char* const face_candidates[] = {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE
 const FcChar32 required_characters[] = {0x3042, 0x30A2, 0x6F22, 0xFF2D, 0x2460, 'A'};
 
 constexpr int max_cell_height = 600;
+// The rendered glyphs are dropped and rendered again when they pass this.
+constexpr size_t glyph_cache_limit = 64u << 20;
 
 // One inked run of a glyph row: coverage bytes for pixels x .. x + length - 1.
 struct Span {
@@ -53,6 +56,7 @@ struct GlyphState {
   std::string font_family;
   std::unordered_map<int, TTF_Font*> fonts;
   std::unordered_map<uint64_t, Glyph> glyphs;
+  size_t glyph_bytes = 0;
   iconv_t converter = reinterpret_cast<iconv_t>(-1);
   // CP932 decoding per (byte, next byte): 0 = not yet known, otherwise
   // length << 24 | code point, with code point no_character for bytes that
@@ -192,7 +196,14 @@ const Glyph* glyph_for(int cell_height, uint32_t code_point) {
   if (it != s.glyphs.end()) return &it->second;
   TTF_Font* font = font_for(cell_height);
   if (!font) return nullptr;
-  return &s.glyphs.emplace(key, render_glyph(font, code_point)).first->second;
+  Glyph glyph = render_glyph(font, code_point);
+  const size_t bytes = glyph.coverage.size() + glyph.spans.size() * sizeof(Span) + sizeof(Glyph);
+  if (s.glyph_bytes + bytes > glyph_cache_limit) {
+    s.glyphs.clear();
+    s.glyph_bytes = 0;
+  }
+  s.glyph_bytes += bytes;
+  return &s.glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
 // Decodes the character at text[0] (with `left` bytes remaining) as iconv's

@@ -1,0 +1,67 @@
+// Arbitrary bytes as script text run through whole frame ticks: pages, two-line
+// pages, inline commands, choices and the message buttons, with clicks and
+// right clicks taken from the input. Nothing may read or write outside its
+// buffers, and a pen or read position must stay inside its text.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/scene.h"
+#include "platform/headless/headless.h"
+#include "script/script.h"
+#include "shell/shell.h"
+#include "text/choice.h"
+#include "text/message.h"
+
+namespace {
+
+bool set_up() {
+  char folder[] = "/tmp/velmora-fuzz-XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  headless_configure(headless_default_config());
+  start_up();
+  return true;
+}
+
+bool inside(const char* p, const char* buffer, size_t size) { return p >= buffer && p < buffer + size; }
+
+void check_read_positions() {
+  const char* const store = &backlog_store[0][0];
+  if (!inside(text_channels[0].read_pos, store, sizeof backlog_store)) __builtin_trap();
+  if (!inside(text_channels[1].read_pos, page_text, sizeof page_text)) __builtin_trap();
+  if (!inside(text_channels[2].read_pos, upper_line_buffer, sizeof upper_line_buffer)) __builtin_trap();
+  if (!inside(text_channels[3].read_pos, lower_line_buffer, sizeof lower_line_buffer)) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = set_up();
+  (void)ready;
+  if (size < 4) return 0;
+  // The first bytes choose the text speed, the message frame and the click spot.
+  const int speeds[] = {1, 5, 20, 99};
+  const int click_x = 20 + data[1] * 3, click_y = 440 + data[2] % 160;
+  const size_t n = size - 3 < script_text_limit ? size - 3 : script_text_limit;
+  std::memcpy(script_buffer, data + 3, n);
+  script_buffer[n] = 0;
+  script_cursor = 0;
+  reset_text_settings();
+  text_speed = speeds[data[0] & 3];
+  clear_choice_texts();
+  clear_scene_state();
+  scene_state.message_frame_shown = (data[0] >> 2) & 1;
+  switch_mode(mode_script_running);
+  skip_mode = timer_waiting = two_line_mode = 0;
+  for (int tick = 0; tick < 3000; ++tick) {
+    plat_sleep(1);
+    frame_tick();
+    check_read_positions();
+    if (tick % 97 == 96) handle_mouse_message(msg_left_up, pack_position(click_x, click_y));
+    if (tick % 389 == 388 && (data[0] & 8)) handle_mouse_message(msg_right_up, pack_position(click_x, click_y));
+    if (script_buffer[script_cursor] == 0 && script_running) break;
+  }
+  return 0;
+}
