@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
@@ -23,15 +24,6 @@ int* const all_modes[] = {&script_running,  &text_printing,   &message_waiting, 
                           &timer_waiting,   &skip_mode,       &two_line_mode};
 constexpr int mode_count = sizeof all_modes / sizeof all_modes[0];
 
-bool set_up() {
-  char folder[] = "/tmp/velmora-fuzz-XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
-  // The engine's own start-up, in an empty folder: no archives, no script.
-  headless_configure(headless_default_config());
-  start_up();
-  return true;
-}
-
 void back_to_the_script() {
   for (int* m : all_modes) *m = 0;
   script_running = 1;
@@ -46,7 +38,7 @@ bool is_command_at(size_t p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up();
+  static const bool ready = set_up_engine_in_empty_folder();
   (void)ready;
   const size_t n = size < script_text_limit ? size : script_text_limit;
   std::memcpy(script_buffer, data, n);

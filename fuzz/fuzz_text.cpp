@@ -2,12 +2,9 @@
 // pages, inline commands, choices and the message buttons, with clicks and
 // right clicks taken from the input. Nothing may read or write outside its
 // buffers, and a pen or read position must stay inside its text.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 
+#include "engine_setup.h"
 #include "graphics/scene.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
@@ -16,14 +13,6 @@
 #include "text/message.h"
 
 namespace {
-
-bool set_up() {
-  char folder[] = "/tmp/velmora-fuzz-XXXXXX";
-  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
-  headless_configure(headless_default_config());
-  start_up();
-  return true;
-}
 
 bool inside(const char* p, const char* buffer, size_t size) { return p >= buffer && p < buffer + size; }
 
@@ -38,7 +27,7 @@ void check_read_positions() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up();
+  static const bool ready = set_up_engine_in_empty_folder();
   (void)ready;
   if (size < 4) return 0;
   // The first bytes choose the text speed, the message frame and the click spot.
