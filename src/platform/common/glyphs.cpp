@@ -34,6 +34,7 @@ const char* const face_candidates[] = {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE
 const FcChar32 required_characters[] = {0x3042, 0x30A2, 0x6F22, 0xFF2D, 0x2460, 'A'};
 
 constexpr int max_cell_height = 600;
+constexpr int blend_step = 4;  // pixels blended at once
 // The rendered glyphs are dropped and rendered again when they pass this.
 constexpr size_t glyph_cache_limit = 64u << 20;
 
@@ -165,23 +166,30 @@ Glyph render_glyph(TTF_Font* font, uint32_t code_point) {
   SDL_LockSurface(rendered);
   const uint8_t* rows = static_cast<const uint8_t*>(rendered->pixels);
   const SDL_PixelFormat* format = rendered->format;
+  auto alpha = [&](const uint32_t* row, int at) {
+    return static_cast<uint8_t>((row[at] & format->Amask) >> format->Ashift);
+  };
   for (int y = 0; y < rendered->h; ++y) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * rendered->pitch);
     int x = 0;
     while (x < rendered->w) {
-      auto alpha = [&](int at) { return static_cast<uint8_t>((row[at] & format->Amask) >> format->Ashift); };
-      if (alpha(x) == 0) {
+      if (alpha(row, x) == 0) {
         ++x;
         continue;
       }
+      // A span takes in gaps narrower than a blending step and is padded
+      // with empty coverage to whole steps; empty coverage leaves a pixel
+      // exactly as it was.
       Span span{static_cast<int16_t>(x + origin), static_cast<int16_t>(y), 0,
                 static_cast<uint32_t>(glyph.coverage.size())};
-      while (x < rendered->w && alpha(x) != 0) {
-        glyph.coverage.push_back(alpha(x));
-        ++x;
-      }
+      int end = x;
+      for (int at = x; at < rendered->w && at < end + blend_step; ++at)
+        if (alpha(row, at) != 0) end = at + 1;
+      for (; x < end; ++x) glyph.coverage.push_back(alpha(row, x));
+      while ((glyph.coverage.size() - span.coverage) % blend_step != 0) glyph.coverage.push_back(0);
       span.length = static_cast<int16_t>(glyph.coverage.size() - span.coverage);
       glyph.spans.push_back(span);
+      x = span.x - origin + span.length;
     }
   }
   SDL_UnlockSurface(rendered);
