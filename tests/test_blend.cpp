@@ -2,6 +2,7 @@
 // formula, for all 256 x 256 x 256 (weight, top, bottom) inputs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "graphics/blend.h"
@@ -26,10 +27,14 @@ struct Pairs {
 
 // Checks out against want channel by channel; byte 3 must hold `spare`.
 ::testing::AssertionResult same(const std::vector<uint8_t>& out, const std::vector<uint8_t>& want, uint8_t spare) {
-  for (size_t i = 0; i < out.size(); ++i) {
-    const uint8_t expected = i % 4 == 3 ? spare : want[i];
-    if (out[i] != expected)
-      return ::testing::AssertionFailure() << "byte " << i << ": " << int(out[i]) << " instead of " << int(expected);
+  for (size_t i = 0; i < out.size(); i += 4) {
+    uint32_t got, expected;
+    std::memcpy(&got, &out[i], 4);
+    std::memcpy(&expected, &want[i], 4);
+    expected = (expected & 0x00FFFFFFu) | static_cast<uint32_t>(spare) << 24;
+    if (got != expected)
+      return ::testing::AssertionFailure() << "pixel " << i / 4 << ": " << std::hex << got << " instead of "
+                                           << expected;
   }
   return ::testing::AssertionSuccess();
 }
@@ -42,37 +47,52 @@ TEST(Blend, ReferenceFollowsTheFormula) {
   EXPECT_EQ(blend_reference(255, 17, 200), 17);
 }
 
+// The result the formula gives for pair k = top * 256 + bottom.
+uint8_t wanted(const std::vector<uint8_t>& want, size_t k) { return want[k / 3 * 4 + k % 3]; }
+
 TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
   const Pairs pairs;
-  std::vector<uint8_t> want(pairs.top.size()), out(pairs.top.size()), mask(pairs.top.size());
-  int checked = 0;
-  for (int k = 0; k < blend_kernel_count; ++k) {
-    const BlendKernel& kernel = blend_kernels[k];
-    if (!kernel.supported()) continue;
-    ++checked;
-    SCOPED_TRACE(kernel.name);
-    for (int w = 0; w < 256; ++w) {
-      for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(w, pairs.top[i], pairs.bottom[i]);
+  std::vector<uint8_t> want(pairs.top.size()), frame_want(pairs.top.size()), out(pairs.top.size()),
+      mask(pairs.top.size());
+  std::vector<uint8_t> flat(86 * 4), flat_want(86 * 4);
+  std::vector<const BlendKernel*> kernels;
+  for (int k = 0; k < blend_kernel_count; ++k)
+    if (blend_kernels[k].supported()) kernels.push_back(&blend_kernels[k]);
+  ASSERT_GE(kernels.size(), 1u);
+  for (int w = 0; w < 256; ++w) {
+    for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(w, pairs.top[i], pairs.bottom[i]);
+    const int thresholded = w <= 3 ? 0 : w >= 252 ? 255 : w;
+    for (size_t i = 0; i < want.size(); ++i)
+      frame_want[i] = thresholded == w ? want[i] : blend_reference(thresholded, pairs.top[i], pairs.bottom[i]);
+    for (size_t p = 0; p < pair_pixels; ++p)
+      mask[p * 4] = mask[p * 4 + 1] = mask[p * 4 + 2] = static_cast<uint8_t>(w), mask[p * 4 + 3] = 0x80;
+    for (const BlendKernel* kernel : kernels) {
+      SCOPED_TRACE(kernel->name);
       // Constant weight, into a third buffer.
       out.assign(out.size(), 0xEE);
-      kernel.constant(out.data(), pairs.top.data(), pairs.bottom.data(), w, pair_pixels);
+      kernel->constant(out.data(), pairs.top.data(), pairs.bottom.data(), w, pair_pixels);
       ASSERT_TRUE(same(out, want, 0xEE)) << "constant weight " << w;
-      // Per-channel mask over the bottom, plain and with the 3/252 thresholds;
-      // the mask's byte 3 must be ignored.
-      for (size_t p = 0; p < pair_pixels; ++p)
-        mask[p * 4] = mask[p * 4 + 1] = mask[p * 4 + 2] = static_cast<uint8_t>(w), mask[p * 4 + 3] = 0x80;
+      // Per-channel mask over the bottom, plain and with the 3/252
+      // thresholds; the mask's byte 3 must be ignored.
       out = pairs.bottom;
-      kernel.masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 0, 255);
+      kernel->masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 0, 255);
       ASSERT_TRUE(same(out, want, 0x5A)) << "mask " << w;
-      const int thresholded = w <= 3 ? 0 : w >= 252 ? 255 : w;
-      if (thresholded != w)
-        for (size_t i = 0; i < want.size(); ++i) want[i] = blend_reference(thresholded, pairs.top[i], pairs.bottom[i]);
       out = pairs.bottom;
-      kernel.masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 3, 252);
-      ASSERT_TRUE(same(out, want, 0x5A)) << "frame mask " << w;
+      kernel->masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 3, 252);
+      ASSERT_TRUE(same(out, frame_want, 0x5A)) << "frame mask " << w;
+    }
+    // One colour over every bottom value: 256 values in 86 pixels.
+    for (int t = 0; t < 256; ++t) {
+      for (size_t i = 0; i < flat.size(); ++i)
+        flat_want[i] = wanted(want, static_cast<size_t>(t) * 256 + static_cast<uint8_t>(i / 4 * 3 + i % 4));
+      const uint8_t colour[3] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t), static_cast<uint8_t>(t)};
+      for (const BlendKernel* kernel : kernels) {
+        for (size_t i = 0; i < flat.size(); ++i) flat[i] = i % 4 == 3 ? 0x3C : static_cast<uint8_t>(i / 4 * 3 + i % 4);
+        kernel->flat(flat.data(), colour, w, 86);
+        ASSERT_TRUE(same(flat, flat_want, 0x3C)) << kernel->name << " flat colour " << t << " weight " << w;
+      }
     }
   }
-  EXPECT_GE(checked, 1);
 }
 
 TEST(Blend, MixedWeightsWithinOneStep) {

@@ -11,22 +11,41 @@ void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bott
     for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(weight, top[c], bottom[c]);
 }
 
+void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
+  for (size_t i = 0; i < pixels * 4; i += 4)
+    for (int c = 0; c < 3; ++c) out[i + c] = blend_channel(weight, colour[c], out[i + c]);
+}
+
 namespace {
+
 int always() { return 1; }
+
+// Both factors computed once, with the same operations as the formula.
+constexpr std::array<double, 256> factors(bool complement) {
+  std::array<double, 256> f{};
+  for (int w = 0; w < 256; ++w) f[w] = complement ? 1.0 - w / 255.0 : w / 255.0;
+  return f;
+}
+
 }  // namespace
+
+const std::array<double, 256> blend_factor = factors(false);
+const std::array<double, 256> blend_complement = factors(true);
 
 // Defined with their kernels.
 int avx2_supported();
 int avx512_supported();
 void blend_masked_avx2(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, int);
 void blend_constant_avx2(uint8_t*, const uint8_t*, const uint8_t*, int, size_t);
+void blend_flat_avx2(uint8_t*, const uint8_t*, int, size_t);
 void blend_masked_avx512(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, int);
 void blend_constant_avx512(uint8_t*, const uint8_t*, const uint8_t*, int, size_t);
+void blend_flat_avx512(uint8_t*, const uint8_t*, int, size_t);
 
 const BlendKernel blend_kernels[] = {
-    {"scalar", always, blend_masked_scalar, blend_constant_scalar},
-    {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2},
-    {"avx512bw", avx512_supported, blend_masked_avx512, blend_constant_avx512},
+    {"scalar", always, blend_masked_scalar, blend_constant_scalar, blend_flat_scalar},
+    {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2, blend_flat_avx2},
+    {"avx512bw", avx512_supported, blend_masked_avx512, blend_constant_avx512, blend_flat_avx512},
 };
 const int blend_kernel_count = sizeof blend_kernels / sizeof blend_kernels[0];
 

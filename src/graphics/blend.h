@@ -6,6 +6,7 @@
 // of inputs) they evaluate the formula itself.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,9 @@ struct BlendKernel {
   void (*masked)(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
   // out = blend(weight, top, bottom) per channel with one weight 0-255.
   void (*constant)(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
+  // out = blend(weight, colour, out) per channel: one colour (blue, green,
+  // red, each 0-255) and one weight 0-255 over a whole run.
+  void (*flat)(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
 };
 
 // Every kernel built in, the portable one first; `supported` tells which
@@ -40,9 +44,29 @@ const BlendKernel& blend_kernel();
 // The portable kernels, also used for the tails of the SIMD ones.
 void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
 void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
+void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+
+// a = w / 255 and 1 - a for every weight, as the formula computes them.
+extern const std::array<double, 256> blend_factor;
+extern const std::array<double, 256> blend_complement;
+
+// The formula for a weight 0-255, with its two factors looked up.
+inline uint8_t blend_whole(int w, int top, int bottom) {
+  return static_cast<uint8_t>(static_cast<int64_t>(top * blend_factor[w] + bottom * blend_complement[w]));
+}
 
 // Weight after the mask thresholds.
 inline int blend_mask_weight(int m, int low, int high) { return m <= low ? 0 : m >= high ? 255 : m; }
+
+// Gives the bytes flagged in `special` (bit i: byte i) their formula result;
+// the SIMD kernels call it for whole quotients.
+inline void blend_fix_bytes(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const uint8_t* weight,
+                            uint64_t special) {
+  for (; special; special &= special - 1) {
+    const int i = __builtin_ctzll(special);
+    out[i] = blend_whole(weight[i], top[i], bottom[i]);
+  }
+}
 
 // One channel the fast way: integer quotient, formula where it is whole.
 inline uint8_t blend_channel(int w, int top, int bottom) {
@@ -50,5 +74,5 @@ inline uint8_t blend_channel(int w, int top, int bottom) {
   if (w == 255) return static_cast<uint8_t>(top);
   const uint32_t n = static_cast<uint32_t>(top * w + bottom * (255 - w));
   const uint32_t q = (n * 32897u) >> 23;  // n / 255 for every n below 2^16
-  return q * 255u == n ? blend_reference(w, top, bottom) : static_cast<uint8_t>(q);
+  return q * 255u == n ? blend_whole(w, top, bottom) : static_cast<uint8_t>(q);
 }

@@ -9,6 +9,8 @@ int avx2_supported() { return __builtin_cpu_supports("avx2") ? 1 : 0; }
 
 namespace {
 
+constexpr uint32_t colour_bytes = 0x77777777u;  // bytes 0-2 of each pixel
+
 // Quotients of 16 channels; *whole marks those where it has no remainder.
 AVX2 inline __m256i quotient16(__m256i t, __m256i b, __m256i w, __m256i* whole) {
   const __m256i k255 = _mm256_set1_epi16(255);
@@ -18,54 +20,55 @@ AVX2 inline __m256i quotient16(__m256i t, __m256i b, __m256i w, __m256i* whole) 
   return q;
 }
 
-AVX2 inline __m256i widen_low(__m256i v) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)); }
-AVX2 inline __m256i widen_high(__m256i v) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)); }
-AVX2 inline __m256i narrow(__m256i lo, __m256i hi) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8); }
-
-// Blends 32 bytes; returns the bit mask of the bytes whose formula result
-// must still be evaluated (whole quotients of weights other than 0 and 255).
-AVX2 inline __m256i blend32(__m256i t, __m256i b, __m256i w, uint32_t* special) {
-  __m256i whole_lo, whole_hi;
-  const __m256i lo = quotient16(widen_low(t), widen_low(b), widen_low(w), &whole_lo);
-  const __m256i hi = quotient16(widen_high(t), widen_high(b), widen_high(w), &whole_hi);
-  const __m256i whole = _mm256_permute4x64_epi64(_mm256_packs_epi16(whole_lo, whole_hi), 0xD8);
-  const __m256i edge = _mm256_or_si256(_mm256_cmpeq_epi8(w, _mm256_setzero_si256()),
-                                       _mm256_cmpeq_epi8(w, _mm256_set1_epi8(-1)));
-  *special = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(edge, whole))) & 0x77777777u;
-  return narrow(lo, hi);
-}
-
-AVX2 inline void finish(uint8_t* out, __m256i result, __m256i old, uint32_t special, __m256i t, __m256i b,
-                        __m256i w) {
+// Blends 32 bytes into out, byte 3 of each pixel taken from old. Bytes of
+// weight 0 or 255 are exact as they stand; of the others, those whose
+// quotient is whole get the formula itself.
+AVX2 inline void blend32(uint8_t* out, __m256i t, __m256i b, __m256i w, __m256i old) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i edge = _mm256_or_si256(_mm256_cmpeq_epi8(w, zero), _mm256_cmpeq_epi8(w, _mm256_set1_epi8(-1)));
+  const uint32_t edges = static_cast<uint32_t>(_mm256_movemask_epi8(edge)) & colour_bytes;
   const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  if (edges == colour_bytes) {
+    // Every weight 0 or 255: a select, no arithmetic.
+    const __m256i take = _mm256_andnot_si256(spare, _mm256_cmpeq_epi8(w, _mm256_set1_epi8(-1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_blendv_epi8(b, t, take), old, spare));
+    return;
+  }
+  __m256i whole_lo, whole_hi;
+  const __m256i lo = quotient16(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero),
+                                _mm256_unpacklo_epi8(w, zero), &whole_lo);
+  const __m256i hi = quotient16(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero),
+                                _mm256_unpackhi_epi8(w, zero), &whole_hi);
+  // unpack and pack both work within 128-bit halves, so bytes come back in order.
+  const __m256i result = _mm256_packus_epi16(lo, hi);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(result, old, spare));
+  uint32_t special = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi))) &
+                     ~edges & colour_bytes;
   if (!special) return;
   alignas(32) uint8_t tb[32], bb[32], wb[32];
   _mm256_store_si256(reinterpret_cast<__m256i*>(tb), t);
   _mm256_store_si256(reinterpret_cast<__m256i*>(bb), b);
   _mm256_store_si256(reinterpret_cast<__m256i*>(wb), w);
-  for (; special; special &= special - 1) {
-    const int i = __builtin_ctz(special);
-    out[i] = blend_reference(wb[i], tb[i], bb[i]);
-  }
+  blend_fix_bytes(out, tb, bb, wb, special);
 }
+
+AVX2 inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 }  // namespace
 
 AVX2 void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low,
                             int high) {
   const __m256i lowv = _mm256_set1_epi8(static_cast<char>(low)), highv = _mm256_set1_epi8(static_cast<char>(high));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
   size_t i = 0;
   for (; i + 8 <= pixels; i += 8) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i * 4));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i * 4));
-    __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i * 4));
+    __m256i w = load(mask + i * 4);
     const __m256i at_most_low = _mm256_cmpeq_epi8(_mm256_min_epu8(w, lowv), w);
     const __m256i at_least_high = _mm256_cmpeq_epi8(_mm256_max_epu8(w, highv), w);
     w = _mm256_or_si256(_mm256_andnot_si256(at_most_low, w), at_least_high);
-    uint32_t special;
-    const __m256i r = blend32(t, b, w, &special);
-    finish(out + i * 4, r, b, special, t, b, w);
+    if (_mm256_testz_si256(w, colour)) continue;  // transparent: out stays
+    const __m256i b = load(out + i * 4);
+    blend32(out + i * 4, load(top + i * 4), b, w, b);
   }
   blend_masked_scalar(out + i * 4, top + i * 4, mask + i * 4, pixels - i, low, high);
 }
@@ -73,13 +76,17 @@ AVX2 void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mas
 AVX2 void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels) {
   const __m256i w = _mm256_set1_epi8(static_cast<char>(weight));
   size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i * 4));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i * 4));
-    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i * 4));
-    uint32_t special;
-    const __m256i r = blend32(t, b, w, &special);
-    finish(out + i * 4, r, old, special, t, b, w);
-  }
+  for (; i + 8 <= pixels; i += 8) blend32(out + i * 4, load(top + i * 4), load(bottom + i * 4), w, load(out + i * 4));
   blend_constant_scalar(out + i * 4, top + i * 4, bottom + i * 4, weight, pixels - i);
+}
+
+AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
+  const __m256i w = _mm256_set1_epi8(static_cast<char>(weight));
+  const __m256i t = _mm256_set1_epi32(static_cast<int>(colour[0] | colour[1] << 8 | colour[2] << 16));
+  size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) {
+    const __m256i b = load(out + i * 4);
+    blend32(out + i * 4, t, b, w, b);
+  }
+  blend_flat_scalar(out + i * 4, colour, weight, pixels - i);
 }

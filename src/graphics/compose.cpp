@@ -35,9 +35,17 @@ void draw_message_frame() {
 }
 
 void apply_colour_filter() {
-  // One colour and one weight per channel: each channel's result depends on
-  // its old value only, so a table of the formula's 256 results says it all.
   const int colour[3] = {scene_state.filter_blue, scene_state.filter_green, scene_state.filter_red};
+  const int strength = scene_state.filter_strength;
+  if ((colour[0] | colour[1] | colour[2] | strength) >= 0 && (colour[0] | colour[1] | colour[2] | strength) <= 255) {
+    const uint8_t c[3] = {static_cast<uint8_t>(colour[0]), static_cast<uint8_t>(colour[1]),
+                          static_cast<uint8_t>(colour[2])};
+    blend_kernel().flat(scene_pixels, c, strength, pixel_bytes / 4);
+    return;
+  }
+  // Values outside 0-255 (scripts check nothing): each channel's result then
+  // depends on its old value only, so a table of the formula's 256 results
+  // says it all.
   uint8_t table[3][256];
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 256; ++v) table[c][v] = blend_reference(scene_state.filter_strength, colour[c], v);
