@@ -62,6 +62,8 @@ void press(const XSession& x, unsigned long window, const std::string& keys) {
 // does nothing but wait unless a test says otherwise.
 class DesktopWindow : public ::testing::Test {
  protected:
+  explicit DesktopWindow(int desktop_width = 1280, int desktop_height = 1024)
+      : x(true, desktop_width, desktop_height) {}
   // Writes the game's files.
   virtual void prepare() { game.script("s_00.kvo", waiting_script); }
 
@@ -84,7 +86,7 @@ class DesktopWindow : public ::testing::Test {
     }
   }
 
-  XSession x{true};
+  XSession x;
   GameFolder game;
   std::unique_ptr<GameProcess> copy;
   unsigned long window = 0;
@@ -109,8 +111,8 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
   ASSERT_EQ(std::sscanf(extents.c_str() + extents.find('=') + 1, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom),
             4)
       << extents;
-  EXPECT_EQ(client.x - left, (XSession::desktop_width - (800 + left + right)) / 2);
-  EXPECT_EQ(client.y - top, (XSession::desktop_height - (600 + top + bottom)) / 2);
+  EXPECT_EQ(client.x - left, (x.width() - (800 + left + right)) / 2);
+  EXPECT_EQ(client.y - top, (x.height() - (600 + top + bottom)) / 2);
 
   const std::string icon = x.run("xprop -id " + hex(window) + " _NET_WM_ICON");
   EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos);
@@ -238,8 +240,70 @@ TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
   const Geometry client = client_geometry(x, window);
   x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
   EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "first page";
+  // Hidden and shown again, the window is painted afresh.
+  x.run("xdotool windowminimize --sync " + hex(window));
+  x.run("xdotool windowactivate --sync " + hex(window));
+  EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "after a repaint";
   x.run("xdotool click 1");
   EXPECT_EQ(await_picture(x, window, pages[1]), 0) << "after the click";
   press(x, window, "space");
   EXPECT_EQ(await_picture(x, window, pages[2]), 0) << "after Space";
+}
+
+// A game that switches to full screen after a moment.
+class DesktopFullScreen : public DesktopWindow {
+ protected:
+  explicit DesktopFullScreen(int width, int height) : DesktopWindow(width, height) {}
+  void prepare() override { game.script("s_00.kvo", "#WAIT 300;\n#WINDOW_FULL\n#WAIT 1000000;\n"); }
+
+  // The window's state and client area once it covers the display, or
+  // after three seconds.
+  std::string after_switch(Geometry* client) {
+    std::string state;
+    for (long long end = monotonic_ms() + 3000; monotonic_ms() < end; sleep_ms(100)) {
+      state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
+      *client = client_geometry(x, window);
+      if (state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && client->x == 0 && client->y == 0) break;
+    }
+    return state;
+  }
+};
+
+// The display offers 800x600: the window covers it.
+class DesktopFullScreenOffered : public DesktopFullScreen {
+ protected:
+  DesktopFullScreenOffered() : DesktopFullScreen(800, 600) {}
+};
+
+// It does not: nothing changes.
+class DesktopFullScreenRefused : public DesktopFullScreen {
+ protected:
+  DesktopFullScreenRefused() : DesktopFullScreen(1280, 1024) {}
+};
+
+TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
+  Geometry client;
+  const std::string state = after_switch(&client);
+  EXPECT_NE(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+  EXPECT_EQ(client.x, 0);
+  EXPECT_EQ(client.y, 0);
+  EXPECT_EQ(client.width, 800);
+  EXPECT_EQ(client.height, 600);
+
+  press(x, window, "alt+F4");
+  const unsigned long box = x.find_window(quit_caption, 10000);
+  ASSERT_NE(box, 0u);
+  press(x, box, "Return");
+  EXPECT_EQ(copy->wait_exit(10000), 0);
+}
+
+TEST_F(DesktopFullScreenRefused, LeavesTheWindowAsItWas) {
+  const Geometry before = client_geometry(x, window);
+  Geometry client;
+  const std::string state = after_switch(&client);
+  EXPECT_EQ(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+  EXPECT_EQ(client.x, before.x);
+  EXPECT_EQ(client.y, before.y);
+  EXPECT_EQ(client.width, 800);
+  EXPECT_TRUE(copy->running());
 }

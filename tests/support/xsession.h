@@ -10,17 +10,17 @@ class GameFolder;
 
 class XSession {
  public:
-  static constexpr int desktop_width = 1280;
-  static constexpr int desktop_height = 1024;
-
-  // Starts Xvfb on a free display number, and openbox if asked.
-  explicit XSession(bool window_manager);
+  // Starts Xvfb with a desktop of that size on a free display number, and
+  // openbox if asked.
+  explicit XSession(bool window_manager, int width = 1280, int height = 1024);
   // Ends the window manager and the server by their process ids.
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
   bool ok() const { return display_number_ >= 0; }
+  int width() const { return width_; }
+  int height() const { return height_; }
   std::string display() const { return ":" + std::to_string(display_number_); }
 
   // Runs a shell command on this display (UTF-8 locale); returns its
@@ -35,6 +35,7 @@ class XSession {
  private:
   std::string window_tree() const;
 
+  int width_, height_;
   int display_number_ = -1;
   pid_t server_ = -1;
   pid_t manager_ = -1;
