@@ -4,8 +4,9 @@
 // Everything expensive is done once and kept: the font file is resolved on
 // the first draw, one font object is opened per cell height, every character
 // converts once and every glyph is rendered once per cell height into a
-// coverage mask cut down to its inked spans. Drawing is then a walk over the
-// cached spans, blending one colour over the surface.
+// coverage mask cut down to its inked spans (padded to whole blending steps).
+// Drawing is then a walk over the cached spans, blending one colour over the
+// surface, four pixels at a time where SSE2 is there.
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
