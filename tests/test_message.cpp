@@ -238,6 +238,18 @@ TEST(MessagePage, OverlongPageKeepsItsFirstBytes) {
   EXPECT_EQ(game_flags[2], 1);
 }
 
+TEST(MessagePage, OverlongTwoLinePageKeepsRoomForItsEnd) {
+  reset_engine("#DOUBLE_WORD_OUT\r\n" + std::string(150, 'u') + "$R" + std::string(150, 'l') + "#A\r\n#FLAG_COPY 2 1\r\n");
+  ASSERT_GE(run_until(&message_waiting), 0);
+  EXPECT_EQ(std::strlen(backlog_store[29]), 253u);
+  EXPECT_EQ(std::string(page_text).substr(251), std::string("ll#A"));
+  EXPECT_EQ(std::string(upper_line_buffer), "\r\n" + std::string(150, 'u'));
+  EXPECT_EQ(std::string(lower_line_buffer), std::string(99, 'l'));
+  click_at(300, 100);
+  run_ticks(20);
+  EXPECT_EQ(game_flags[2], 1);
+}
+
 TEST(MessagePage, InlineNumbersAndWaits) {
   reset_engine("a$WAIT 500 b$FONT_M_CHANGE ;1;6 c$WAIT#A");
   begin_text_page();
