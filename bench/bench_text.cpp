@@ -128,17 +128,20 @@ void BM_CachedGlyph(benchmark::State& state) {
 BENCHMARK(BM_CachedGlyph);
 
 
-// Every iteration draws a level-1 kanji not drawn before at this height.
+// Every iteration draws a level-1 kanji not drawn before at its height.
 void BM_FirstDrawOfAGlyph(benchmark::State& state) {
   set_up_engine();
   std::vector<std::string> kanji;
   for (int lead = 0x89; lead <= 0x97; ++lead)
     for (int trail = 0x40; trail <= 0xFC; ++trail)
       if (trail != 0x7F) kanji.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+  // A cell height of its own for every run, so that repetitions start cold.
+  static int height = 29;
+  ++height;
   size_t next = 0;
   for (auto _ : state) {
     const std::string& k = kanji[next++ % kanji.size()];
-    plat_draw_text(screen_surface, k.data(), 2, 100, 100, 29, 580, 255, 255, 255);
+    plat_draw_text(screen_surface, k.data(), 2, 100, 100, height, 580, 255, 255, 255);
   }
 }
 BENCHMARK(BM_FirstDrawOfAGlyph)->Iterations(2000);

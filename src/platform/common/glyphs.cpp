@@ -56,6 +56,7 @@ struct GlyphState {
   bool resolved = false;
   std::string font_file;  // empty: no usable face, nothing is drawn
   std::string font_family;
+  std::vector<uint8_t> font_data;  // the whole font file: FreeType reads it from memory
   std::unordered_map<int, TTF_Font*> fonts;
   std::unordered_map<uint64_t, Glyph> glyphs;
   size_t glyph_bytes = 0;
@@ -133,7 +134,19 @@ TTF_Font* font_for(int cell_height) {
   GlyphState& s = state();
   auto it = s.fonts.find(cell_height);
   if (it != s.fonts.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(s.font_file.c_str(), cell_height);
+  if (s.font_data.empty()) {
+    SDL_RWops* file = SDL_RWFromFile(s.font_file.c_str(), "rb");
+    const Sint64 size = file ? SDL_RWsize(file) : -1;
+    if (size > 0) {
+      s.font_data.resize(static_cast<size_t>(size));
+      if (SDL_RWread(file, s.font_data.data(), 1, s.font_data.size()) != s.font_data.size()) s.font_data.clear();
+    }
+    if (file) SDL_RWclose(file);
+  }
+  TTF_Font* font = nullptr;
+  if (!s.font_data.empty())
+    font = TTF_OpenFontRW(SDL_RWFromConstMem(s.font_data.data(), static_cast<int>(s.font_data.size())), 1,
+                          cell_height);
   if (font) {
     // Point size and pixel height agree for the Japanese Gothic faces; for
     // a face where they do not, search the size whose height fits.
