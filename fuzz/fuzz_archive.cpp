@@ -1,0 +1,76 @@
+// Arbitrary bytes as an archive file: the index scan over its end, then the
+// entry loader and the decoder over the first entries it names. Offsets and
+// sizes from the index must never lead outside the file or the block.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/archive.h"
+#include "graphics/surfaces.h"
+#include "platform/headless/headless.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int fuzz_archive = 50;
+char folder[] = "/tmp/velmora-fuzz-XXXXXX";
+
+// The engine reads archives from the current directory, and libFuzzer
+// writes its corpus relative to its own: each input runs in the folder.
+struct InFolder {
+  int previous = ::open(".", O_RDONLY | O_DIRECTORY);
+  InFolder() {
+    if (previous < 0 || ::chdir(folder) != 0) std::abort();
+  }
+  ~InFolder() {
+    if (::fchdir(previous) != 0) std::abort();
+    ::close(previous);
+  }
+};
+
+bool set_up() {
+  if (!::mkdtemp(folder)) std::abort();
+  InFolder in;
+  headless_configure(headless_default_config());
+  start_up();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = set_up();
+  (void)ready;
+  InFolder in;
+  // The bytes as an index area of any length.
+  int32_t keys[archive_slot_count], offsets[archive_slot_count], sizes[archive_slot_count];
+  const int n = scan_archive_index(data, size, keys, offsets, sizes);
+  if (n < 0 || n > archive_slot_count) __builtin_trap();
+  for (int i = n; i < archive_slot_count; ++i)
+    if (keys[i] || offsets[i] || sizes[i]) __builtin_trap();
+  // The bytes as a whole archive file.
+  char name[8];
+  archive_file_name(fuzz_archive, name);
+  FILE* f = std::fopen(name, "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  read_archive_index(fuzz_archive);
+  static uint8_t block[4096];
+  int loads = 0;
+  for (int slot = 0; slot < archive_slot_count && loads < 4; ++slot) {
+    std::memset(block, 0, sizeof block);
+    const size_t got = read_archive_entry(fuzz_archive, slot, block, sizeof block);
+    const long long offset = archive_offsets[fuzz_archive][slot];
+    if (got > sizeof block || (got > 0 && (offset < 0 || static_cast<unsigned long long>(offset) + got > size)))
+      __builtin_trap();
+    if (got == 0) continue;
+    load_entry_picture(fuzz_archive, slot);
+    ++loads;
+  }
+  std::remove(name);
+  return 0;
+}
