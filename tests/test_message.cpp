@@ -345,6 +345,10 @@ TEST(MessageButtons, TheColumnShowsTheButtonUnderTheMouse) {
     EXPECT_EQ(pixels_not(screen_surface, c.shown, 755, 450, 771, 588), 0) << c.y;
     EXPECT_EQ(pixels_of(screen_surface, c.shown), 16 * 138) << c.y;  // nothing outside the column
   }
+  // Drawn over, the column is drawn again at the next tick.
+  fill_surface(screen_surface, black);
+  run_ticks(1);
+  EXPECT_EQ(pixels_not(screen_surface, frame, 755, 450, 771, 588), 0);
   // Without the frame the column is not drawn, but the buttons still answer.
   scene_state.message_frame_shown = 0;
   fill_surface(screen_surface, black);

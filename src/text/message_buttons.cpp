@@ -16,6 +16,11 @@ enum MessageButton { button_backlog_back, button_backlog_forward, button_menu, b
 // The button column: x 755-770, y 450-587 of the frame and button pictures.
 constexpr int column_x = 755, column_y = 450, column_width = 16, column_height = 138;
 
+// The picture the column was last found or made to show, and the screen's
+// generation then: while neither changes, the column needs no look.
+PixelBuffer column_picture;
+uint32_t column_generation;
+
 }  // namespace
 
 void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour,
@@ -39,16 +44,20 @@ void draw_message_buttons() {
   const int h = hit_test();
   const PixelBuffer picture = h >= 0 && h < 4 ? strips[h] : message_frame_picture;
   if (!picture) return;
+  if (picture == column_picture && screen_surface->generation == column_generation) return;
   // A column already showing this picture is left alone, so that a waiting
   // screen stays unchanged from frame to frame.
   bool shown = true;
   for (int y = column_y; y < column_y + column_height && shown; ++y)
     shown = std::memcmp(screen_surface->pixels + pixel_offset(column_x, y), picture + pixel_offset(column_x, y),
                         column_width * 4) == 0;
-  if (shown) return;
-  const int from_bottom = screen_height - (column_y + column_height);
-  surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header,
-                      column_x, from_bottom);
+  if (!shown) {
+    const int from_bottom = screen_height - (column_y + column_height);
+    surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header,
+                        column_x, from_bottom);
+  }
+  column_picture = picture;
+  column_generation = screen_surface->generation;
 }
 
 void on_message_click() {

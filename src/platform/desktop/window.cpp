@@ -283,8 +283,7 @@ intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
 
 int plat_peek_message() {
   desktop_present();
-  if (queue.empty() && (input_ready || x_connection < 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
-                        desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns))
+  if (queue.empty() && (input_ready || x_connection < 0 || desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns))
     desktop_pump();
   return queue.empty() ? 0 : 1;
 }
@@ -324,6 +323,7 @@ void plat_get_window_rect(WindowHandle handle, Rect* out) {
   } else if (handle == main_handle && desktop_window.sdl) {
     int x, y, w, h, top, left, bottom, right;
     SDL_PumpEvents();
+    desktop_note_traffic();
     SDL_GetWindowPosition(desktop_window.sdl, &x, &y);
     SDL_GetWindowSize(desktop_window.sdl, &w, &h);
     borders(&top, &left, &bottom, &right);
