@@ -48,11 +48,12 @@ TEST_F(Interpreter, ReadIntArgConvertsLikeAtoiAndConsumesTheTokenWhole) {
 
 TEST_F(Interpreter, CommandNamesMatchWholeAndDropSemicolons) {
   set_script_text("#FLAG_COPY; 3 7\r\n#FLAG_COPY 4\r\n8\r\n#FLAG_COPY;; 5 9 #FLAG_COUNT 5 -1\r\n");
+  const int boxes = headless_message_box_count();
   run_to_end();
   EXPECT_EQ(game_flags[3], 7);
   EXPECT_EQ(game_flags[4], 8);
   EXPECT_EQ(game_flags[5], 8);
-  EXPECT_EQ(headless_message_box_count(), 0);
+  EXPECT_EQ(headless_message_box_count(), boxes);
 }
 
 TEST_F(Interpreter, UnknownCommandShowsItsBoxAndTheScriptGoesOn) {
