@@ -52,6 +52,13 @@ long bright_pixels(const XSession& x, unsigned long window) {
   return count;
 }
 
+// The window a box belongs to (WM_TRANSIENT_FOR), or 0 for none.
+unsigned long owner_of(const XSession& x, unsigned long box) {
+  const std::string owner = x.run("xprop -id " + hex(box) + " WM_TRANSIENT_FOR");
+  const size_t at = owner.find("window id # ");
+  return at == std::string::npos ? 0 : std::strtoul(owner.c_str() + at + 12, nullptr, 16);
+}
+
 void press(const XSession& x, unsigned long window, const std::string& keys) {
   x.run("xdotool windowactivate --sync " + hex(window) + " key " + keys);
 }
@@ -128,6 +135,7 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   unsigned long box = x.find_window(quit_caption, 10000);
   ASSERT_NE(box, 0u);
   EXPECT_GT(bright_pixels(x, box), 100) << "the question's text is not drawn";
+  EXPECT_EQ(owner_of(x, box), window);
   press(x, box, "Escape");
   ASSERT_TRUE(x.window_gone(quit_caption, 5000));
   sleep_ms(300);
@@ -151,6 +159,7 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
   const unsigned long box = x.find_window(double_start_caption, 10000);
   ASSERT_NE(box, 0u);
   EXPECT_GT(bright_pixels(x, box), 100) << "the box's text is not drawn";
+  EXPECT_EQ(owner_of(x, box), 0u);
   press(x, box, "Return");
   EXPECT_EQ(second.wait_exit(10000), 0);
   EXPECT_TRUE(first.running());
