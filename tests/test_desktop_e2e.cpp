@@ -1,6 +1,7 @@
 // The game's real window on a private X server, driven as a player would
 // drive it: xdotool for input, xwininfo/xprop for the window's state.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,8 +166,9 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
   EXPECT_TRUE(first.running());
   EXPECT_EQ(x.find_window(title, 0), window);
 
-  // However the first copy ends, the next one starts normally.
-  first.kill_hard();
+  // Ended from outside, without a question, the first copy leaves no
+  // trace: the next one starts normally.
+  ASSERT_TRUE(first.ended_by(SIGTERM, 5000));
   ASSERT_TRUE(x.window_gone(title, 5000));
   GameProcess third(x, game);
   EXPECT_NE(x.find_window(title, 10000), 0u);

@@ -188,3 +188,10 @@ void GameProcess::kill_hard() {
   waitpid(pid_, &status_, 0);
   ended_ = true;
 }
+
+bool GameProcess::ended_by(int signal, int timeout_ms) {
+  if (!running()) return false;
+  kill(pid_, signal);
+  wait_exit(timeout_ms);
+  return ended_;
+}

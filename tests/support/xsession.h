@@ -56,6 +56,8 @@ class GameProcess {
   // ended by a signal).
   int wait_exit(int timeout_ms);
   void kill_hard();
+  // Sends a signal; true if the copy then ends within timeout_ms.
+  bool ended_by(int signal, int timeout_ms);
 
  private:
   pid_t pid_ = -1;

@@ -73,7 +73,7 @@ uint32_t key_code(const SDL_Keysym& key) {
 
 void translate(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:  // a signal asking the program to end
+    case SDL_QUIT:  // the desktop asks the program to end
       desktop_post(msg_close, 0, 0);
       break;
     case SDL_WINDOWEVENT:
@@ -213,8 +213,10 @@ int plat_register_class(const char*, WindowProc proc) {
     // Present through plain shared-memory images: the accelerated path
     // costs a core's worth of CPU on software renderers.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Closing the window is a question to the player, not a quit.
+    // Closing the window is a question to the player, not a quit; a
+    // termination signal ends the process as it would any program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "velmora: no window system: %s", SDL_GetError());
       return 0;
