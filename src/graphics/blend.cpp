@@ -32,6 +32,23 @@ constexpr std::array<double, 256> factors(bool complement) {
 const std::array<double, 256> blend_factor = factors(false);
 const std::array<double, 256> blend_complement = factors(true);
 
+const UndershootSets& undershoot_sets(int w) {
+  static UndershootSets sets[256];
+  static bool ready[256];
+  if (!ready[w]) {
+    UndershootSets& s = sets[w];
+    for (int t = 0; t < 256; ++t)
+      for (int b = 0; b < 256; ++b) {
+        const int n = t * w + b * (255 - w);
+        if (n % 255 != 0 || blend_reference(w, t, b) == n / 255) continue;
+        s.top[t >> 3] = static_cast<uint8_t>(s.top[t >> 3] | 1 << (t & 7));
+        s.bottom[b >> 3] = static_cast<uint8_t>(s.bottom[b >> 3] | 1 << (b & 7));
+      }
+    ready[w] = true;
+  }
+  return sets[w];
+}
+
 // Defined with their kernels.
 int avx2_supported();
 int avx512_supported();

@@ -58,6 +58,16 @@ inline uint8_t blend_whole(int w, int top, int bottom) {
 // Weight after the mask thresholds.
 inline int blend_mask_weight(int m, int low, int high) { return m <= low ? 0 : m >= high ? 255 : m; }
 
+// For one weight w (1-254), the top values and the bottom values of every
+// (top, bottom) pair whose quotient is whole and whose formula result lies
+// one below it, as two 256-bit sets (bit v of byte v / 8). Built on first
+// use. A whole quotient outside both sets needs no formula.
+struct UndershootSets {
+  uint8_t top[32];
+  uint8_t bottom[32];
+};
+const UndershootSets& undershoot_sets(int w);
+
 // Gives the bytes flagged in `special` (bit i: byte i) their formula result;
 // the SIMD kernels call it for whole quotients.
 inline void blend_fix_bytes(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const uint8_t* weight,

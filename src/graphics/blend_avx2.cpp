@@ -4,6 +4,8 @@
 #include "graphics/blend.h"
 
 #define AVX2 __attribute__((target("avx2")))
+// The helpers take and return vectors: they must be inlined to stay in registers.
+#define AVX2_INLINE AVX2 inline __attribute__((always_inline))
 
 int avx2_supported() { return __builtin_cpu_supports("avx2") ? 1 : 0; }
 
@@ -12,7 +14,7 @@ namespace {
 constexpr uint32_t colour_bytes = 0x77777777u;  // bytes 0-2 of each pixel
 
 // Quotients of 16 channels; *whole marks those where it has no remainder.
-AVX2 inline __m256i quotient16(__m256i t, __m256i b, __m256i w, __m256i* whole) {
+AVX2_INLINE __m256i quotient16(__m256i t, __m256i b, __m256i w, __m256i* whole) {
   const __m256i k255 = _mm256_set1_epi16(255);
   const __m256i n = _mm256_add_epi16(_mm256_mullo_epi16(t, w), _mm256_mullo_epi16(b, _mm256_sub_epi16(k255, w)));
   const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<short>(32897))), 7);
@@ -23,7 +25,7 @@ AVX2 inline __m256i quotient16(__m256i t, __m256i b, __m256i w, __m256i* whole) 
 // Blends 32 bytes into out, byte 3 of each pixel taken from old. Bytes of
 // weight 0 or 255 are exact as they stand; of the others, those whose
 // quotient is whole get the formula itself.
-AVX2 inline void blend32(uint8_t* out, __m256i t, __m256i b, __m256i w, __m256i old) {
+AVX2_INLINE void blend32(uint8_t* out, __m256i t, __m256i b, __m256i w, __m256i old) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i edge = _mm256_or_si256(_mm256_cmpeq_epi8(w, zero), _mm256_cmpeq_epi8(w, _mm256_set1_epi8(-1)));
   const uint32_t edges = static_cast<uint32_t>(_mm256_movemask_epi8(edge)) & colour_bytes;
@@ -52,7 +54,7 @@ AVX2 inline void blend32(uint8_t* out, __m256i t, __m256i b, __m256i w, __m256i 
   blend_fix_bytes(out, tb, bb, wb, special);
 }
 
-AVX2 inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+AVX2_INLINE __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 }  // namespace
 

@@ -9,11 +9,13 @@
 
 #include "graphics/blend.h"
 
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+// The helpers take and return vectors: they must be inlined to stay in registers.
+#define AVX512_INLINE AVX512 inline __attribute__((always_inline))
 
 int avx512_supported() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                 __builtin_cpu_supports("avx512vl")
+                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
              ? 1
              : 0;
 }
@@ -23,33 +25,62 @@ namespace {
 constexpr uint64_t colour_bytes = 0x7777777777777777ull;  // bytes 0-2 of each pixel
 constexpr uint64_t spare_bytes = ~colour_bytes;
 
-// Quotients of 32 channels; *whole marks those without remainder.
-AVX512 inline __m512i quotient32(__m512i t, __m512i b, __m512i w, __m512i* whole) {
+// Quotients of the 32 channels held in 16-bit lanes (one byte each, the
+// even or the odd bytes); the mask marks those without remainder.
+AVX512_INLINE __m512i quotient32(__m512i t, __m512i b, __m512i w, __mmask32* whole) {
   const __m512i k255 = _mm512_set1_epi16(255);
   const __m512i n = _mm512_add_epi16(_mm512_mullo_epi16(t, w), _mm512_mullo_epi16(b, _mm512_sub_epi16(k255, w)));
   const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(32897))), 7);
-  *whole = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, k255), n));
+  *whole = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, k255), n);
   return q;
 }
 
-// Blends 64 bytes into out, byte 3 of each pixel taken from old; as the
-// AVX2 kernel does, with the formula for whole quotients.
-AVX512 inline void blend64(uint8_t* out, __m512i t, __m512i b, __m512i w, __m512i old) {
-  const __m512i zero = _mm512_setzero_si512();
+// Which bytes of v are in a 256-bit set (bit v & 7 of byte v >> 3).
+AVX512_INLINE __mmask64 members(__m512i v, const uint8_t set[32]) {
+  const __m512i low = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set)));
+  const __m512i high = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + 16)));
+  const __m512i index = _mm512_and_si512(_mm512_srli_epi16(v, 3), _mm512_set1_epi8(0x0F));
+  const __m512i byte = _mm512_mask_blend_epi8(_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0x80))),
+                                              _mm512_shuffle_epi8(low, index), _mm512_shuffle_epi8(high, index));
+  const __m512i bits = _mm512_broadcast_i32x4(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
+  return _mm512_test_epi8_mask(byte, _mm512_shuffle_epi8(bits, _mm512_and_si512(v, _mm512_set1_epi8(7))));
+}
+
+// Blends 64 bytes into out, byte 3 of each pixel taken from old. Bytes of
+// weight 0 or 255 are exact as they stand; of the others, those whose
+// quotient is whole get the formula itself. Even and odd bytes go through
+// separate 16-bit lanes, so nothing is shuffled.
+AVX512_INLINE void blend64(uint8_t* out, __m512i t, __m512i b, __m512i w, __m512i old,
+                           const UndershootSets* sets, bool top_varies, uint64_t candidates) {
   const __mmask64 opaque = _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(-1));
-  const uint64_t edges = (_mm512_cmpeq_epi8_mask(w, zero) | opaque) & colour_bytes;
+  const uint64_t edges = (_mm512_cmpeq_epi8_mask(w, _mm512_setzero_si512()) | opaque) & colour_bytes;
   if (edges == colour_bytes) {
     _mm512_storeu_si512(out, _mm512_mask_blend_epi8(spare_bytes, _mm512_mask_blend_epi8(opaque, b, t), old));
     return;
   }
-  __m512i whole_lo, whole_hi;
-  const __m512i lo = quotient32(_mm512_unpacklo_epi8(t, zero), _mm512_unpacklo_epi8(b, zero),
-                                _mm512_unpacklo_epi8(w, zero), &whole_lo);
-  const __m512i hi = quotient32(_mm512_unpackhi_epi8(t, zero), _mm512_unpackhi_epi8(b, zero),
-                                _mm512_unpackhi_epi8(w, zero), &whole_hi);
-  // unpack and pack both work within 128-bit lanes, so bytes come back in order.
-  _mm512_storeu_si512(out, _mm512_mask_blend_epi8(spare_bytes, _mm512_packus_epi16(lo, hi), old));
-  uint64_t special = _mm512_movepi8_mask(_mm512_packs_epi16(whole_lo, whole_hi)) & ~edges & colour_bytes;
+  const __m512i low = _mm512_set1_epi16(0x00FF);
+  __mmask32 whole_even, whole_odd;
+  const __m512i even = quotient32(_mm512_and_si512(t, low), _mm512_and_si512(b, low), _mm512_and_si512(w, low),
+                                  &whole_even);
+  const __m512i odd = quotient32(_mm512_srli_epi16(t, 8), _mm512_srli_epi16(b, 8), _mm512_srli_epi16(w, 8),
+                                 &whole_odd);
+  const __m512i result = _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+  _mm512_storeu_si512(out, _mm512_mask_blend_epi8(spare_bytes, result, old));
+  uint64_t special = (_pdep_u64(whole_even, 0x5555555555555555ull) | _pdep_u64(whole_odd, 0xAAAAAAAAAAAAAAAAull)) &
+                     ~edges & colour_bytes;
+  // With one weight for the whole run, only pairs whose top lies in that
+  // weight's undershoot set can differ: tested for every step, without a
+  // branch. A flat colour's channels are tested once, in `candidates`.
+  if (sets) special &= candidates & members(top_varies ? t : b, top_varies ? sets->top : sets->bottom);
+  if (!sets && top_varies) {
+    // A mask: where all its colour bytes hold one weight (the flat inside
+    // of a frame, say), the same test with that weight's set.
+    const int w0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(w)) & 0xFF;
+    const bool uniform =
+        (_mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(static_cast<char>(w0))) & colour_bytes) == colour_bytes;
+    const uint64_t in_set = members(t, undershoot_sets(w0).top);
+    special &= uniform ? in_set : ~0ull;
+  }
   if (!special) return;
   alignas(64) uint8_t tb[64], bb[64], wb[64];
   _mm512_store_si512(tb, t);
@@ -70,57 +101,33 @@ AVX512 void blend_masked_avx512(uint8_t* out, const uint8_t* top, const uint8_t*
     w = _mm512_mask_mov_epi8(w, _mm512_cmpge_epu8_mask(w, highv), _mm512_set1_epi8(-1));
     if ((_mm512_test_epi8_mask(w, w) & colour_bytes) == 0) continue;  // transparent: out stays
     const __m512i b = _mm512_loadu_si512(out + i * 4);
-    blend64(out + i * 4, _mm512_loadu_si512(top + i * 4), b, w, b);
+    blend64(out + i * 4, _mm512_loadu_si512(top + i * 4), b, w, b, nullptr, true, ~0ull);
   }
   blend_masked_scalar(out + i * 4, top + i * 4, mask + i * 4, pixels - i, low, high);
 }
 
-namespace {
-
-// 16 bytes as 16 doubles, in two halves.
-AVX512 inline void doubles16(const uint8_t* p, __m512d* lo, __m512d* hi) {
-  const __m512i v = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  *lo = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v));
-  *hi = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
-}
-
-// Truncates 16 results and stores their low bytes, leaving byte 3 of each
-// pixel as it was.
-AVX512 inline void store16(uint8_t* out, __m512d lo, __m512d hi) {
-  const __m512i v = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(lo)), _mm512_cvttpd_epi32(hi), 1);
-  _mm_mask_storeu_epi8(out, 0x7777, _mm512_cvtepi32_epi8(v));
-}
-
-}  // namespace
-
-// With one weight for the whole run the formula itself is as quick as the
-// integer route: 8 channels a double vector, multiplications and the sum
-// rounded exactly as the scalar formula rounds them, no fused multiply-add.
 AVX512 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight,
                                   size_t pixels) {
-  const __m512d a = _mm512_set1_pd(blend_factor[weight]), c = _mm512_set1_pd(blend_complement[weight]);
+  const __m512i w = _mm512_set1_epi8(static_cast<char>(weight));
+  const UndershootSets* sets = weight > 0 && weight < 255 ? &undershoot_sets(weight) : nullptr;
   size_t i = 0;
-  for (; i + 4 <= pixels; i += 4) {
-    __m512d t_lo, t_hi, b_lo, b_hi;
-    doubles16(top + i * 4, &t_lo, &t_hi);
-    doubles16(bottom + i * 4, &b_lo, &b_hi);
-    store16(out + i * 4, _mm512_add_pd(_mm512_mul_pd(t_lo, a), _mm512_mul_pd(b_lo, c)),
-            _mm512_add_pd(_mm512_mul_pd(t_hi, a), _mm512_mul_pd(b_hi, c)));
-  }
+  for (; i + 16 <= pixels; i += 16)
+    blend64(out + i * 4, _mm512_loadu_si512(top + i * 4), _mm512_loadu_si512(bottom + i * 4), w,
+            _mm512_loadu_si512(out + i * 4), sets, true, ~0ull);
   blend_constant_scalar(out + i * 4, top + i * 4, bottom + i * 4, weight, pixels - i);
 }
 
-// One colour as well: top * a is the same for every pixel.
 AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
-  const double a = blend_factor[weight];
-  const __m512d ta = _mm512_set_pd(0, colour[2] * a, colour[1] * a, colour[0] * a, 0, colour[2] * a,
-                                   colour[1] * a, colour[0] * a);
-  const __m512d c = _mm512_set1_pd(blend_complement[weight]);
+  const __m512i w = _mm512_set1_epi8(static_cast<char>(weight));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(colour[0] | colour[1] << 8 | colour[2] << 16));
+  const UndershootSets* sets = weight > 0 && weight < 255 ? &undershoot_sets(weight) : nullptr;
+  uint64_t candidates = 0;
+  for (int c = 0; c < 3 && sets; ++c)
+    if (sets->top[colour[c] >> 3] >> (colour[c] & 7) & 1) candidates |= 0x1111111111111111ull << c;
   size_t i = 0;
-  for (; i + 4 <= pixels; i += 4) {
-    __m512d b_lo, b_hi;
-    doubles16(out + i * 4, &b_lo, &b_hi);
-    store16(out + i * 4, _mm512_add_pd(ta, _mm512_mul_pd(b_lo, c)), _mm512_add_pd(ta, _mm512_mul_pd(b_hi, c)));
+  for (; i + 16 <= pixels; i += 16) {
+    const __m512i b = _mm512_loadu_si512(out + i * 4);
+    blend64(out + i * 4, t, b, w, b, sets, false, candidates);
   }
   blend_flat_scalar(out + i * 4, colour, weight, pixels - i);
 }
