@@ -61,7 +61,8 @@ unsigned long owner_of(const XSession& x, unsigned long box) {
 }
 
 void press(const XSession& x, unsigned long window, const std::string& keys) {
-  x.run("xdotool windowactivate --sync " + hex(window) + " key " + keys);
+  // The activation waits for the window manager; never for ever.
+  x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " key " + keys);
 }
 
 }  // namespace
@@ -252,8 +253,8 @@ TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
   x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
   EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "first page";
   // Hidden and shown again, the window is painted afresh.
-  x.run("xdotool windowminimize --sync " + hex(window));
-  x.run("xdotool windowactivate --sync " + hex(window));
+  x.run("timeout 20 xdotool windowminimize --sync " + hex(window));
+  x.run("timeout 20 xdotool windowactivate --sync " + hex(window));
   EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "after a repaint";
   x.run("xdotool click 1");
   EXPECT_EQ(await_picture(x, window, pages[1]), 0) << "after the click";

@@ -45,5 +45,5 @@ void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
 // The client area's top-left corner in screen coordinates.
 void desktop_client_origin(int* x, int* y);
 
-// Fills an SDL surface with the program's 32x32 icon.
+// A new 32x32 surface holding the program's icon; the caller frees it.
 SDL_Surface* desktop_create_icon();
