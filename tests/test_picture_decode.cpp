@@ -158,11 +158,39 @@ TEST(PictureDecode, MatchesImageMagick) {
   }
 }
 
+// A valid 5000 x 5000 RLE8 bitmap of one colour, about 200 KB.
+std::string huge_rle8_bmp() {
+  const int side = 5000;
+  std::string rows;
+  for (int y = 0; y < side; ++y) {
+    for (int left = side; left > 0; left -= 250) rows += std::string("\xFA\x01", 2);
+    rows += std::string("\0\0", 2);
+  }
+  rows += std::string("\0\1", 2);
+  std::string b(14 + 40 + 8, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  put_u32(b, 10, 14 + 40 + 8);
+  put_u32(b, 14, 40);
+  put_u32(b, 18, side);
+  put_u32(b, 22, side);
+  b[26] = 1;
+  b[28] = 8;
+  put_u32(b, 30, 1);  // RLE8
+  put_u32(b, 34, static_cast<uint32_t>(rows.size()));
+  put_u32(b, 46, 2);
+  put_u32(b, 58, 0x00FF00);
+  b += rows;
+  put_u32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
 TEST(PictureDecode, FailureLeavesThePictureAsItWas) {
   ensure_surfaces();
   std::memset(staging_pixels, 0x33, pixel_bytes);
   const std::string bmp = flat_bmp(4, 4, 1, 2, 3);
-  const std::string damaged[] = {std::string(100, '\0'), "BM", bmp.substr(0, 30), "GIF89a\x01"};
+  // The last one is sound but would need 100 MB at 32 bits: refused.
+  const std::string damaged[] = {std::string(100, '\0'), "BM", bmp.substr(0, 30), "GIF89a\x01", huge_rle8_bmp()};
   for (const std::string& d : damaged)
     EXPECT_EQ(plat_decode_picture(reinterpret_cast<const uint8_t*>(d.data()), d.size(), staging_surface), 0);
   EXPECT_EQ(staging_pixels[0], 0x33);

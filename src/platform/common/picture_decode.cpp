@@ -8,16 +8,53 @@
 
 #include "platform/platform.h"
 
-int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
-  if (!data || !dst || size == 0 || size > 0x7FFFFFFF) return 0;
+namespace {
+
+// A damaged entry may claim any size in its header. While a picture is
+// decoded, no single block above this is handed out, so such an entry fails
+// to decode instead of taking gigabytes (4096 x 4096 at 32 bits fits).
+constexpr size_t decode_block_limit = 64u << 20;
+bool decoding;
+SDL_malloc_func sdl_malloc;
+SDL_calloc_func sdl_calloc;
+SDL_realloc_func sdl_realloc;
+SDL_free_func sdl_free;
+
+void* limited_malloc(size_t n) { return decoding && n > decode_block_limit ? nullptr : sdl_malloc(n); }
+void* limited_calloc(size_t count, size_t n) {
+  return decoding && n != 0 && count > decode_block_limit / n ? nullptr : sdl_calloc(count, n);
+}
+void* limited_realloc(void* p, size_t n) { return decoding && n > decode_block_limit ? nullptr : sdl_realloc(p, n); }
+
+void limit_decode_blocks() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Wraps SDL's own allocator, so blocks allocated before stay compatible.
+  SDL_GetOriginalMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
+  SDL_SetMemoryFunctions(limited_malloc, limited_calloc, limited_realloc, sdl_free);
+}
+
+SDL_Surface* decode(const uint8_t* data, size_t size) {
   SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!stream) return 0;
+  if (!stream) return nullptr;
   SDL_Surface* decoded = IMG_Load_RW(stream, 1);
-  if (!decoded) return 0;
+  if (!decoded) return nullptr;
   SDL_SetColorKey(decoded, SDL_FALSE, 0);
   SDL_SetSurfaceBlendMode(decoded, SDL_BLENDMODE_NONE);
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
   SDL_FreeSurface(decoded);
+  return rgb;
+}
+
+}  // namespace
+
+int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
+  if (!data || !dst || size == 0 || size > 0x7FFFFFFF) return 0;
+  limit_decode_blocks();
+  decoding = true;
+  SDL_Surface* rgb = decode(data, size);
+  decoding = false;
   if (!rgb) return 0;
   if (SDL_MUSTLOCK(rgb)) SDL_LockSurface(rgb);
   std::memset(dst->pixels, 0, pixel_bytes);
