@@ -59,7 +59,8 @@ void plat_get_cursor_pos(int* x, int* y) {
     *x = desktop_pointer_x;
     *y = desktop_pointer_y;
   } else {
-    SDL_GetGlobalMouseState(x, y);
+    SDL_GetGlobalMouseState(x, y);  // a round trip to the server
+    desktop_note_traffic();
   }
 }
 

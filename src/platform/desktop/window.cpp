@@ -18,7 +18,7 @@ std::deque<Message> queue;
 // Fetching events costs several system calls, so the loop fetches them
 // only when the connection has data, when a call of the backend may have
 // read some off it, or after a while regardless.
-constexpr uint64_t pump_interval_ns = 10000000;
+constexpr uint64_t pump_interval_ns = 50000000;
 int x_connection = -1;
 bool input_ready = true;
 uint64_t last_pump_ns;
