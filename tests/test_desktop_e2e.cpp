@@ -177,6 +177,16 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
   EXPECT_TRUE(third.running());
 }
 
+TEST_F(DesktopWindow, EndedWhileAskingLeavesNoBoxAndNoGuard) {
+  press(x, window, "alt+F4");
+  ASSERT_NE(x.find_window(quit_caption, 10000), 0u);
+  copy->kill_hard();
+  EXPECT_TRUE(x.window_gone(quit_caption, 5000));
+  GameProcess next(x, game);
+  EXPECT_NE(x.find_window(title, 10000), 0u);
+  EXPECT_TRUE(x.window_gone(double_start_caption, 0));
+}
+
 TEST_F(DesktopWindow, ArrowKeysMoveThePointer) {
   const Geometry client = client_geometry(x, window);
 

@@ -1,4 +1,7 @@
 // Desktop backend: message boxes, pointer, clock, display modes, guard.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <time.h>
@@ -172,6 +175,17 @@ std::string session_name() {
   return name;
 }
 
+// The window system's message boxes run in a forked copy of the process.
+// It must not hold the guard's name, and it goes when the game goes.
+int guard_socket = -1;
+pid_t game_process;
+
+void in_forked_child() {
+  if (guard_socket >= 0) close(guard_socket);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != game_process) _exit(0);  // the game went before the line above
+}
+
 }  // namespace
 
 int plat_create_instance_guard(const char* name) {
@@ -186,7 +200,12 @@ int plat_create_instance_guard(const char* name) {
   const size_t length = std::min(full.size(), sizeof address.sun_path - 1);
   std::memcpy(address.sun_path + 1, full.data(), length);
   const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) return 0;  // kept open for the process's life
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+    guard_socket = fd;  // kept open for the process's life
+    game_process = getpid();
+    pthread_atfork(nullptr, nullptr, in_forked_child);
+    return 0;
+  }
   const int error = errno;
   close(fd);
   return error == EADDRINUSE ? 1 : 0;
