@@ -129,8 +129,9 @@ void headless_log(const char* event, const std::string& fields) {
   if (!log_file) return;
   std::fprintf(log_file, "{\"t\": %llu, \"event\": %s%s%s}\n", static_cast<unsigned long long>(now_ms),
                json_string(event).c_str(), fields.empty() ? "" : ", ", fields.c_str());
-  std::fflush(log_file);
 }
+
+bool headless_logging() { return log_file != nullptr; }
 
 void headless_close_log() {
   if (log_file) std::fclose(log_file);

@@ -47,6 +47,9 @@ HeadlessWindowInfo headless_window_info();
 // One log line: {"t": now, "event": event, ...fields}. fields is a list of
 // JSON members without braces ("\"a\": 1, \"b\": 2") or empty.
 void headless_log(const char* event, const std::string& fields);
+// Whether a log is written (builders of log lines may skip their work).
+bool headless_logging();
+// Writes out and closes the log.
 void headless_close_log();
 
 // Message boxes shown so far, and the last one's text (CP932), for tests.

@@ -102,7 +102,8 @@ int plat_media_command(const char* command, char* reply, size_t reply_size, Wind
     std::strncpy(reply, answer, reply_size - 1);
     reply[reply_size - 1] = 0;
   }
-  headless_log("media", "\"command\": " + json_string(command) + ", \"reply\": " + json_string(answer) +
+  if (headless_logging())
+    headless_log("media", "\"command\": " + json_string(command) + ", \"reply\": " + json_string(answer) +
                             ", \"ok\": " + (error == media_ok ? "true" : "false"));
   return error;
 }
