@@ -185,12 +185,24 @@ std::string huge_rle8_bmp() {
   return b;
 }
 
+// A PNG whose second chunk claims nearly 2 GB that the file does not hold.
+std::string chunk_past_the_end_png() {
+  std::string b("\x89PNG\r\n\x1A\n", 8);
+  b += std::string("\0\0\0\x0D" "IHDR", 8);
+  b += std::string("\0\0\x03\x20\0\0\x02\x58\x08\x02\0\0\0", 13);  // 800x600, 8-bit RGB
+  b += std::string("\0\0\0\0", 4);                                    // CRC (not checked first)
+  b += std::string("\x7F\xFF\xFF\xF0" "cHRM", 8);
+  b += std::string(64, '\0');
+  return b;
+}
+
 TEST(PictureDecode, FailureLeavesThePictureAsItWas) {
   ensure_surfaces();
   std::memset(staging_pixels, 0x33, pixel_bytes);
   const std::string bmp = flat_bmp(4, 4, 1, 2, 3);
   // The last one is sound but would need 100 MB at 32 bits: refused.
-  const std::string damaged[] = {std::string(100, '\0'), "BM", bmp.substr(0, 30), "GIF89a\x01", huge_rle8_bmp()};
+  const std::string damaged[] = {std::string(100, '\0'), "BM", bmp.substr(0, 30), "GIF89a\x01", huge_rle8_bmp(),
+                                 chunk_past_the_end_png()};
   for (const std::string& d : damaged)
     EXPECT_EQ(plat_decode_picture(reinterpret_cast<const uint8_t*>(d.data()), d.size(), staging_surface), 0);
   EXPECT_EQ(staging_pixels[0], 0x33);

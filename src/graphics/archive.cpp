@@ -18,10 +18,12 @@ void load_picture(int archive, int key) {
 void load_entry_picture(int archive, int slot) {
   uint8_t* block = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
   if (!block) return;
-  // The decoders ignore the zero bytes behind the entry; an entry that reads
-  // nothing or does not decode leaves staging_pixels as they were.
-  if (read_archive_entry(archive, slot, block, picture_block_bytes) > 0)
-    plat_decode_picture(block, picture_block_bytes, staging_surface);
+  // Only the bytes the entry really holds go to the decoder: the zero bytes
+  // behind them would mean nothing to it, and a damaged header could make it
+  // walk through all of them. An entry that reads nothing or does not decode
+  // leaves staging_pixels as they were.
+  const size_t got = read_archive_entry(archive, slot, block, picture_block_bytes);
+  if (got > 0) plat_decode_picture(block, got, staging_surface);
   std::free(block);
 }
 

@@ -35,7 +35,29 @@ void limit_decode_blocks() {
   SDL_SetMemoryFunctions(limited_malloc, limited_calloc, limited_realloc, sdl_free);
 }
 
+uint32_t big_endian(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// SDL2_image hands libpng short reads as if they had succeeded, so a chunk
+// that claims more bytes than the file holds makes libpng check the CRC of
+// gigabytes that are not there. A PNG is decoded only when its chunks lie
+// within the bytes, up to its IEND.
+bool png_chunks_fit(const uint8_t* data, size_t size) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < 8 || std::memcmp(data, signature, 8) != 0) return true;  // not a PNG
+  size_t p = 8;
+  while (p + 12 <= size) {
+    const uint32_t length = big_endian(data + p);
+    if (length > size - p - 12) return false;
+    if (std::memcmp(data + p + 4, "IEND", 4) == 0) return true;
+    p += 12 + length;
+  }
+  return false;
+}
+
 SDL_Surface* decode(const uint8_t* data, size_t size) {
+  if (!png_chunks_fit(data, size)) return nullptr;
   SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!stream) return nullptr;
   SDL_Surface* decoded = IMG_Load_RW(stream, 1);
