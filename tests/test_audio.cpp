@@ -176,9 +176,7 @@ TEST(Sound, ANewSoundCutsThePreviousOneAndAudioOffSilencesThem) {
 class AudioInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
     write_audio_archives(game_);
-    ASSERT_EQ(chdir(game_.path().c_str()), 0);
     read_archive_index(0);
     read_archive_index(1);
   }
@@ -186,7 +184,6 @@ class AudioInProcess : public ::testing::Test {
     close_music_device();
     release_music_buffer();
     audio_off = 0;
-    EXPECT_EQ(chdir(previous_), 0);
   }
   std::string playing() {
     char reply[256];
@@ -194,7 +191,7 @@ class AudioInProcess : public ::testing::Test {
     return reply;
   }
   GameFolder game_;
-  char previous_[4096];
+  InFolder in_{game_.path()};
 };
 
 TEST_F(AudioInProcess, SwitchingAudioOnStartsThePieceAskedForWhileOff) {

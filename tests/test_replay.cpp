@@ -78,7 +78,7 @@ TEST(Replay, CloseAsksFirstAndYesEndsTheProgram) {
   EXPECT_EQ(json_number(r.output("alive.json"), "timer_waiting"), 1) << "No leaves the game running";
   EXPECT_EQ(json_text(boxes[1], "answer"), "yes");
   ASSERT_EQ(r.events("exit").size(), 1u);
-  EXPECT_EQ(r.events("window").back().find("destroy") != std::string::npos, true);
+  EXPECT_NE(r.events("window").back().find("destroy"), std::string::npos);
 }
 
 TEST(Replay, UnknownCommandBoxThenTheScriptGoesOn) {

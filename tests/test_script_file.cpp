@@ -1,6 +1,5 @@
 // Script files: scrambling, loading and FILE_JUMP.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -34,15 +33,10 @@ TEST(Scramble, RoundTripAndCycleOfFive) {
 
 class ScriptFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_engine_for_test();
-    ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-    ASSERT_EQ(::chdir(game_.path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
+  void SetUp() override { reset_engine_for_test(); }
 
   GameFolder game_;
-  char previous_[4096];
+  InFolder in_{game_.path()};
 };
 
 TEST_F(ScriptFiles, OneByteFileHoldsOneScriptByte) {

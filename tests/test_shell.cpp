@@ -90,13 +90,15 @@ TEST_F(Shell, KeyMessagesHoldAndReleaseArrows) {
 }
 
 TEST_F(Shell, ClockReachedUsesUnsignedWrappingSums) {
+  plat_sleep(0x20);  // the virtual clock now stands past 0x10
   const uint32_t now = clock_now();
   EXPECT_EQ(clock_reached(now, 0), 1);
   EXPECT_EQ(clock_reached(now, 1), 0);
   EXPECT_EQ(clock_reached(now + 1, -1), 1) << "-1 wraps to the start itself";
   EXPECT_EQ(clock_reached(now - 10, 10), 1);
   // A sum that wraps past 2^32 lands below now and counts as reached.
-  EXPECT_EQ(clock_reached(0xFFFFFFF0u, 0x20), now >= 0x10u ? 1 : 0);
+  EXPECT_EQ(clock_reached(0xFFFFFFF0u, 0x20), 1);
+  EXPECT_EQ(clock_reached(0xFFFFFFF0u, 0x11 + static_cast<int>(now)), 0);
 }
 
 TEST_F(Shell, SwitchModeSetsOneMainModeAndKeepsTheOthers) {

@@ -62,15 +62,11 @@ void interpreter_step() {
     begin_text_page();
     return;
   }
+  if (is_layout_byte(b)) {
+    ++script_cursor;
+    return;
+  }
   switch (b) {
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '{':
-    case '}':
-      ++script_cursor;
-      return;
     case '#':
       if (!skip_comment()) run_command();
       return;

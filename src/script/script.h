@@ -45,6 +45,12 @@ void skip_block();
 int skip_comment();
 void skip_label_line();
 
+// Tab, line feed, carriage return, space and the block brackets: bytes the
+// interpreter and the reveal pass over without meaning.
+inline bool is_layout_byte(uint8_t b) {
+  return b == '\t' || b == '\n' || b == '\r' || b == ' ' || b == '{' || b == '}';
+}
+
 // The byte before position p; the byte before the first counts as 0.
 inline uint8_t byte_before(size_t p) { return p == 0 ? 0 : script_buffer[p - 1]; }
 

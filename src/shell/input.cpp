@@ -53,8 +53,6 @@ void route_click() {
   }
   if (save_screen_open == 1) save_click();
   if (load_screen_open == 1) load_click();
-  const int screens_hidden = scene_view_open == 0 && backlog_open == 0 && save_screen_open == 0 &&
-                             load_screen_open == 0;
   if (title_screen_open == 1) {
     title_click();
   } else if (map_select_open == 1) {
@@ -62,9 +60,9 @@ void route_click() {
   } else if (backlog_open == 1) {
     on_backlog_click();
   } else if (menu_level == 1) {
-    if (screens_hidden) system_menu_click();
+    if (menu_uncovered()) system_menu_click();
   } else if (menu_level >= 2) {
-    if (screens_hidden) config_click();
+    if (menu_uncovered()) config_click();
   }
 }
 

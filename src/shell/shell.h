@@ -53,6 +53,12 @@ enum MainMode {
 // Sets main mode m to 1 and the other eight to 0.
 void switch_mode(int m);
 
+// 1 when no scene view, backlog, save or load screen covers the system menu
+// or the configuration screen: only then do they hover and take clicks.
+inline int menu_uncovered() {
+  return scene_view_open == 0 && backlog_open == 0 && save_screen_open == 0 && load_screen_open == 0;
+}
+
 // ---------------------------------------------------------- window and loop
 
 int WinMain(intptr_t instance, intptr_t previous_instance, const char* command_line, int show_command);

@@ -193,14 +193,12 @@ void frame_tick() {
     draw_message_buttons();
     present_screen();
   }
-  const int screens_hidden = scene_view_open == 0 && backlog_open == 0 && save_screen_open == 0 &&
-                             load_screen_open == 0;
   if (menu_level == 1) {
-    if (screens_hidden) {
+    if (menu_uncovered()) {
       system_menu_hover();
       present_screen();
     }
-  } else if (menu_level >= 2 && screens_hidden) {
+  } else if (menu_level >= 2 && menu_uncovered()) {
     present_screen();
   }
   music_keep_alive();

@@ -165,15 +165,11 @@ int reveal_step(int channel) {
     ++c.read_pos;  // a first byte cut off from its second: nothing to draw
     return reveal_nothing;
   }
+  if (is_layout_byte(b)) {
+    ++c.read_pos;
+    return reveal_nothing;
+  }
   switch (b) {
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '{':
-    case '}':
-      ++c.read_pos;
-      return reveal_nothing;
     case '|':
       if (blank_marker_active == 1) *c.read_pos = ' ';
       return reveal_one_byte;

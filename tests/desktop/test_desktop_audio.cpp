@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,15 +57,12 @@ void keep_alive_for(uint32_t ms) {
 class DesktopAudio : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
     write_audio_archives(game_);
-    ASSERT_EQ(chdir(game_.path().c_str()), 0);
     read_archive_index(0);
     read_archive_index(1);
   }
-  void TearDown() override { EXPECT_EQ(chdir(previous_), 0); }
   GameFolder game_;
-  char previous_[4096];
+  InFolder in_{game_.path()};
 };
 
 TEST_F(DesktopAudio, ThePieceSoundsLoopsAndBgmStopSwitchesToSlotZero) {

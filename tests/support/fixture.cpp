@@ -58,6 +58,16 @@ bool GameFolder::exists(const std::string& name) const { return ::access((path_ 
 
 std::string GameFolder::read(const std::string& name) const { return slurp(path_ + "/" + name); }
 
+InFolder::InFolder(const std::string& path) {
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer)) previous_ = buffer;
+  if (::chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path;
+}
+
+InFolder::~InFolder() {
+  if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::abort();
+}
+
 std::vector<std::string> ReplayOutcome::events(const std::string& event) const {
   std::vector<std::string> out;
   const std::string tag = "\"event\": \"" + event + "\"";

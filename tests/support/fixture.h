@@ -24,6 +24,19 @@ class GameFolder {
   std::string path_;
 };
 
+// Makes a folder the current directory for the object's life, as the game
+// runs in its folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& path);
+  ~InFolder();
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 struct ReplayOutcome {
   int exit_code = -1;
   std::string out_dir;

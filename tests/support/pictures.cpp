@@ -1,7 +1,6 @@
 #include "support/pictures.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,16 +15,6 @@ void write_archive(const GameFolder& game, int archive, const std::vector<Archiv
   char name[16];
   std::snprintf(name, sizeof name, "%02d.kvo", archive);
   game.file(name, built);
-}
-
-InFolder::InFolder(const std::string& path) {
-  char buffer[4096];
-  if (::getcwd(buffer, sizeof buffer)) previous_ = buffer;
-  if (::chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path;
-}
-
-InFolder::~InFolder() {
-  if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::abort();
 }
 
 void ensure_surfaces() { reset_engine_for_test(); }

@@ -12,18 +12,6 @@
 // Builds archive NN.kvo in the folder from (key, file bytes) pairs.
 void write_archive(const GameFolder& game, int archive, const std::vector<ArchiveInput>& entries);
 
-// Runs the current directory inside a folder for the object's life.
-class InFolder {
- public:
-  explicit InFolder(const std::string& path);
-  ~InFolder();
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  std::string previous_;
-};
-
 // The engine as start-up leaves it, with its surfaces and buffers.
 void ensure_surfaces();
 

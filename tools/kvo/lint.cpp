@@ -204,15 +204,11 @@ class Linter {
         p = page(p);
         continue;
       }
+      if (is_layout_byte(b)) {
+        ++p;
+        continue;
+      }
       switch (b) {
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '{':
-        case '}':
-          ++p;
-          break;
         case '/':
           if (block_at(p) < 0) error(p, "'/' stands outside every { } block");
           ++p;

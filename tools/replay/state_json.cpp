@@ -44,6 +44,10 @@ const NamedFlag mode_flags[] = {
     {"two_line_mode", &two_line_mode},
 };
 
+// `until` tests the flags up to skip_mode; the rest are state only.
+constexpr int condition_flag_count = 14;
+static_assert(sizeof mode_flags / sizeof mode_flags[0] > condition_flag_count);
+
 std::string text(const char* cp932) { return json_string(cp932_to_utf8(std::string(cp932))); }
 
 std::string number(long long v) { return std::to_string(v); }
@@ -75,7 +79,7 @@ std::string text_keys() {
 }  // namespace
 
 int engine_condition(const std::string& name) {
-  for (int i = 0; i < 14; ++i)
+  for (int i = 0; i < condition_flag_count; ++i)
     if (name == mode_flags[i].name) return *mode_flags[i].value != 0 ? 1 : 0;
   return -1;
 }
