@@ -62,8 +62,10 @@ void set_up() {
   noise(background_buffer, 1);
   noise(char1_picture, 2);
   character_mask(char1_mask, 250);
+  measure_mask(char1_mask, char1_mask_columns);
   noise(char2_picture, 4);
   character_mask(char2_mask, 550);
+  measure_mask(char2_mask, char2_mask_columns);
   noise(message_frame_picture, 6);
   frame_mask(message_frame_mask);
   noise(previous_scene, 7);

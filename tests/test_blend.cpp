@@ -68,10 +68,10 @@ TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
       mask[p * 4] = mask[p * 4 + 1] = mask[p * 4 + 2] = static_cast<uint8_t>(w), mask[p * 4 + 3] = 0x80;
     for (const BlendKernel* kernel : kernels) {
       SCOPED_TRACE(kernel->name);
-      // Constant weight, into a third buffer.
+      // Constant weight, into a third buffer; byte 3 comes from the bottom.
       out.assign(out.size(), 0xEE);
       kernel->constant(out.data(), pairs.top.data(), pairs.bottom.data(), w, pair_pixels);
-      ASSERT_TRUE(same(out, want, 0xEE)) << "constant weight " << w;
+      ASSERT_TRUE(same(out, want, 0x5A)) << "constant weight " << w;
       // Per-channel mask over the bottom, plain and with the 3/252
       // thresholds; the mask's byte 3 must be ignored.
       out = pairs.bottom;

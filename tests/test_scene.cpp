@@ -23,14 +23,17 @@ void fill_noise(uint8_t* buffer, uint32_t seed) {
   }
 }
 
-// A mask with transparent, opaque and soft regions, and noise in between.
-void fill_mask(uint8_t* mask, uint32_t seed) {
+// A mask with transparent, opaque and soft regions, and noise in between;
+// rows end at different columns and some are wholly transparent. Measured
+// like a loaded mask.
+void fill_mask(uint8_t* mask, MaskColumns& columns, uint32_t seed) {
   fill_noise(mask, seed);
   for (size_t i = 0; i < pixel_bytes; ++i) {
-    const size_t pixel = i / 4;
-    if (pixel % 800 < 200) mask[i] = 0;
-    else if (pixel % 800 < 400) mask[i] = 255;
+    const size_t x = i / 4 % 800, row = i / 3200;
+    if (x < 200 || row % 7 == 0 || (row % 2 == 1 && x >= 600 + row % 150)) mask[i] = 0;
+    else if (x < 400) mask[i] = 255;
   }
+  measure_mask(mask, columns);
 }
 
 // scene_pixels as the rules describe them, pixel by pixel in screen
@@ -80,9 +83,9 @@ class Scene : public ::testing::Test {
     ensure_surfaces();
     fill_noise(background_buffer, 1);
     fill_noise(char1_picture, 2);
-    fill_mask(char1_mask, 3);
+    fill_mask(char1_mask, char1_mask_columns, 3);
     fill_noise(char2_picture, 4);
-    fill_mask(char2_mask, 5);
+    fill_mask(char2_mask, char2_mask_columns, 5);
     fill_noise(message_frame_picture, 6);
     fill_noise(message_frame_mask, 7);
   }
@@ -155,6 +158,10 @@ TEST_F(Scene, LoadCommandsClearTheFieldsTheyReplace) {
   command(cmd_load_char1_cg, "20 7 -5 6 0");
   EXPECT_EQ(pixel_at(char1_picture, 0, 0), 0x030303u);
   EXPECT_EQ(pixel_at(char1_mask, 0, 0), 0x020202u);
+  // Measured as it is loaded: the top 8 lines show columns 0-7, the rest nothing.
+  EXPECT_EQ(char1_mask_columns.first[599], 0);
+  EXPECT_EQ(char1_mask_columns.last[599], 8);
+  EXPECT_GE(char1_mask_columns.first[591], char1_mask_columns.last[591]);
   command(cmd_load_char2_cg, "20 7 8 9 1");
   EXPECT_EQ(scene_state.char1_x, -5);
   EXPECT_EQ(scene_state.char2_y, 9);
@@ -236,6 +243,12 @@ TEST_F(Scene, ReloadLayersFollowsTheRecord) {
   EXPECT_EQ(pixel_at(char1_mask, 1, 1), 0x020202u);
   EXPECT_EQ(pixel_at(char2_picture, 1, 1), 0x050505u);
   EXPECT_EQ(pixel_at(char2_mask, 1, 1), 0x040404u);
+  // The reloaded masks are measured again for the composition.
+  scene_state.char1_x = 3;
+  scene_state.char2_y = -2;
+  compose_scene();
+  const std::vector<uint8_t> want = rendered(background_buffer);
+  EXPECT_EQ(std::memcmp(scene_pixels, want.data(), pixel_bytes), 0);
   // With an event picture nothing is reloaded.
   std::memset(background_buffer, 0, pixel_bytes);
   scene_state.event_key = 1;

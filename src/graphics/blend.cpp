@@ -1,14 +1,18 @@
 // The portable blend kernels and the choice of kernel.
 #include "graphics/blend.h"
 
+#include <numeric>
+
 void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high) {
   for (size_t i = 0; i < pixels * 4; i += 4)
     for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(blend_mask_weight(mask[c], low, high), top[c], out[c]);
 }
 
 void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels) {
-  for (size_t i = 0; i < pixels * 4; i += 4)
+  for (size_t i = 0; i < pixels * 4; i += 4) {
     for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(weight, top[c], bottom[c]);
+    out[i + 3] = bottom[i + 3];
+  }
 }
 
 void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
@@ -32,21 +36,43 @@ constexpr std::array<double, 256> factors(bool complement) {
 const std::array<double, 256> blend_factor = factors(false);
 const std::array<double, 256> blend_complement = factors(true);
 
-const UndershootSets& undershoot_sets(int w) {
-  static UndershootSets sets[256];
-  static bool ready[256];
-  if (!ready[w]) {
-    UndershootSets& s = sets[w];
-    for (int t = 0; t < 256; ++t)
-      for (int b = 0; b < 256; ++b) {
-        const int n = t * w + b * (255 - w);
-        if (n % 255 != 0 || blend_reference(w, t, b) == n / 255) continue;
-        s.top[t >> 3] = static_cast<uint8_t>(s.top[t >> 3] | 1 << (t & 7));
-        s.bottom[b >> 3] = static_cast<uint8_t>(s.bottom[b >> 3] | 1 << (b & 7));
-      }
-    ready[w] = true;
+namespace {
+
+// Adds v to a nibble set; values are grouped by their high nibble, eight
+// groups at most.
+void add_member(NibbleSet& s, int v) {
+  const int high = v >> 4;
+  uint8_t bit = s.high[high];
+  if (!bit) {
+    int used = 0;
+    for (uint8_t h : s.high) used += h != 0;
+    bit = static_cast<uint8_t>(1 << (used % 8));
+    s.high[high] = bit;
   }
-  return sets[w];
+  s.low[v & 15] = static_cast<uint8_t>(s.low[v & 15] | bit);
+}
+
+}  // namespace
+
+const BlendCandidates& blend_candidates(int w) {
+  static const auto table = [] {
+    auto* t = new BlendCandidates[256]();
+    // A quotient is whole only where (top - bottom) * w is a multiple of
+    // 255, that is where bottom = top modulo 255 / gcd(w, 255); weights 0 and
+    // 255 are exact everywhere.
+    for (int w = 1; w < 255; ++w) {
+      const int step = 255 / std::gcd(w, 255);
+      for (int top = 0; top < 256; ++top)
+        for (int bottom = top % step; bottom < 256; bottom += step) {
+          const int n = top * w + bottom * (255 - w);
+          if (n % 255 != 0 || blend_reference(w, top, bottom) == n / 255) continue;
+          add_member(t[w].top, top);
+          add_member(t[w].bottom, bottom);
+        }
+    }
+    return t;
+  }();
+  return table[w];
 }
 
 // Defined with their kernels.

@@ -18,7 +18,8 @@ inline uint8_t blend_reference(int w, int top, int bottom) {
   return static_cast<uint8_t>(static_cast<int64_t>(top * a + bottom * inverse));
 }
 
-// Bytes 0-2 of each pixel are blended; byte 3 of out is left as it was.
+// Bytes 0-2 of each pixel are blended; byte 3 of out is left as it was,
+// except in `constant`, where it becomes the bottom's.
 struct BlendKernel {
   const char* name;
   int (*supported)();
@@ -41,7 +42,7 @@ extern const int blend_kernel_count;
 // The fastest kernel this processor runs, chosen at the first call.
 const BlendKernel& blend_kernel();
 
-// The portable kernels, also used for the tails of the SIMD ones.
+// The portable kernels.
 void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
 void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
 void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
@@ -58,15 +59,24 @@ inline uint8_t blend_whole(int w, int top, int bottom) {
 // Weight after the mask thresholds.
 inline int blend_mask_weight(int m, int low, int high) { return m <= low ? 0 : m >= high ? 255 : m; }
 
-// For one weight w (1-254), the top values and the bottom values of every
-// (top, bottom) pair whose quotient is whole and whose formula result lies
-// one below it, as two 256-bit sets (bit v of byte v / 8). Built on first
-// use. A whole quotient outside both sets needs no formula.
-struct UndershootSets {
-  uint8_t top[32];
-  uint8_t bottom[32];
+// For one weight w, every top value and every bottom value that occurs in a
+// (top, bottom) pair whose formula result lies one below the integer
+// quotient, as nibble tables: v is a candidate when
+// low[v & 15] & high[v >> 4] is not zero. Values that share a high nibble
+// share a bit, so the tables are exact for sets of at most eight high
+// nibbles and a superset otherwise. A byte whose top or bottom is no
+// candidate needs no formula.
+struct NibbleSet {
+  uint8_t low[16];
+  uint8_t high[16];
 };
-const UndershootSets& undershoot_sets(int w);
+struct BlendCandidates {
+  NibbleSet top;
+  NibbleSet bottom;
+};
+const BlendCandidates& blend_candidates(int w);
+
+inline bool nibble_member(const NibbleSet& s, int v) { return (s.low[v & 15] & s.high[v >> 4]) != 0; }
 
 // Gives the bytes flagged in `special` (bit i: byte i) their formula result;
 // the SIMD kernels call it for whole quotients.

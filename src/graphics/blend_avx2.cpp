@@ -1,4 +1,5 @@
-// AVX2 blend kernels: 8 pixels a step, 16-bit integer lanes.
+// AVX2 blend kernels: 8 pixels a step, the same arithmetic as the AVX-512
+// ones at half the width.
 #include <immintrin.h>
 
 #include "graphics/blend.h"
@@ -13,58 +14,112 @@ namespace {
 
 constexpr uint32_t colour_bytes = 0x77777777u;  // bytes 0-2 of each pixel
 
-// Quotients of the 16 channels held in 16-bit lanes (the even or the odd
-// bytes); *whole marks those without remainder.
-AVX2_INLINE __m256i quotient16(__m256i t, __m256i b, __m256i w, __m256i* whole) {
-  const __m256i k255 = _mm256_set1_epi16(255);
-  const __m256i n = _mm256_add_epi16(_mm256_mullo_epi16(t, w), _mm256_mullo_epi16(b, _mm256_sub_epi16(k255, w)));
-  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<short>(32897))), 7);
-  *whole = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, k255), n);
-  return q;
+// A step of 8 pixels, or the last, shorter one: its pixels as a lane mask
+// and its colour bytes as a byte mask.
+struct Step {
+  __m256i lanes;
+  uint32_t bytes;
+};
+AVX2_INLINE Step full_step() { return {_mm256_set1_epi32(-1), colour_bytes}; }
+AVX2_INLINE Step tail_step(size_t pixels) {
+  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return {_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(pixels)), index),
+          colour_bytes & ((1u << (pixels * 4)) - 1)};
 }
 
-// Which bytes of v are in a 256-bit set (bit v & 7 of byte v >> 3), as a
-// bit mask.
-AVX2_INLINE uint32_t members(__m256i v, const uint8_t set[32]) {
-  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set)));
-  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + 16)));
-  const __m256i index = _mm256_and_si256(_mm256_srli_epi16(v, 3), _mm256_set1_epi8(0x0F));
-  const __m256i upper = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);  // v >= 128
-  const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), upper);
-  const __m256i bits = _mm256_broadcastsi128_si256(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
-  const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(v, _mm256_set1_epi8(7)));
-  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), _mm256_setzero_si256())));
+template <bool tail>
+AVX2_INLINE __m256i load(const uint8_t* p, const Step& s) {
+  return tail ? _mm256_maskload_epi32(reinterpret_cast<const int*>(p), s.lanes)
+              : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+template <bool tail>
+AVX2_INLINE void store(uint8_t* p, __m256i v, const Step& s) {
+  if (tail) _mm256_maskstore_epi32(reinterpret_cast<int*>(p), s.lanes, v);
+  else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Blends 32 bytes into out, byte 3 of each pixel taken from old. Bytes of
-// weight 0 or 255 are exact as they stand; of the others, those whose
-// quotient is whole get the formula itself, unless one weight for the
-// whole run (`sets`) rules them out. Even and odd bytes go through separate
-// 16-bit lanes, so nothing is shuffled.
-AVX2_INLINE void blend32(uint8_t* out, __m256i t, __m256i b, __m256i w, __m256i old, const UndershootSets* sets,
-                         bool top_varies, uint32_t candidates) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i opaque = _mm256_cmpeq_epi8(w, _mm256_set1_epi8(-1));
-  const __m256i edge = _mm256_or_si256(_mm256_cmpeq_epi8(w, zero), opaque);
-  const uint32_t edges = static_cast<uint32_t>(_mm256_movemask_epi8(edge)) & colour_bytes;
-  const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  if (edges == colour_bytes) {
-    // Every weight 0 or 255: a select, no arithmetic.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_blendv_epi8(b, t, opaque), old, spare));
-    return;
+AVX2_INLINE uint32_t bytes_set(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+
+// Sources are read a little ahead of the step, so that their lines are on
+// their way from memory while this step computes.
+constexpr int read_ahead = 1024;
+AVX2_INLINE void read_ahead_of(const uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p) + read_ahead, _MM_HINT_T0); }
+
+// The weights as unsigned byte pairs (w, 255 - w), for the low and the high
+// eight bytes of each 128-bit lane.
+struct WeightPairs {
+  __m256i low, high;
+};
+AVX2_INLINE WeightPairs weight_pairs(__m256i w) {
+  const __m256i inverse = _mm256_xor_si256(w, _mm256_set1_epi8(-1));
+  return {_mm256_unpacklo_epi8(w, inverse), _mm256_unpackhi_epi8(w, inverse)};
+}
+
+// n = top * w + bottom * (255 - w) plus one, and the quotient of n by 255,
+// for every byte, in 16-bit lanes. With top and bottom moved to signed
+// bytes (v - 128), one multiply-add gives n - 32640, which lies within
+// -32640..32385 and never saturates. For n + 1 = 255k + r + 1 with r < 255
+// and k < 256, (n + 1) * 257 / 65536 = k + ((r + 1) * 257 - k) / 65536, whose
+// fraction lies in [0, 1): its whole part is the quotient.
+struct Products {
+  __m256i n1_low, n1_high, q_low, q_high;
+};
+AVX2_INLINE Products products(__m256i t, __m256i b, const WeightPairs& w) {
+  const __m256i bias = _mm256_set1_epi8(-128), offset = _mm256_set1_epi16(32641), k257 = _mm256_set1_epi16(257);
+  const __m256i ts = _mm256_xor_si256(t, bias), bs = _mm256_xor_si256(b, bias);
+  Products p;
+  p.n1_low = _mm256_add_epi16(_mm256_maddubs_epi16(w.low, _mm256_unpacklo_epi8(ts, bs)), offset);
+  p.n1_high = _mm256_add_epi16(_mm256_maddubs_epi16(w.high, _mm256_unpackhi_epi8(ts, bs)), offset);
+  p.q_low = _mm256_mulhi_epu16(p.n1_low, k257);
+  p.q_high = _mm256_mulhi_epu16(p.n1_high, k257);
+  return p;
+}
+
+// The quotients as bytes, and the same with byte 3 of each pixel taken
+// from old.
+AVX2_INLINE __m256i quotients(const Products& p) { return _mm256_packus_epi16(p.q_low, p.q_high); }
+AVX2_INLINE __m256i result(const Products& p, __m256i old) {
+  return _mm256_blendv_epi8(quotients(p), old, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// The bytes whose quotient is whole.
+AVX2_INLINE uint32_t whole(const Products& p) {
+  const __m256i k255 = _mm256_set1_epi16(255), one = _mm256_set1_epi16(1);
+  const __m256i low = _mm256_cmpeq_epi16(_mm256_sub_epi16(p.n1_low, _mm256_mullo_epi16(p.q_low, k255)), one);
+  const __m256i high = _mm256_cmpeq_epi16(_mm256_sub_epi16(p.n1_high, _mm256_mullo_epi16(p.q_high, k255)), one);
+  return bytes_set(_mm256_packs_epi16(low, high));
+}
+
+// A nibble set in registers, and the bytes of v it may hold.
+struct NibbleTables {
+  __m256i low, high;
+};
+AVX2_INLINE NibbleTables tables(const NibbleSet& s) {
+  return {_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.low))),
+          _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.high)))};
+}
+AVX2_INLINE uint32_t candidates(__m256i v, const NibbleTables& s) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_shuffle_epi8(s.low, _mm256_and_si256(v, nibble));
+  const __m256i high = _mm256_shuffle_epi8(s.high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  return ~bytes_set(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256()));
+}
+
+// The candidates of the last uniform weight a masked run met.
+struct WeightCandidates {
+  int weight = -1;
+  NibbleTables top{}, bottom{};
+};
+AVX2_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int w) {
+  if (cache.weight != w) {
+    const BlendCandidates& c = blend_candidates(w);
+    cache = {w, tables(c.top), tables(c.bottom)};
   }
-  const __m256i low = _mm256_set1_epi16(0x00FF);
-  __m256i whole_even, whole_odd;
-  const __m256i even = quotient16(_mm256_and_si256(t, low), _mm256_and_si256(b, low), _mm256_and_si256(w, low),
-                                  &whole_even);
-  const __m256i odd = quotient16(_mm256_srli_epi16(t, 8), _mm256_srli_epi16(b, 8), _mm256_srli_epi16(w, 8),
-                                 &whole_odd);
-  const __m256i result = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(result, old, spare));
-  const __m256i whole = _mm256_or_si256(_mm256_and_si256(whole_even, low), _mm256_andnot_si256(low, whole_odd));
-  uint32_t special = static_cast<uint32_t>(_mm256_movemask_epi8(whole)) & ~edges & colour_bytes;
-  if (sets) special &= candidates & members(top_varies ? t : b, top_varies ? sets->top : sets->bottom);
-  if (!special) return;
+  return cache;
+}
+
+// The formula for the bytes flagged in special.
+AVX2_INLINE void fix(uint8_t* out, __m256i t, __m256i b, __m256i w, uint32_t special) {
   alignas(32) uint8_t tb[32], bb[32], wb[32];
   _mm256_store_si256(reinterpret_cast<__m256i*>(tb), t);
   _mm256_store_si256(reinterpret_cast<__m256i*>(bb), b);
@@ -72,49 +127,107 @@ AVX2_INLINE void blend32(uint8_t* out, __m256i t, __m256i b, __m256i w, __m256i 
   blend_fix_bytes(out, tb, bb, wb, special);
 }
 
-AVX2_INLINE __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+template <bool tail, bool thresholds>
+AVX2_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* mask, const Step& s, __m256i lowv,
+                             __m256i highv, WeightCandidates& cache) {
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+  __m256i w = load<tail>(mask, s);
+  if (thresholds) {
+    const __m256i at_most_low = _mm256_cmpeq_epi8(_mm256_min_epu8(w, lowv), w);
+    const __m256i at_least_high = _mm256_cmpeq_epi8(_mm256_max_epu8(w, highv), w);
+    w = _mm256_or_si256(_mm256_andnot_si256(at_most_low, w), at_least_high);
+  }
+  const uint32_t shown = ~bytes_set(_mm256_cmpeq_epi8(w, zero)) & s.bytes;
+  if (!shown) return;  // transparent: out stays
+  const __m256i opaque_bytes = _mm256_cmpeq_epi8(w, ones);
+  const uint32_t opaque = bytes_set(opaque_bytes) & s.bytes;
+  const __m256i b = load<tail>(out, s), t = load<tail>(top, s);
+  if (shown == opaque) {  // every weight 0 or 255: a select
+    store<tail>(out, _mm256_blendv_epi8(b, t, _mm256_and_si256(opaque_bytes, _mm256_set1_epi32(0x00FFFFFF))), s);
+    return;
+  }
+  const Products p = products(t, b, weight_pairs(w));
+  store<tail>(out, result(p, b), s);
+  // Where every colour byte has one weight (the inside of a frame, say),
+  // that weight's candidates rule out most bytes; elsewhere the bytes whose
+  // quotient is whole get the formula.
+  const uint32_t partial = shown & ~opaque;
+  const __m256i first = _mm256_broadcastb_epi8(_mm256_castsi256_si128(w));
+  uint32_t special;
+  if ((bytes_set(_mm256_cmpeq_epi8(w, first)) & s.bytes) == s.bytes) {
+    const WeightCandidates& c = candidates_of(cache, _mm_cvtsi128_si32(_mm256_castsi256_si128(w)) & 0xFF);
+    special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
+  } else {
+    special = whole(p) & partial;
+  }
+  if (special) fix(out, t, b, w, special);
+}
 
-const UndershootSets* sets_of(int weight) { return weight > 0 && weight < 255 ? &undershoot_sets(weight) : nullptr; }
+template <bool thresholds>
+AVX2 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high) {
+  const __m256i lowv = _mm256_set1_epi8(static_cast<char>(low)), highv = _mm256_set1_epi8(static_cast<char>(high));
+  WeightCandidates cache;
+  size_t i = 0;
+  for (; i + 8 <= pixels; i += 8)
+    masked_step<false, thresholds>(out + i * 4, top + i * 4, mask + i * 4, full_step(), lowv, highv, cache);
+  if (i < pixels)
+    masked_step<true, thresholds>(out + i * 4, top + i * 4, mask + i * 4, tail_step(pixels - i), lowv, highv, cache);
+}
+
+// One weight over a run: the integer quotient, and the formula where the
+// top and the bottom value may both be one of that weight's candidates.
+template <bool tail>
+AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, __m256i w,
+                               const WeightPairs& pairs, const NibbleTables& tops, const NibbleTables& bottoms) {
+  if (!tail) read_ahead_of(top), read_ahead_of(bottom);
+  const __m256i t = load<tail>(top, s), b = load<tail>(bottom, s);
+  store<tail>(out, quotients(products(t, b, pairs)), s);
+  const uint32_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
+  if (special) fix(out, t, b, w, special);
+}
+
+template <bool tail>
+AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, __m256i w, const WeightPairs& pairs,
+                           uint32_t colour_candidates, const NibbleTables& bottoms) {
+  if (!tail) read_ahead_of(out);
+  const __m256i b = load<tail>(out, s);
+  store<tail>(out, quotients(products(t, b, pairs)), s);
+  const uint32_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
+  if (special) fix(out, t, b, w, special);
+}
 
 }  // namespace
 
 AVX2 void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low,
                             int high) {
-  const __m256i lowv = _mm256_set1_epi8(static_cast<char>(low)), highv = _mm256_set1_epi8(static_cast<char>(high));
-  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-  size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) {
-    __m256i w = load(mask + i * 4);
-    const __m256i at_most_low = _mm256_cmpeq_epi8(_mm256_min_epu8(w, lowv), w);
-    const __m256i at_least_high = _mm256_cmpeq_epi8(_mm256_max_epu8(w, highv), w);
-    w = _mm256_or_si256(_mm256_andnot_si256(at_most_low, w), at_least_high);
-    if (_mm256_testz_si256(w, colour)) continue;  // transparent: out stays
-    const __m256i b = load(out + i * 4);
-    blend32(out + i * 4, load(top + i * 4), b, w, b, nullptr, true, ~0u);
-  }
-  blend_masked_scalar(out + i * 4, top + i * 4, mask + i * 4, pixels - i, low, high);
+  if (low <= 0 && high >= 255) masked_run<false>(out, top, mask, pixels, low, high);
+  else masked_run<true>(out, top, mask, pixels, low, high);
 }
 
 AVX2 void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels) {
-  const __m256i w = _mm256_set1_epi8(static_cast<char>(weight));
-  const UndershootSets* sets = sets_of(weight);
+  // Byte 3 has weight 0: it keeps the bottom's value.
+  const __m256i w = _mm256_set1_epi32(weight * 0x010101);
+  const WeightPairs pairs = weight_pairs(w);
+  const BlendCandidates& c = blend_candidates(weight);
+  const NibbleTables tops = tables(c.top), bottoms = tables(c.bottom);
   size_t i = 0;
   for (; i + 8 <= pixels; i += 8)
-    blend32(out + i * 4, load(top + i * 4), load(bottom + i * 4), w, load(out + i * 4), sets, true, ~0u);
-  blend_constant_scalar(out + i * 4, top + i * 4, bottom + i * 4, weight, pixels - i);
+    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step(), w, pairs, tops, bottoms);
+  if (i < pixels)
+    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), w, pairs, tops, bottoms);
 }
 
 AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
-  const __m256i w = _mm256_set1_epi8(static_cast<char>(weight));
+  // Byte 3 has weight 0: it keeps the bottom's value.
+  const __m256i w = _mm256_set1_epi32(weight * 0x010101);
   const __m256i t = _mm256_set1_epi32(static_cast<int>(colour[0] | colour[1] << 8 | colour[2] << 16));
-  const UndershootSets* sets = sets_of(weight);
-  uint32_t candidates = 0;
-  for (int c = 0; c < 3 && sets; ++c)
-    if (sets->top[colour[c] >> 3] >> (colour[c] & 7) & 1) candidates |= 0x11111111u << c;
+  const WeightPairs pairs = weight_pairs(w);
+  const BlendCandidates& c = blend_candidates(weight);
+  uint32_t colour_candidates = 0;
+  for (int k = 0; k < 3; ++k)
+    if (nibble_member(c.top, colour[k])) colour_candidates |= 0x11111111u << k;
+  const NibbleTables bottoms = tables(c.bottom);
   size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) {
-    const __m256i b = load(out + i * 4);
-    blend32(out + i * 4, t, b, w, b, sets, false, candidates);
-  }
-  blend_flat_scalar(out + i * 4, colour, weight, pixels - i);
+  for (; i + 8 <= pixels; i += 8) flat_step<false>(out + i * 4, full_step(), t, w, pairs, colour_candidates, bottoms);
+  if (i < pixels) flat_step<true>(out + i * 4, tail_step(pixels - i), t, w, pairs, colour_candidates, bottoms);
 }

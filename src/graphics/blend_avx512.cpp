@@ -1,4 +1,4 @@
-// AVX-512BW blend kernels: 16 pixels a step, 16-bit integer lanes.
+// AVX-512BW blend kernels: 16 pixels a step.
 // GCC 12 warns about the deliberately undefined upper halves inside its own
 // AVX-512 headers.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -9,13 +9,13 @@
 
 #include "graphics/blend.h"
 
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 // The helpers take and return vectors: they must be inlined to stay in registers.
 #define AVX512_INLINE AVX512 inline __attribute__((always_inline))
 
 int avx512_supported() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+                 __builtin_cpu_supports("avx512vl")
              ? 1
              : 0;
 }
@@ -23,65 +23,108 @@ int avx512_supported() {
 namespace {
 
 constexpr uint64_t colour_bytes = 0x7777777777777777ull;  // bytes 0-2 of each pixel
-constexpr uint64_t spare_bytes = ~colour_bytes;
 
-// Quotients of the 32 channels held in 16-bit lanes (one byte each, the
-// even or the odd bytes); the mask marks those without remainder.
-AVX512_INLINE __m512i quotient32(__m512i t, __m512i b, __m512i w, __mmask32* whole) {
-  const __m512i k255 = _mm512_set1_epi16(255);
-  const __m512i n = _mm512_add_epi16(_mm512_mullo_epi16(t, w), _mm512_mullo_epi16(b, _mm512_sub_epi16(k255, w)));
-  const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(32897))), 7);
-  *whole = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, k255), n);
-  return q;
+// A step of 16 pixels, or the last, shorter one: its pixels as a lane mask
+// and its colour bytes as a byte mask.
+struct Step {
+  __mmask16 lanes;
+  uint64_t bytes;
+};
+constexpr Step full_step = {0xFFFF, colour_bytes};
+Step tail_step(size_t pixels) {
+  return {static_cast<__mmask16>((1u << pixels) - 1), colour_bytes & ((1ull << (pixels * 4)) - 1)};
 }
 
-// Which bytes of v are in a 256-bit set (bit v & 7 of byte v >> 3).
-AVX512_INLINE __mmask64 members(__m512i v, const uint8_t set[32]) {
-  const __m512i low = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set)));
-  const __m512i high = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + 16)));
-  const __m512i index = _mm512_and_si512(_mm512_srli_epi16(v, 3), _mm512_set1_epi8(0x0F));
-  const __m512i byte = _mm512_mask_blend_epi8(_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0x80))),
-                                              _mm512_shuffle_epi8(low, index), _mm512_shuffle_epi8(high, index));
-  const __m512i bits = _mm512_broadcast_i32x4(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
-  return _mm512_test_epi8_mask(byte, _mm512_shuffle_epi8(bits, _mm512_and_si512(v, _mm512_set1_epi8(7))));
+template <bool tail>
+AVX512_INLINE __m512i load(const uint8_t* p, const Step& s) {
+  return tail ? _mm512_maskz_loadu_epi32(s.lanes, p) : _mm512_loadu_si512(p);
+}
+template <bool tail>
+AVX512_INLINE void store(uint8_t* p, __m512i v, const Step& s) {
+  if (tail) _mm512_mask_storeu_epi32(p, s.lanes, v);
+  else _mm512_storeu_si512(p, v);
 }
 
-// Blends 64 bytes into out, byte 3 of each pixel taken from old. Bytes of
-// weight 0 or 255 are exact as they stand; of the others, those whose
-// quotient is whole get the formula itself. Even and odd bytes go through
-// separate 16-bit lanes, so nothing is shuffled.
-AVX512_INLINE void blend64(uint8_t* out, __m512i t, __m512i b, __m512i w, __m512i old,
-                           const UndershootSets* sets, bool top_varies, uint64_t candidates) {
-  const __mmask64 opaque = _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(-1));
-  const uint64_t edges = (_mm512_cmpeq_epi8_mask(w, _mm512_setzero_si512()) | opaque) & colour_bytes;
-  if (edges == colour_bytes) {
-    _mm512_storeu_si512(out, _mm512_mask_blend_epi8(spare_bytes, _mm512_mask_blend_epi8(opaque, b, t), old));
-    return;
+// Sources are read a little ahead of the step, so that their lines are on
+// their way from memory while this step computes.
+constexpr int read_ahead = 1024;
+AVX512_INLINE void read_ahead_of(const uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p) + read_ahead, _MM_HINT_T0); }
+
+// The weights as unsigned byte pairs (w, 255 - w), for the low and the high
+// eight bytes of each 128-bit lane.
+struct WeightPairs {
+  __m512i low, high;
+};
+AVX512_INLINE WeightPairs weight_pairs(__m512i w) {
+  const __m512i inverse = _mm512_xor_si512(w, _mm512_set1_epi8(-1));
+  return {_mm512_unpacklo_epi8(w, inverse), _mm512_unpackhi_epi8(w, inverse)};
+}
+
+// n = top * w + bottom * (255 - w) plus one, and the quotient of n by 255,
+// for every byte, in 16-bit lanes. With top and bottom moved to signed
+// bytes (v - 128), one multiply-add gives n - 32640, which lies within
+// -32640..32385 and never saturates. For n + 1 = 255k + r + 1 with r < 255
+// and k < 256, (n + 1) * 257 / 65536 = k + ((r + 1) * 257 - k) / 65536, whose
+// fraction lies in [0, 1): its whole part is the quotient.
+struct Products {
+  __m512i n1_low, n1_high, q_low, q_high;
+};
+AVX512_INLINE Products products(__m512i t, __m512i b, const WeightPairs& w) {
+  const __m512i bias = _mm512_set1_epi8(-128), offset = _mm512_set1_epi16(32641), k257 = _mm512_set1_epi16(257);
+  const __m512i ts = _mm512_xor_si512(t, bias), bs = _mm512_xor_si512(b, bias);
+  Products p;
+  p.n1_low = _mm512_add_epi16(_mm512_maddubs_epi16(w.low, _mm512_unpacklo_epi8(ts, bs)), offset);
+  p.n1_high = _mm512_add_epi16(_mm512_maddubs_epi16(w.high, _mm512_unpackhi_epi8(ts, bs)), offset);
+  p.q_low = _mm512_mulhi_epu16(p.n1_low, k257);
+  p.q_high = _mm512_mulhi_epu16(p.n1_high, k257);
+  return p;
+}
+
+// The quotients as bytes, and the same with byte 3 of each pixel taken
+// from old.
+AVX512_INLINE __m512i quotients(const Products& p) { return _mm512_packus_epi16(p.q_low, p.q_high); }
+AVX512_INLINE __m512i result(const Products& p, __m512i old) {
+  return _mm512_mask_blend_epi8(colour_bytes, old, quotients(p));
+}
+
+// The bytes whose quotient is whole.
+AVX512_INLINE uint64_t whole(const Products& p) {
+  const __m512i k255 = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
+  const __m512i low = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_low, _mm512_mullo_epi16(p.q_low, k255)), one));
+  const __m512i high = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_high, _mm512_mullo_epi16(p.q_high, k255)), one));
+  return _mm512_movepi8_mask(_mm512_packs_epi16(low, high));
+}
+
+// A nibble set in registers, and the bytes of v it may hold.
+struct NibbleTables {
+  __m512i low, high;
+};
+AVX512_INLINE NibbleTables tables(const NibbleSet& s) {
+  return {_mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.low))),
+          _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.high)))};
+}
+AVX512_INLINE uint64_t candidates(__m512i v, const NibbleTables& s) {
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  const __m512i low = _mm512_shuffle_epi8(s.low, _mm512_and_si512(v, nibble));
+  const __m512i high = _mm512_shuffle_epi8(s.high, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble));
+  return _mm512_test_epi8_mask(low, high);
+}
+
+// The candidates of the last uniform weight a masked run met.
+struct WeightCandidates {
+  int weight = -1;
+  NibbleTables top{}, bottom{};
+};
+AVX512_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int w) {
+  if (cache.weight != w) {
+    const BlendCandidates& c = blend_candidates(w);
+    cache = {w, tables(c.top), tables(c.bottom)};
   }
-  const __m512i low = _mm512_set1_epi16(0x00FF);
-  __mmask32 whole_even, whole_odd;
-  const __m512i even = quotient32(_mm512_and_si512(t, low), _mm512_and_si512(b, low), _mm512_and_si512(w, low),
-                                  &whole_even);
-  const __m512i odd = quotient32(_mm512_srli_epi16(t, 8), _mm512_srli_epi16(b, 8), _mm512_srli_epi16(w, 8),
-                                 &whole_odd);
-  const __m512i result = _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
-  _mm512_storeu_si512(out, _mm512_mask_blend_epi8(spare_bytes, result, old));
-  uint64_t special = (_pdep_u64(whole_even, 0x5555555555555555ull) | _pdep_u64(whole_odd, 0xAAAAAAAAAAAAAAAAull)) &
-                     ~edges & colour_bytes;
-  // With one weight for the whole run, only pairs whose top lies in that
-  // weight's undershoot set can differ: tested for every step, without a
-  // branch. A flat colour's channels are tested once, in `candidates`.
-  if (sets) special &= candidates & members(top_varies ? t : b, top_varies ? sets->top : sets->bottom);
-  if (!sets && top_varies) {
-    // A mask: where all its colour bytes hold one weight (the flat inside
-    // of a frame, say), the same test with that weight's set.
-    const int w0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(w)) & 0xFF;
-    const bool uniform =
-        (_mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(static_cast<char>(w0))) & colour_bytes) == colour_bytes;
-    const uint64_t in_set = members(t, undershoot_sets(w0).top);
-    special &= uniform ? in_set : ~0ull;
-  }
-  if (!special) return;
+  return cache;
+}
+
+// The formula for the bytes flagged in special.
+AVX512_INLINE void fix(uint8_t* out, __m512i t, __m512i b, __m512i w, uint64_t special) {
   alignas(64) uint8_t tb[64], bb[64], wb[64];
   _mm512_store_si512(tb, t);
   _mm512_store_si512(bb, b);
@@ -89,45 +132,107 @@ AVX512_INLINE void blend64(uint8_t* out, __m512i t, __m512i b, __m512i w, __m512
   blend_fix_bytes(out, tb, bb, wb, special);
 }
 
+template <bool tail, bool thresholds>
+AVX512_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* mask, const Step& s, __m512i lowv,
+                               __m512i highv, WeightCandidates& cache) {
+  const __m512i ones = _mm512_set1_epi8(-1);
+  __m512i w = load<tail>(mask, s);
+  if (thresholds) {
+    w = _mm512_mask_mov_epi8(w, _mm512_cmple_epu8_mask(w, lowv), _mm512_setzero_si512());
+    w = _mm512_mask_mov_epi8(w, _mm512_cmpge_epu8_mask(w, highv), ones);
+  }
+  const uint64_t shown = _mm512_test_epi8_mask(w, w) & s.bytes;
+  if (!shown) return;  // transparent: out stays
+  const uint64_t opaque = _mm512_cmpeq_epi8_mask(w, ones) & s.bytes;
+  const __m512i b = load<tail>(out, s), t = load<tail>(top, s);
+  if (shown == opaque) {  // every weight 0 or 255: a select
+    store<tail>(out, _mm512_mask_blend_epi8(opaque, b, t), s);
+    return;
+  }
+  const Products p = products(t, b, weight_pairs(w));
+  store<tail>(out, result(p, b), s);
+  // Where every colour byte has one weight (the inside of a frame, say),
+  // that weight's candidates rule out most bytes; elsewhere the bytes whose
+  // quotient is whole get the formula.
+  const uint64_t partial = shown & ~opaque;
+  const __m512i first = _mm512_broadcastb_epi8(_mm512_castsi512_si128(w));
+  uint64_t special;
+  if ((_mm512_cmpeq_epi8_mask(w, first) & s.bytes) == s.bytes) {
+    const WeightCandidates& c = candidates_of(cache, _mm_cvtsi128_si32(_mm512_castsi512_si128(w)) & 0xFF);
+    special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
+  } else {
+    special = whole(p) & partial;
+  }
+  if (special) fix(out, t, b, w, special);
+}
+
+template <bool thresholds>
+AVX512 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high) {
+  const __m512i lowv = _mm512_set1_epi8(static_cast<char>(low)), highv = _mm512_set1_epi8(static_cast<char>(high));
+  WeightCandidates cache;
+  size_t i = 0;
+  for (; i + 16 <= pixels; i += 16)
+    masked_step<false, thresholds>(out + i * 4, top + i * 4, mask + i * 4, full_step, lowv, highv, cache);
+  if (i < pixels)
+    masked_step<true, thresholds>(out + i * 4, top + i * 4, mask + i * 4, tail_step(pixels - i), lowv, highv, cache);
+}
+
+// One weight over a run: the integer quotient, and the formula where the
+// top and the bottom value may both be one of that weight's candidates.
+template <bool tail>
+AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, __m512i w,
+                                 const WeightPairs& pairs, const NibbleTables& tops, const NibbleTables& bottoms) {
+  if (!tail) read_ahead_of(top), read_ahead_of(bottom);
+  const __m512i t = load<tail>(top, s), b = load<tail>(bottom, s);
+  store<tail>(out, quotients(products(t, b, pairs)), s);
+  const uint64_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
+  if (special) fix(out, t, b, w, special);
+}
+
+template <bool tail>
+AVX512_INLINE void flat_step(uint8_t* out, const Step& s, __m512i t, __m512i w, const WeightPairs& pairs,
+                             uint64_t colour_candidates, const NibbleTables& bottoms) {
+  if (!tail) read_ahead_of(out);
+  const __m512i b = load<tail>(out, s);
+  store<tail>(out, quotients(products(t, b, pairs)), s);
+  const uint64_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
+  if (special) fix(out, t, b, w, special);
+}
+
 }  // namespace
 
 AVX512 void blend_masked_avx512(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low,
                                 int high) {
-  const __m512i lowv = _mm512_set1_epi8(static_cast<char>(low)), highv = _mm512_set1_epi8(static_cast<char>(high));
-  size_t i = 0;
-  for (; i + 16 <= pixels; i += 16) {
-    __m512i w = _mm512_loadu_si512(mask + i * 4);
-    w = _mm512_mask_mov_epi8(w, _mm512_cmple_epu8_mask(w, lowv), _mm512_setzero_si512());
-    w = _mm512_mask_mov_epi8(w, _mm512_cmpge_epu8_mask(w, highv), _mm512_set1_epi8(-1));
-    if ((_mm512_test_epi8_mask(w, w) & colour_bytes) == 0) continue;  // transparent: out stays
-    const __m512i b = _mm512_loadu_si512(out + i * 4);
-    blend64(out + i * 4, _mm512_loadu_si512(top + i * 4), b, w, b, nullptr, true, ~0ull);
-  }
-  blend_masked_scalar(out + i * 4, top + i * 4, mask + i * 4, pixels - i, low, high);
+  if (low <= 0 && high >= 255) masked_run<false>(out, top, mask, pixels, low, high);
+  else masked_run<true>(out, top, mask, pixels, low, high);
 }
 
 AVX512 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight,
                                   size_t pixels) {
-  const __m512i w = _mm512_set1_epi8(static_cast<char>(weight));
-  const UndershootSets* sets = weight > 0 && weight < 255 ? &undershoot_sets(weight) : nullptr;
+  // Byte 3 has weight 0: it keeps the bottom's value.
+  const __m512i w = _mm512_set1_epi32(weight * 0x010101);
+  const WeightPairs pairs = weight_pairs(w);
+  const BlendCandidates& c = blend_candidates(weight);
+  const NibbleTables tops = tables(c.top), bottoms = tables(c.bottom);
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16)
-    blend64(out + i * 4, _mm512_loadu_si512(top + i * 4), _mm512_loadu_si512(bottom + i * 4), w,
-            _mm512_loadu_si512(out + i * 4), sets, true, ~0ull);
-  blend_constant_scalar(out + i * 4, top + i * 4, bottom + i * 4, weight, pixels - i);
+    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step, w, pairs, tops, bottoms);
+  if (i < pixels)
+    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), w, pairs, tops, bottoms);
 }
 
 AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
-  const __m512i w = _mm512_set1_epi8(static_cast<char>(weight));
+  // Byte 3 has weight 0: it keeps the bottom's value.
+  const __m512i w = _mm512_set1_epi32(weight * 0x010101);
   const __m512i t = _mm512_set1_epi32(static_cast<int>(colour[0] | colour[1] << 8 | colour[2] << 16));
-  const UndershootSets* sets = weight > 0 && weight < 255 ? &undershoot_sets(weight) : nullptr;
-  uint64_t candidates = 0;
-  for (int c = 0; c < 3 && sets; ++c)
-    if (sets->top[colour[c] >> 3] >> (colour[c] & 7) & 1) candidates |= 0x1111111111111111ull << c;
+  const WeightPairs pairs = weight_pairs(w);
+  const BlendCandidates& c = blend_candidates(weight);
+  uint64_t colour_candidates = 0;
+  for (int k = 0; k < 3; ++k)
+    if (nibble_member(c.top, colour[k])) colour_candidates |= 0x1111111111111111ull << k;
+  const NibbleTables bottoms = tables(c.bottom);
   size_t i = 0;
-  for (; i + 16 <= pixels; i += 16) {
-    const __m512i b = _mm512_loadu_si512(out + i * 4);
-    blend64(out + i * 4, t, b, w, b, sets, false, candidates);
-  }
-  blend_flat_scalar(out + i * 4, colour, weight, pixels - i);
+  for (; i + 16 <= pixels; i += 16) flat_step<false>(out + i * 4, full_step, t, w, pairs, colour_candidates, bottoms);
+  if (i < pixels)
+    flat_step<true>(out + i * 4, tail_step(pixels - i), t, w, pairs, colour_candidates, bottoms);
 }

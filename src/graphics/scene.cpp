@@ -20,6 +20,12 @@ void load_into(PixelBuffer buffer, int archive, int key) {
   copy_pixel_buffer(buffer, staging_pixels);
 }
 
+// A character mask, measured for the composition.
+void load_mask(PixelBuffer mask, MaskColumns& columns, int archive) {
+  load_into(mask, archive, 0);
+  measure_mask(mask, columns);
+}
+
 // Zeroes SceneState fields first to last, counted from 1 in record order.
 void clear_fields(int first, int last) {
   int32_t fields[21];
@@ -81,10 +87,10 @@ void reload_layers() {
   load_into(background_buffer, 11, scene_state.back_key);
   if (scene_state.char1_archive <= 0) return;
   load_into(char1_picture, scene_state.char1_archive, scene_state.char1_key);
-  load_into(char1_mask, scene_state.char1_archive, 0);
+  load_mask(char1_mask, char1_mask_columns, scene_state.char1_archive);
   if (scene_state.char2_archive <= 0) return;
   load_into(char2_picture, scene_state.char2_archive, scene_state.char2_key);
-  load_into(char2_mask, scene_state.char2_archive, 0);
+  load_mask(char2_mask, char2_mask_columns, scene_state.char2_archive);
 }
 
 void cmd_load_back_cg() {
@@ -109,7 +115,7 @@ void cmd_load_char1_cg() {
   scene_state.message_frame_shown = frame;
   clear_fields(6, 12);
   load_into(char1_picture, archive, key);
-  load_into(char1_mask, archive, 0);
+  load_mask(char1_mask, char1_mask_columns, archive);
 }
 
 void cmd_load_char2_cg() {
@@ -125,7 +131,7 @@ void cmd_load_char2_cg() {
   scene_state.message_frame_shown = frame;
   clear_fields(10, 12);
   load_into(char2_picture, archive, key);
-  load_into(char2_mask, archive, 0);
+  load_mask(char2_mask, char2_mask_columns, archive);
 }
 
 void cmd_load_event_cg() {

@@ -35,8 +35,20 @@ void compose_scene();
 void compose_scene_without_frame();
 void reload_layers();
 
+// The columns [first, last) of each buffer row where a character mask is
+// not wholly transparent, measured when the mask is loaded, so that the
+// composition reads no more of the mask than it shows. Until a mask is
+// measured its rows count as shown throughout.
+struct MaskColumns {
+  int16_t first[600];
+  int16_t last[600];
+};
+extern MaskColumns char1_mask_columns;
+extern MaskColumns char2_mask_columns;
+void measure_mask(const uint8_t* mask, MaskColumns& columns);
+
 // The steps of compose_scene, on scene_pixels.
-void draw_character_layer(const uint8_t* picture, const uint8_t* mask, int x, int y);
+void draw_character_layer(const uint8_t* picture, const uint8_t* mask, const MaskColumns& columns, int x, int y);
 void draw_message_frame();
 void apply_colour_filter();
 
