@@ -69,6 +69,11 @@ void set_up() {
   noise(message_frame_picture, 6);
   frame_mask(message_frame_mask);
   noise(previous_scene, 7);
+  // Every buffer the figures touch holds data: a buffer never written is
+  // all one shared zero page, and a copy from it runs from the first-level
+  // cache.
+  noise(scene_pixels, 8);
+  noise(blend_pixels, 9);
   scene_state = {1, 20, 1, -20, 0, 21, 1, 30, 10, 0, 0, 0, 0, 1, 0, 0, 1, 40, 10, 200, 96};
   // The memcpy of one frame is the yardstick of every figure; BM_MemcpyFrame
   // measures it again first, this is for runs that filter it out.
@@ -170,25 +175,39 @@ void BM_CharacterLayerDoubleLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterLayerDoubleLoop)->Unit(benchmark::kMicrosecond);
 
-// One frame of the software cross-fade at its middle weight.
+// The software cross-fade's sixteen frames (weights 60, 72, ..., 240; the
+// cost of the exact formula differs from weight to weight), timed per frame.
+template <typename Frame>
+void fade_frames(Frame frame) {
+  for (int t = 60; t <= 240; t += 12) frame(t);
+}
+
 void BM_SoftwareFadeFrame(benchmark::State& state) {
   const BlendKernel& kernel = blend_kernels[state.range(0)];
   if (!kernel.supported()) {
     state.SkipWithError("not supported here");
     return;
   }
-  figure(state, [&] { kernel.constant(blend_pixels, scene_pixels, previous_scene, 144, pixel_bytes / 4); });
+  state.counters["x_memcpy"] =
+      measured(state, [&] {
+        fade_frames([&](int t) { kernel.constant(blend_pixels, scene_pixels, previous_scene, t, pixel_bytes / 4); });
+      }) /
+      16 / memcpy_ns;
   state.SetLabel(kernel.name);
 }
-BENCHMARK(BM_SoftwareFadeFrame)->DenseRange(0, blend_kernel_count - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftwareFadeFrame)->DenseRange(0, blend_kernel_count - 1)->Unit(benchmark::kMillisecond);
 
 void BM_SoftwareFadeFrameDoubleLoop(benchmark::State& state) {
-  figure(state, [] {
-    for (size_t i = 0; i < pixel_bytes; i += 4)
-      for (size_t c = i; c < i + 3; ++c) blend_pixels[c] = blend_reference(144, scene_pixels[c], previous_scene[c]);
-  });
+  state.counters["x_memcpy"] = measured(state, [] {
+                                 fade_frames([](int t) {
+                                   for (size_t i = 0; i < pixel_bytes; i += 4)
+                                     for (size_t c = i; c < i + 3; ++c)
+                                       blend_pixels[c] = blend_reference(t, scene_pixels[c], previous_scene[c]);
+                                 });
+                               }) /
+                               16 / memcpy_ns;
 }
-BENCHMARK(BM_SoftwareFadeFrameDoubleLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftwareFadeFrameDoubleLoop)->Unit(benchmark::kMillisecond);
 
 void BM_ConstantAlphaFrame(benchmark::State& state) {
   figure(state, [] { surface_alpha_blend(screen_surface, scene_surface, 127); });

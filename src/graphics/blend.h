@@ -78,14 +78,17 @@ const BlendCandidates& blend_candidates(int w);
 
 inline bool nibble_member(const NibbleSet& s, int v) { return (s.low[v & 15] & s.high[v >> 4]) != 0; }
 
-// Gives the bytes flagged in `special` (bit i: byte i) their formula result;
-// the SIMD kernels call it for whole quotients.
-inline void blend_fix_bytes(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const uint8_t* weight,
-                            uint64_t special) {
+// Of the bytes flagged in `special` (bit i: byte i), those whose quotient
+// is whole and whose formula result lies one below it; the SIMD kernels
+// subtract one there. Only the flagged bytes of the three runs are read.
+inline uint64_t blend_undershoots(const uint8_t* top, const uint8_t* bottom, const uint8_t* weight, uint64_t special) {
+  uint64_t under = 0;
   for (; special; special &= special - 1) {
     const int i = __builtin_ctzll(special);
-    out[i] = blend_whole(weight[i], top[i], bottom[i]);
+    const int w = weight[i], t = top[i], b = bottom[i], n = t * w + b * (255 - w);
+    if (n % 255 == 0 && blend_whole(w, t, b) != n / 255) under |= 1ull << i;
   }
+  return under;
 }
 
 // One channel the fast way: integer quotient, formula where it is whole.

@@ -2,6 +2,8 @@
 // ones at half the width.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "graphics/blend.h"
 
 #define AVX2 __attribute__((target("avx2")))
@@ -118,13 +120,13 @@ AVX2_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int w
   return cache;
 }
 
-// The formula for the bytes flagged in special.
-AVX2_INLINE void fix(uint8_t* out, __m256i t, __m256i b, __m256i w, uint32_t special) {
-  alignas(32) uint8_t tb[32], bb[32], wb[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(tb), t);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(bb), b);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(wb), w);
-  blend_fix_bytes(out, tb, bb, wb, special);
+// r with one subtracted from the bytes flagged in under.
+AVX2_INLINE __m256i less_one(__m256i r, uint32_t under) {
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(under)),
+                                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                                              2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+  return _mm256_add_epi8(r, _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits));
 }
 
 template <bool tail, bool thresholds>
@@ -147,7 +149,7 @@ AVX2_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* ma
     return;
   }
   const Products p = products(t, b, weight_pairs(w));
-  store<tail>(out, result(p, b), s);
+  __m256i r = result(p, b);
   // Where every colour byte has one weight (the inside of a frame, say),
   // that weight's candidates rule out most bytes; elsewhere the bytes whose
   // quotient is whole get the formula.
@@ -157,10 +159,13 @@ AVX2_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* ma
   if ((bytes_set(_mm256_cmpeq_epi8(w, first)) & s.bytes) == s.bytes) {
     const WeightCandidates& c = candidates_of(cache, _mm_cvtsi128_si32(_mm256_castsi256_si128(w)) & 0xFF);
     special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
+    if (special) special &= whole(p);
   } else {
     special = whole(p) & partial;
   }
-  if (special) fix(out, t, b, w, special);
+  // The weights of partial bytes are the mask's own values.
+  if (special) r = less_one(r, blend_undershoots(top, out, mask, special));
+  store<tail>(out, r, s);
 }
 
 template <bool thresholds>
@@ -177,23 +182,28 @@ AVX2 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, size
 // One weight over a run: the integer quotient, and the formula where the
 // top and the bottom value may both be one of that weight's candidates.
 template <bool tail>
-AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, __m256i w,
+AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, const uint8_t* weights,
                                const WeightPairs& pairs, const NibbleTables& tops, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(top), read_ahead_of(bottom);
   const __m256i t = load<tail>(top, s), b = load<tail>(bottom, s);
-  store<tail>(out, quotients(products(t, b, pairs)), s);
-  const uint32_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
-  if (special) fix(out, t, b, w, special);
+  const Products p = products(t, b, pairs);
+  __m256i r = quotients(p);
+  uint32_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(top, bottom, weights, special));
+  store<tail>(out, r, s);
 }
 
 template <bool tail>
-AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, __m256i w, const WeightPairs& pairs,
+AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, const uint8_t* colours, const uint8_t* weights,
+			const WeightPairs& pairs,
                            uint32_t colour_candidates, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(out);
   const __m256i b = load<tail>(out, s);
-  store<tail>(out, quotients(products(t, b, pairs)), s);
-  const uint32_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
-  if (special) fix(out, t, b, w, special);
+  const Products p = products(t, b, pairs);
+  __m256i r = quotients(p);
+  uint32_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(colours, out, weights, special));
+  store<tail>(out, r, s);
 }
 
 }  // namespace
@@ -210,11 +220,13 @@ AVX2 void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* b
   const WeightPairs pairs = weight_pairs(w);
   const BlendCandidates& c = blend_candidates(weight);
   const NibbleTables tops = tables(c.top), bottoms = tables(c.bottom);
+  uint8_t weights[32];
+  std::memset(weights, weight, sizeof weights);
   size_t i = 0;
   for (; i + 8 <= pixels; i += 8)
-    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step(), w, pairs, tops, bottoms);
+    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step(), weights, pairs, tops, bottoms);
   if (i < pixels)
-    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), w, pairs, tops, bottoms);
+    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), weights, pairs, tops, bottoms);
 }
 
 AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
@@ -227,7 +239,10 @@ AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, siz
   for (int k = 0; k < 3; ++k)
     if (nibble_member(c.top, colour[k])) colour_candidates |= 0x11111111u << k;
   const NibbleTables bottoms = tables(c.bottom);
+  uint8_t weights[32], colours[32];
+  std::memset(weights, weight, sizeof weights);
+  for (size_t k = 0; k < sizeof colours; ++k) colours[k] = k % 4 < 3 ? colour[k % 4] : 0;
   size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) flat_step<false>(out + i * 4, full_step(), t, w, pairs, colour_candidates, bottoms);
-  if (i < pixels) flat_step<true>(out + i * 4, tail_step(pixels - i), t, w, pairs, colour_candidates, bottoms);
+  for (; i + 8 <= pixels; i += 8) flat_step<false>(out + i * 4, full_step(), t, colours, weights, pairs, colour_candidates, bottoms);
+  if (i < pixels) flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
 }

@@ -7,6 +7,8 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "graphics/blend.h"
 
 #define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
@@ -123,13 +125,9 @@ AVX512_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int
   return cache;
 }
 
-// The formula for the bytes flagged in special.
-AVX512_INLINE void fix(uint8_t* out, __m512i t, __m512i b, __m512i w, uint64_t special) {
-  alignas(64) uint8_t tb[64], bb[64], wb[64];
-  _mm512_store_si512(tb, t);
-  _mm512_store_si512(bb, b);
-  _mm512_store_si512(wb, w);
-  blend_fix_bytes(out, tb, bb, wb, special);
+// r with one subtracted from the bytes flagged in under.
+AVX512_INLINE __m512i less_one(__m512i r, uint64_t under) {
+  return _mm512_mask_sub_epi8(r, under, r, _mm512_set1_epi8(1));
 }
 
 template <bool tail, bool thresholds>
@@ -150,7 +148,7 @@ AVX512_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* 
     return;
   }
   const Products p = products(t, b, weight_pairs(w));
-  store<tail>(out, result(p, b), s);
+  __m512i r = result(p, b);
   // Where every colour byte has one weight (the inside of a frame, say),
   // that weight's candidates rule out most bytes; elsewhere the bytes whose
   // quotient is whole get the formula.
@@ -160,10 +158,13 @@ AVX512_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* 
   if ((_mm512_cmpeq_epi8_mask(w, first) & s.bytes) == s.bytes) {
     const WeightCandidates& c = candidates_of(cache, _mm_cvtsi128_si32(_mm512_castsi512_si128(w)) & 0xFF);
     special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
+    if (special) special &= whole(p);
   } else {
     special = whole(p) & partial;
   }
-  if (special) fix(out, t, b, w, special);
+  // The weights of partial bytes are the mask's own values.
+  if (special) r = less_one(r, blend_undershoots(top, out, mask, special));
+  store<tail>(out, r, s);
 }
 
 template <bool thresholds>
@@ -180,23 +181,28 @@ AVX512 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, si
 // One weight over a run: the integer quotient, and the formula where the
 // top and the bottom value may both be one of that weight's candidates.
 template <bool tail>
-AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, __m512i w,
+AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, const uint8_t* weights,
                                  const WeightPairs& pairs, const NibbleTables& tops, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(top), read_ahead_of(bottom);
   const __m512i t = load<tail>(top, s), b = load<tail>(bottom, s);
-  store<tail>(out, quotients(products(t, b, pairs)), s);
-  const uint64_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
-  if (special) fix(out, t, b, w, special);
+  const Products p = products(t, b, pairs);
+  __m512i r = quotients(p);
+  uint64_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(top, bottom, weights, special));
+  store<tail>(out, r, s);
 }
 
 template <bool tail>
-AVX512_INLINE void flat_step(uint8_t* out, const Step& s, __m512i t, __m512i w, const WeightPairs& pairs,
+AVX512_INLINE void flat_step(uint8_t* out, const Step& s, __m512i t, const uint8_t* colours, const uint8_t* weights,
+			const WeightPairs& pairs,
                              uint64_t colour_candidates, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(out);
   const __m512i b = load<tail>(out, s);
-  store<tail>(out, quotients(products(t, b, pairs)), s);
-  const uint64_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
-  if (special) fix(out, t, b, w, special);
+  const Products p = products(t, b, pairs);
+  __m512i r = quotients(p);
+  uint64_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(colours, out, weights, special));
+  store<tail>(out, r, s);
 }
 
 }  // namespace
@@ -214,11 +220,13 @@ AVX512 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_
   const WeightPairs pairs = weight_pairs(w);
   const BlendCandidates& c = blend_candidates(weight);
   const NibbleTables tops = tables(c.top), bottoms = tables(c.bottom);
+  uint8_t weights[64];
+  std::memset(weights, weight, sizeof weights);
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16)
-    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step, w, pairs, tops, bottoms);
+    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step, weights, pairs, tops, bottoms);
   if (i < pixels)
-    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), w, pairs, tops, bottoms);
+    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), weights, pairs, tops, bottoms);
 }
 
 AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
@@ -231,8 +239,11 @@ AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight,
   for (int k = 0; k < 3; ++k)
     if (nibble_member(c.top, colour[k])) colour_candidates |= 0x1111111111111111ull << k;
   const NibbleTables bottoms = tables(c.bottom);
+  uint8_t weights[64], colours[64];
+  std::memset(weights, weight, sizeof weights);
+  for (size_t k = 0; k < sizeof colours; ++k) colours[k] = k % 4 < 3 ? colour[k % 4] : 0;
   size_t i = 0;
-  for (; i + 16 <= pixels; i += 16) flat_step<false>(out + i * 4, full_step, t, w, pairs, colour_candidates, bottoms);
+  for (; i + 16 <= pixels; i += 16) flat_step<false>(out + i * 4, full_step, t, colours, weights, pairs, colour_candidates, bottoms);
   if (i < pixels)
-    flat_step<true>(out + i * 4, tail_step(pixels - i), t, w, pairs, colour_candidates, bottoms);
+    flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
 }
