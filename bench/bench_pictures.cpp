@@ -189,22 +189,26 @@ void BM_SoftwareFadeFrame(benchmark::State& state) {
     return;
   }
   state.counters["x_memcpy"] =
-      measured(state, [&] {
-        fade_frames([&](int t) { kernel.constant(blend_pixels, scene_pixels, previous_scene, t, pixel_bytes / 4); });
-      }) /
+      measured(state,
+               [&] {
+                 fade_frames(
+                     [&](int t) { kernel.constant(blend_pixels, scene_pixels, previous_scene, t, pixel_bytes / 4); });
+               }) /
       16 / memcpy_ns;
   state.SetLabel(kernel.name);
 }
 BENCHMARK(BM_SoftwareFadeFrame)->DenseRange(0, blend_kernel_count - 1)->Unit(benchmark::kMillisecond);
 
 void BM_SoftwareFadeFrameDoubleLoop(benchmark::State& state) {
-  state.counters["x_memcpy"] = measured(state, [] {
-                                 fade_frames([](int t) {
-                                   for (size_t i = 0; i < pixel_bytes; i += 4)
-                                     for (size_t c = i; c < i + 3; ++c)
-                                       blend_pixels[c] = blend_reference(t, scene_pixels[c], previous_scene[c]);
-                                 });
-                               }) /
+  state.counters["x_memcpy"] = measured(state,
+                                        [] {
+                                          fade_frames([](int t) {
+                                            for (size_t i = 0; i < pixel_bytes; i += 4)
+                                              for (size_t c = i; c < i + 3; ++c)
+                                                blend_pixels[c] =
+                                                    blend_reference(t, scene_pixels[c], previous_scene[c]);
+                                          });
+                                        }) /
                                16 / memcpy_ns;
 }
 BENCHMARK(BM_SoftwareFadeFrameDoubleLoop)->Unit(benchmark::kMillisecond);

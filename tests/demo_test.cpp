@@ -47,18 +47,53 @@ struct Step {
 };
 
 const Step route[] = {
-    {page, "classroom.png"}, {page, nullptr}, {page, "mina.png"}, {page, nullptr}, {page, nullptr},
-    {page, "shake.png"}, {page, nullptr}, {page, "sora.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
-    {page, "two_lines.png"}, {page, nullptr}, {choice, "choice.png", 100, 470}, {page, "promise.png"},
-    {page, nullptr}, {page, nullptr}, {page, "memory.png"}, {page, nullptr}, {page, nullptr},
+    {page, "classroom.png"},
+    {page, nullptr},
+    {page, "mina.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, "shake.png"},
+    {page, nullptr},
+    {page, "sora.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {page, "two_lines.png"},
+    {page, nullptr},
+    {choice, "choice.png", 100, 470},
+    {page, "promise.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, "memory.png"},
+    {page, nullptr},
+    {page, nullptr},
     {page, "back_in_class.png"},
     // the town at dusk, then the map
-    {page, "road.png"}, {page, nullptr}, {page, nullptr}, {place, "map.png", 595, 150},
-    {page, "street.png"}, {page, "bump.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr},
-    {place, "map_again.png", 690, 360}, {page, "sea.png"}, {page, nullptr},
+    {page, "road.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {place, "map.png", 595, 150},
+    {page, "street.png"},
+    {page, "bump.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {place, "map_again.png", 690, 360},
+    {page, "sea.png"},
+    {page, nullptr},
     // the rooftop at night
-    {page, "rooftop.png"}, {page, "three.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr},
-    {page, "stars.png"}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr}, {page, nullptr},
+    {page, "rooftop.png"},
+    {page, "three.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {page, "stars.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
     {page, nullptr},
     {page, "end.png"},
 };
@@ -68,7 +103,7 @@ std::string walkthrough(bool title_screen, bool map_screen, std::vector<std::str
   if (title_screen) events += "until title_screen_open 30000\nshot title.png\nclick 90 318\n";
   for (const Step& s : route) {
     if (s.kind == place && !map_screen) continue;
-    events += s.kind == page ? "until message_waiting 30000\n"
+    events += s.kind == page     ? "until message_waiting 30000\n"
               : s.kind == choice ? "until choice_waiting 30000\n"
                                  : "until map_select_open 30000\n";
     if (s.shot) {

@@ -211,8 +211,7 @@ TEST_F(Scene, CharacterMovesAccelerate) {
       {cmd_char_cg_pos_y_move, "2 10 -20 5", {10, 5, -5, -20}, &scene_state.char2_y},
       {cmd_char_cg_pos_x_move, "2 0 700 0", {700}, &scene_state.char2_x},
       {cmd_char_cg_pos_y_move, "1 0 -700 -3", {-700}, &scene_state.char1_y},
-      {cmd_char_cg_pos_x_move, "1 0 999999999 999999998", {0, 999999998, 999999999},
-       &scene_state.char1_x},
+      {cmd_char_cg_pos_x_move, "1 0 999999999 999999998", {0, 999999998, 999999999}, &scene_state.char1_x},
   };
   character_move_observer = [](int position) { shown.push_back(position); };
   for (const Case& c : cases) {

@@ -45,7 +45,9 @@ AVX2_INLINE uint32_t bytes_set(__m256i v) { return static_cast<uint32_t>(_mm256_
 // Sources are read a little ahead of the step, so that their lines are on
 // their way from memory while this step computes.
 constexpr int read_ahead = 1024;
-AVX2_INLINE void read_ahead_of(const uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p) + read_ahead, _MM_HINT_T0); }
+AVX2_INLINE void read_ahead_of(const uint8_t* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(p) + read_ahead, _MM_HINT_T0);
+}
 
 // The weights as unsigned byte pairs (w, 255 - w), for the low and the high
 // eight bytes of each 128-bit lane.
@@ -122,9 +124,9 @@ AVX2_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int w
 
 // r with one subtracted from the bytes flagged in under.
 AVX2_INLINE __m256i less_one(__m256i r, uint32_t under) {
-  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(under)),
-                                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-                                                              2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(under)),
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
   const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
   return _mm256_add_epi8(r, _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits));
 }
@@ -182,8 +184,9 @@ AVX2 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, size
 // One weight over a run: the integer quotient, and the formula where the
 // top and the bottom value may both be one of that weight's candidates.
 template <bool tail>
-AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, const uint8_t* weights,
-                               const WeightPairs& pairs, const NibbleTables& tops, const NibbleTables& bottoms) {
+AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s,
+                               const uint8_t* weights, const WeightPairs& pairs, const NibbleTables& tops,
+                               const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(top), read_ahead_of(bottom);
   const __m256i t = load<tail>(top, s), b = load<tail>(bottom, s);
   const Products p = products(t, b, pairs);
@@ -195,8 +198,7 @@ AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* 
 
 template <bool tail>
 AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, const uint8_t* colours, const uint8_t* weights,
-			const WeightPairs& pairs,
-                           uint32_t colour_candidates, const NibbleTables& bottoms) {
+                           const WeightPairs& pairs, uint32_t colour_candidates, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(out);
   const __m256i b = load<tail>(out, s);
   const Products p = products(t, b, pairs);
@@ -208,8 +210,7 @@ AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, const uint8_t
 
 }  // namespace
 
-AVX2 void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low,
-                            int high) {
+AVX2 void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high) {
   if (low <= 0 && high >= 255) masked_run<false>(out, top, mask, pixels, low, high);
   else masked_run<true>(out, top, mask, pixels, low, high);
 }
@@ -243,6 +244,8 @@ AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, siz
   std::memset(weights, weight, sizeof weights);
   for (size_t k = 0; k < sizeof colours; ++k) colours[k] = k % 4 < 3 ? colour[k % 4] : 0;
   size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) flat_step<false>(out + i * 4, full_step(), t, colours, weights, pairs, colour_candidates, bottoms);
-  if (i < pixels) flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
+  for (; i + 8 <= pixels; i += 8)
+    flat_step<false>(out + i * 4, full_step(), t, colours, weights, pairs, colour_candidates, bottoms);
+  if (i < pixels)
+    flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
 }

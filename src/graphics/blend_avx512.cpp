@@ -16,8 +16,7 @@
 #define AVX512_INLINE AVX512 inline __attribute__((always_inline))
 
 int avx512_supported() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                 __builtin_cpu_supports("avx512vl")
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
              ? 1
              : 0;
 }
@@ -50,7 +49,9 @@ AVX512_INLINE void store(uint8_t* p, __m512i v, const Step& s) {
 // Sources are read a little ahead of the step, so that their lines are on
 // their way from memory while this step computes.
 constexpr int read_ahead = 1024;
-AVX512_INLINE void read_ahead_of(const uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p) + read_ahead, _MM_HINT_T0); }
+AVX512_INLINE void read_ahead_of(const uint8_t* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(p) + read_ahead, _MM_HINT_T0);
+}
 
 // The weights as unsigned byte pairs (w, 255 - w), for the low and the high
 // eight bytes of each 128-bit lane.
@@ -92,8 +93,10 @@ AVX512_INLINE __m512i result(const Products& p, __m512i old) {
 // The bytes whose quotient is whole.
 AVX512_INLINE uint64_t whole(const Products& p) {
   const __m512i k255 = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
-  const __m512i low = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_low, _mm512_mullo_epi16(p.q_low, k255)), one));
-  const __m512i high = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_high, _mm512_mullo_epi16(p.q_high, k255)), one));
+  const __m512i low =
+      _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_low, _mm512_mullo_epi16(p.q_low, k255)), one));
+  const __m512i high =
+      _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_high, _mm512_mullo_epi16(p.q_high, k255)), one));
   return _mm512_movepi8_mask(_mm512_packs_epi16(low, high));
 }
 
@@ -181,8 +184,9 @@ AVX512 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, si
 // One weight over a run: the integer quotient, and the formula where the
 // top and the bottom value may both be one of that weight's candidates.
 template <bool tail>
-AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s, const uint8_t* weights,
-                                 const WeightPairs& pairs, const NibbleTables& tops, const NibbleTables& bottoms) {
+AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s,
+                                 const uint8_t* weights, const WeightPairs& pairs, const NibbleTables& tops,
+                                 const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(top), read_ahead_of(bottom);
   const __m512i t = load<tail>(top, s), b = load<tail>(bottom, s);
   const Products p = products(t, b, pairs);
@@ -194,8 +198,7 @@ AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t
 
 template <bool tail>
 AVX512_INLINE void flat_step(uint8_t* out, const Step& s, __m512i t, const uint8_t* colours, const uint8_t* weights,
-			const WeightPairs& pairs,
-                             uint64_t colour_candidates, const NibbleTables& bottoms) {
+                             const WeightPairs& pairs, uint64_t colour_candidates, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(out);
   const __m512i b = load<tail>(out, s);
   const Products p = products(t, b, pairs);
@@ -213,8 +216,7 @@ AVX512 void blend_masked_avx512(uint8_t* out, const uint8_t* top, const uint8_t*
   else masked_run<true>(out, top, mask, pixels, low, high);
 }
 
-AVX512 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight,
-                                  size_t pixels) {
+AVX512 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels) {
   // Byte 3 has weight 0: it keeps the bottom's value.
   const __m512i w = _mm512_set1_epi32(weight * 0x010101);
   const WeightPairs pairs = weight_pairs(w);
@@ -243,7 +245,8 @@ AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight,
   std::memset(weights, weight, sizeof weights);
   for (size_t k = 0; k < sizeof colours; ++k) colours[k] = k % 4 < 3 ? colour[k % 4] : 0;
   size_t i = 0;
-  for (; i + 16 <= pixels; i += 16) flat_step<false>(out + i * 4, full_step, t, colours, weights, pairs, colour_candidates, bottoms);
+  for (; i + 16 <= pixels; i += 16)
+    flat_step<false>(out + i * 4, full_step, t, colours, weights, pairs, colour_candidates, bottoms);
   if (i < pixels)
     flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
 }

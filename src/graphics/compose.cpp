@@ -134,8 +134,12 @@ void compose_scene() {
       const int last = first + band_rows < screen_height ? first + band_rows : screen_height;
       const size_t at = static_cast<size_t>(first) * row_bytes;
       std::memcpy(scene_pixels + at, background_buffer + at, static_cast<size_t>(last - first) * row_bytes);
-      if (char1) layer_rows(char1_picture, char1_mask, char1_mask_columns, scene_state.char1_x, scene_state.char1_y, first, last);
-      if (char2) layer_rows(char2_picture, char2_mask, char2_mask_columns, scene_state.char2_x, scene_state.char2_y, first, last);
+      if (char1)
+        layer_rows(char1_picture, char1_mask, char1_mask_columns, scene_state.char1_x, scene_state.char1_y, first,
+                   last);
+      if (char2)
+        layer_rows(char2_picture, char2_mask, char2_mask_columns, scene_state.char2_x, scene_state.char2_y, first,
+                   last);
       if (filter) filter_rows(f, first, last);
       if (frame) frame_rows(first, last);
     }

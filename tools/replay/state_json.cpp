@@ -25,22 +25,14 @@ struct NamedFlag {
 };
 
 const NamedFlag mode_flags[] = {
-    {"script_running", &script_running},
-    {"text_printing", &text_printing},
-    {"message_waiting", &message_waiting},
-    {"transition_running", &transition_running},
-    {"choice_waiting", &choice_waiting},
-    {"menu_level", &menu_level},
-    {"backlog_open", &backlog_open},
-    {"title_screen_open", &title_screen_open},
-    {"map_select_open", &map_select_open},
-    {"save_screen_open", &save_screen_open},
-    {"load_screen_open", &load_screen_open},
-    {"scene_view_open", &scene_view_open},
-    {"timer_waiting", &timer_waiting},
-    {"skip_mode", &skip_mode},
-    {"effects_off", &effects_off},
-    {"software_fade", &software_fade},
+    {"script_running", &script_running},     {"text_printing", &text_printing},
+    {"message_waiting", &message_waiting},   {"transition_running", &transition_running},
+    {"choice_waiting", &choice_waiting},     {"menu_level", &menu_level},
+    {"backlog_open", &backlog_open},         {"title_screen_open", &title_screen_open},
+    {"map_select_open", &map_select_open},   {"save_screen_open", &save_screen_open},
+    {"load_screen_open", &load_screen_open}, {"scene_view_open", &scene_view_open},
+    {"timer_waiting", &timer_waiting},       {"skip_mode", &skip_mode},
+    {"effects_off", &effects_off},           {"software_fade", &software_fade},
     {"two_line_mode", &two_line_mode},
 };
 
@@ -91,11 +83,11 @@ bool write_state_json(const std::string& path) {
   j += " },\n  \"game_flags\": [";
   for (int i = 0; i < game_flag_count; ++i) j += (i ? ", " : "") + number(game_flags[i]);
   j += "],\n  \"scene\": {";
-  const char* scene_names[] = {"back_key",       "char1_archive",       "char1_key",    "char1_x",
-                               "char1_y",        "char2_archive",       "char2_key",    "char2_x",
+  const char* scene_names[] = {"back_key",       "char1_archive",       "char1_key",     "char1_x",
+                               "char1_y",        "char2_archive",       "char2_key",     "char2_x",
                                "char2_y",        "scene_reserved_1",    "event_archive", "event_key",
-                               "current_bgm",    "message_frame_shown", "day_key",      "scene_reserved_2",
-                               "filter_mode",    "filter_blue",         "filter_green", "filter_red",
+                               "current_bgm",    "message_frame_shown", "day_key",       "scene_reserved_2",
+                               "filter_mode",    "filter_blue",         "filter_green",  "filter_red",
                                "filter_strength"};
   const int32_t* fields = &scene_state.back_key;
   for (int i = 0; i < 21; ++i)
