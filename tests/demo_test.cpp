@@ -18,6 +18,10 @@ void copy_demo(const GameFolder& game) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".kvo" && name.rfind("SAVE", 0) != 0 && name != "SYS.kvo")
       fs::copy_file(entry.path(), game.path() + "/" + name);
   }
+  // The system-data file as the demo ships it (the generated folder's own
+  // may hold a player's settings).
+  const std::string sys = std::string(KVO_TOOL) + " sys write -o " + game.path() + "/SYS.kvo window_mode=1";
+  ASSERT_EQ(std::system(sys.c_str()), 0);
 }
 
 TEST(Demo, ScriptsLintClean) {

@@ -310,4 +310,33 @@ TEST(TransitionReplay, ShotsBeforeAndAfterACrossFade) {
   EXPECT_EQ(png_pixel(r.output("saved.png"), 150, 300), 0x0000C8u) << "the old screen";
 }
 
+TEST(TransitionReplay, SoftwareFadeLeavesItsLastFrameInTheBlendSurface) {
+  GameFolder game;
+  write_archive(game, 11, {{1, flat_bmp(800, 600, 0, 0, 200), "old"}, {2, flat_bmp(800, 600, 200, 100, 0), "new"}});
+  // The transition setting "software cross-fade", in a window.
+  game.file("SYS.kvo", [] {
+    std::string text = "3,2,0,1,";
+    for (int i = 4; i <= 50; ++i) text += "0,";
+    scramble_text(reinterpret_cast<uint8_t*>(text.data()));
+    return text;
+  }());
+  game.script("s_00.kvo",
+              "#SYS_LOAD\r\n#LOAD_BACK_CG 1 0\r\n#CG_COPY 0\r\n#WAIT 100\r\n"
+              "#LOAD_BACK_CG 2 0\r\n#CG_COPY 3\r\n#WAIT 100\r\n");
+  const ReplayOutcome r = run_replay(game,
+                                     "until timer_waiting\nshot before.png\nstate before.json\n"
+                                     "until not timer_waiting\nuntil timer_waiting\nstate after.json\n"
+                                     "surface blend_surface during.png\nshot after.png\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("before.json"), "software_fade"), 1);
+  EXPECT_EQ(png_pixel(r.output("before.png"), 400, 300), 0x0000C8u);
+  // 16 frames of 15 ms between the two waits.
+  EXPECT_GE(json_number(r.output("after.json"), "t") - json_number(r.output("before.json"), "t"), 100 + 240);
+  // The last frame blends the new scene at 240/255 over the old one.
+  const uint32_t last = static_cast<uint32_t>(blend_reference(240, 200, 0)) << 16 |
+                        static_cast<uint32_t>(blend_reference(240, 100, 0)) << 8 | blend_reference(240, 0, 200);
+  EXPECT_EQ(png_pixel(r.output("during.png"), 400, 300), last);
+  EXPECT_EQ(png_pixel(r.output("after.png"), 400, 300), 0xC86400u) << "the ending shows the new scene";
+}
+
 }  // namespace

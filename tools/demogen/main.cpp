@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "%02d.kvo", a);
     run(kvo + " archive pack " + pictures + "/" + std::to_string(a) + " -o " + out + "/" + name);
   }
+  // The demo starts in a window: a game without SYS.kvo takes the whole
+  // screen on its first run.
+  run(kvo + " sys write -o " + out + "/SYS.kvo window_mode=1");
   // The scripts last: s_00.kvo is the mark that the demo is complete.
   std::vector<fs::path> scripts;
   for (const auto& entry : fs::directory_iterator(source))

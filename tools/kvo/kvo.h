@@ -72,3 +72,6 @@ const char* detect_format(const std::string& bytes);
 int kvo_archive_main(const std::vector<std::string>& args);
 
 int kvo_lint_main(const std::vector<std::string>& args);
+
+// kvo sys: the system-data file.
+int kvo_sys_main(const std::vector<std::string>& args);

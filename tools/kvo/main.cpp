@@ -14,7 +14,12 @@ const char usage[] =
     "       kvo archive pack DIR -o NN.kvo\n"
     "       kvo archive list NN.kvo\n"
     "       kvo archive extract NN.kvo DIR\n"
-    "       kvo lint FILE...             check scripts (built .kvo files or UTF-8 sources)\n";
+    "       kvo lint FILE...             check scripts (built .kvo files or UTF-8 sources)\n"
+    "       kvo sys write -o SYS.kvo [NAME=VALUE...]\n"
+    "                                    write a system-data file; NAME is text_speed_choice,\n"
+    "                                    effect_choice, audio_off, window_mode, newest_save_slot\n"
+    "                                    or an entry number 0-49\n"
+    "       kvo sys dump SYS.kvo         print a system-data file as NAME=VALUE lines\n";
 
 }  // namespace
 
@@ -29,6 +34,7 @@ int main(int argc, char** argv) {
   if (verb == "script") return kvo_script_main(args);
   if (verb == "archive") return kvo_archive_main(args);
   if (verb == "lint") return kvo_lint_main(args);
+  if (verb == "sys") return kvo_sys_main(args);
   std::cerr << "kvo: unknown verb " << verb << "\n" << usage;
   return 2;
 }

@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/savefile.h"
 #include "platform/common/encoding.h"
 #include "platform/common/json.h"
 #include "platform/common/png_write.h"
@@ -102,6 +103,7 @@ bool write_state_json(const std::string& path) {
          number(r[3]) + "]";
   }
   j += "],\n  \"mouse\": [" + number(mouse_x) + ", " + number(mouse_y) + "]";
+  j += ",\n  \"newest_save_slot\": " + number(newest_save_slot);
   j += ",\n  \"requested_bgm\": " + number(requested_bgm);
   j += ",\n  \"fullscreen_active\": " + number(fullscreen_active);
   const HeadlessWindowInfo w = headless_window_info();
