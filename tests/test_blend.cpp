@@ -53,7 +53,7 @@ uint8_t wanted(const std::vector<uint8_t>& want, size_t k) { return want[k / 3 *
 TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
   const Pairs pairs;
   std::vector<uint8_t> want(pairs.top.size()), frame_want(pairs.top.size()), out(pairs.top.size()),
-      mask(pairs.top.size());
+      mask(pairs.top.size()), mixed_mask(pairs.top.size()), mixed_want(pairs.top.size());
   std::vector<uint8_t> flat(86 * 4), flat_want(86 * 4);
   std::vector<const BlendKernel*> kernels;
   for (int k = 0; k < blend_kernel_count; ++k)
@@ -66,6 +66,11 @@ TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
       frame_want[i] = thresholded == w ? want[i] : blend_reference(thresholded, pairs.top[i], pairs.bottom[i]);
     for (size_t p = 0; p < pair_pixels; ++p)
       mask[p * 4] = mask[p * 4 + 1] = mask[p * 4 + 2] = static_cast<uint8_t>(w), mask[p * 4 + 3] = 0x80;
+    for (size_t k = 0; k < pair_pixels * 3; ++k) {
+      const size_t at = k / 3 * 4 + k % 3;
+      mixed_mask[at] = static_cast<uint8_t>(w + k);
+      mixed_want[at] = blend_reference(mixed_mask[at], pairs.top[at], pairs.bottom[at]);
+    }
     for (const BlendKernel* kernel : kernels) {
       SCOPED_TRACE(kernel->name);
       // Constant weight, into a third buffer; byte 3 comes from the bottom.
@@ -80,6 +85,11 @@ TEST(Blend, EveryKernelEqualsTheFormulaForAllInputs) {
       out = pairs.bottom;
       kernel->masked(out.data(), pairs.top.data(), mask.data(), pair_pixels, 3, 252);
       ASSERT_TRUE(same(out, frame_want, 0x5A)) << "frame mask " << w;
+      // A mask whose weight changes from channel to channel: over all w,
+      // every pair meets every weight on the path for mixed weights.
+      out = pairs.bottom;
+      kernel->masked(out.data(), pairs.top.data(), mixed_mask.data(), pair_pixels, 0, 255);
+      ASSERT_TRUE(same(out, mixed_want, 0x5A)) << "mixed mask " << w;
     }
     // One colour over every bottom value: 256 values in 86 pixels.
     for (int t = 0; t < 256; ++t) {

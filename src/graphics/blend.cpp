@@ -54,9 +54,16 @@ void add_member(NibbleSet& s, int v) {
 
 }  // namespace
 
-const BlendCandidates& blend_candidates(int w) {
-  static const auto table = [] {
-    auto* t = new BlendCandidates[256]();
+namespace {
+
+struct UndershootTables {
+  BlendCandidates candidates[256];
+  uint8_t bits[256][8192];
+};
+
+const UndershootTables& undershoot_tables() {
+  static const auto* tables = [] {
+    auto* u = new UndershootTables();
     // A quotient is whole only where (top - bottom) * w is a multiple of
     // 255, that is where bottom = top modulo 255 / gcd(w, 255); weights 0 and
     // 255 are exact everywhere.
@@ -66,14 +73,21 @@ const BlendCandidates& blend_candidates(int w) {
         for (int bottom = top % step; bottom < 256; bottom += step) {
           const int n = top * w + bottom * (255 - w);
           if (n % 255 != 0 || blend_reference(w, top, bottom) == n / 255) continue;
-          add_member(t[w].top, top);
-          add_member(t[w].bottom, bottom);
+          add_member(u->candidates[w].top, top);
+          add_member(u->candidates[w].bottom, bottom);
+          const int pair = top * 256 + bottom;
+          u->bits[w][pair >> 3] = static_cast<uint8_t>(u->bits[w][pair >> 3] | 1 << (pair & 7));
         }
     }
-    return t;
+    return u;
   }();
-  return table[w];
+  return *tables;
 }
+
+}  // namespace
+
+const BlendCandidates& blend_candidates(int w) { return undershoot_tables().candidates[w]; }
+const uint8_t* blend_undershoot_bits(int w) { return undershoot_tables().bits[w]; }
 
 // Defined with their kernels.
 int avx2_supported();

@@ -76,6 +76,11 @@ struct BlendCandidates {
 };
 const BlendCandidates& blend_candidates(int w);
 
+// For one weight w, the (top, bottom) pairs whose formula result lies one
+// below the integer quotient: bit (top * 256 + bottom) & 7 of byte
+// (top * 256 + bottom) >> 3, 8,192 bytes.
+const uint8_t* blend_undershoot_bits(int w);
+
 inline bool nibble_member(const NibbleSet& s, int v) { return (s.low[v & 15] & s.high[v >> 4]) != 0; }
 
 // Of the bytes flagged in `special` (bit i: byte i), those whose quotient
@@ -87,6 +92,19 @@ inline uint64_t blend_undershoots(const uint8_t* top, const uint8_t* bottom, con
     const int i = __builtin_ctzll(special);
     const int w = weight[i], t = top[i], b = bottom[i], n = t * w + b * (255 - w);
     if (n % 255 == 0 && blend_whole(w, t, b) != n / 255) under |= 1ull << i;
+  }
+  return under;
+}
+
+// The same for one weight, from its pairs: no formula, no branch on the
+// outcome.
+inline uint64_t blend_undershoots_of(const uint8_t* bits, const uint8_t* top, const uint8_t* bottom,
+                                     uint64_t special) {
+  uint64_t under = 0;
+  for (; special; special &= special - 1) {
+    const int i = __builtin_ctzll(special);
+    const unsigned pair = top[i] * 256u + bottom[i];
+    under |= static_cast<uint64_t>(bits[pair >> 3] >> (pair & 7) & 1) << i;
   }
   return under;
 }

@@ -2,8 +2,6 @@
 // ones at half the width.
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "graphics/blend.h"
 
 #define AVX2 __attribute__((target("avx2")))
@@ -113,11 +111,12 @@ AVX2_INLINE uint32_t candidates(__m256i v, const NibbleTables& s) {
 struct WeightCandidates {
   int weight = -1;
   NibbleTables top{}, bottom{};
+  const uint8_t* bits = nullptr;
 };
 AVX2_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int w) {
   if (cache.weight != w) {
     const BlendCandidates& c = blend_candidates(w);
-    cache = {w, tables(c.top), tables(c.bottom)};
+    cache = {w, tables(c.top), tables(c.bottom), blend_undershoot_bits(w)};
   }
   return cache;
 }
@@ -157,16 +156,14 @@ AVX2_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* ma
   // quotient is whole get the formula.
   const uint32_t partial = shown & ~opaque;
   const __m256i first = _mm256_broadcastb_epi8(_mm256_castsi256_si128(w));
-  uint32_t special;
   if ((bytes_set(_mm256_cmpeq_epi8(w, first)) & s.bytes) == s.bytes) {
     const WeightCandidates& c = candidates_of(cache, _mm_cvtsi128_si32(_mm256_castsi256_si128(w)) & 0xFF);
-    special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
-    if (special) special &= whole(p);
-  } else {
-    special = whole(p) & partial;
+    uint32_t special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
+    if (special && (special &= whole(p))) r = less_one(r, blend_undershoots_of(c.bits, top, out, special));
+  } else if (const uint32_t special = whole(p) & partial) {
+    // The weights of partial bytes are the mask's own values.
+    r = less_one(r, blend_undershoots(top, out, mask, special));
   }
-  // The weights of partial bytes are the mask's own values.
-  if (special) r = less_one(r, blend_undershoots(top, out, mask, special));
   store<tail>(out, r, s);
 }
 
@@ -185,26 +182,26 @@ AVX2 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, size
 // top and the bottom value may both be one of that weight's candidates.
 template <bool tail>
 AVX2_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s,
-                               const uint8_t* weights, const WeightPairs& pairs, const NibbleTables& tops,
+                               const uint8_t* bits, const WeightPairs& pairs, const NibbleTables& tops,
                                const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(top), read_ahead_of(bottom);
   const __m256i t = load<tail>(top, s), b = load<tail>(bottom, s);
   const Products p = products(t, b, pairs);
   __m256i r = quotients(p);
   uint32_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
-  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(top, bottom, weights, special));
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots_of(bits, top, bottom, special));
   store<tail>(out, r, s);
 }
 
 template <bool tail>
-AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, const uint8_t* colours, const uint8_t* weights,
+AVX2_INLINE void flat_step(uint8_t* out, const Step& s, __m256i t, const uint8_t* colours, const uint8_t* bits,
                            const WeightPairs& pairs, uint32_t colour_candidates, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(out);
   const __m256i b = load<tail>(out, s);
   const Products p = products(t, b, pairs);
   __m256i r = quotients(p);
   uint32_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
-  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(colours, out, weights, special));
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots_of(bits, colours, out, special));
   store<tail>(out, r, s);
 }
 
@@ -221,13 +218,12 @@ AVX2 void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* b
   const WeightPairs pairs = weight_pairs(w);
   const BlendCandidates& c = blend_candidates(weight);
   const NibbleTables tops = tables(c.top), bottoms = tables(c.bottom);
-  uint8_t weights[32];
-  std::memset(weights, weight, sizeof weights);
+  const uint8_t* bits = blend_undershoot_bits(weight);
   size_t i = 0;
   for (; i + 8 <= pixels; i += 8)
-    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step(), weights, pairs, tops, bottoms);
+    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step(), bits, pairs, tops, bottoms);
   if (i < pixels)
-    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), weights, pairs, tops, bottoms);
+    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), bits, pairs, tops, bottoms);
 }
 
 AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
@@ -240,12 +236,12 @@ AVX2 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, siz
   for (int k = 0; k < 3; ++k)
     if (nibble_member(c.top, colour[k])) colour_candidates |= 0x11111111u << k;
   const NibbleTables bottoms = tables(c.bottom);
-  uint8_t weights[32], colours[32];
-  std::memset(weights, weight, sizeof weights);
+  const uint8_t* bits = blend_undershoot_bits(weight);
+  uint8_t colours[32];
   for (size_t k = 0; k < sizeof colours; ++k) colours[k] = k % 4 < 3 ? colour[k % 4] : 0;
   size_t i = 0;
   for (; i + 8 <= pixels; i += 8)
-    flat_step<false>(out + i * 4, full_step(), t, colours, weights, pairs, colour_candidates, bottoms);
+    flat_step<false>(out + i * 4, full_step(), t, colours, bits, pairs, colour_candidates, bottoms);
   if (i < pixels)
-    flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
+    flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, bits, pairs, colour_candidates, bottoms);
 }

@@ -7,8 +7,6 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "graphics/blend.h"
 
 #define AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
@@ -119,11 +117,12 @@ AVX512_INLINE uint64_t candidates(__m512i v, const NibbleTables& s) {
 struct WeightCandidates {
   int weight = -1;
   NibbleTables top{}, bottom{};
+  const uint8_t* bits = nullptr;
 };
 AVX512_INLINE const WeightCandidates& candidates_of(WeightCandidates& cache, int w) {
   if (cache.weight != w) {
     const BlendCandidates& c = blend_candidates(w);
-    cache = {w, tables(c.top), tables(c.bottom)};
+    cache = {w, tables(c.top), tables(c.bottom), blend_undershoot_bits(w)};
   }
   return cache;
 }
@@ -157,16 +156,14 @@ AVX512_INLINE void masked_step(uint8_t* out, const uint8_t* top, const uint8_t* 
   // quotient is whole get the formula.
   const uint64_t partial = shown & ~opaque;
   const __m512i first = _mm512_broadcastb_epi8(_mm512_castsi512_si128(w));
-  uint64_t special;
   if ((_mm512_cmpeq_epi8_mask(w, first) & s.bytes) == s.bytes) {
     const WeightCandidates& c = candidates_of(cache, _mm_cvtsi128_si32(_mm512_castsi512_si128(w)) & 0xFF);
-    special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
-    if (special) special &= whole(p);
-  } else {
-    special = whole(p) & partial;
+    uint64_t special = candidates(t, c.top) & candidates(b, c.bottom) & partial;
+    if (special && (special &= whole(p))) r = less_one(r, blend_undershoots_of(c.bits, top, out, special));
+  } else if (const uint64_t special = whole(p) & partial) {
+    // The weights of partial bytes are the mask's own values.
+    r = less_one(r, blend_undershoots(top, out, mask, special));
   }
-  // The weights of partial bytes are the mask's own values.
-  if (special) r = less_one(r, blend_undershoots(top, out, mask, special));
   store<tail>(out, r, s);
 }
 
@@ -185,26 +182,26 @@ AVX512 void masked_run(uint8_t* out, const uint8_t* top, const uint8_t* mask, si
 // top and the bottom value may both be one of that weight's candidates.
 template <bool tail>
 AVX512_INLINE void constant_step(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const Step& s,
-                                 const uint8_t* weights, const WeightPairs& pairs, const NibbleTables& tops,
+                                 const uint8_t* bits, const WeightPairs& pairs, const NibbleTables& tops,
                                  const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(top), read_ahead_of(bottom);
   const __m512i t = load<tail>(top, s), b = load<tail>(bottom, s);
   const Products p = products(t, b, pairs);
   __m512i r = quotients(p);
   uint64_t special = candidates(t, tops) & candidates(b, bottoms) & s.bytes;
-  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(top, bottom, weights, special));
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots_of(bits, top, bottom, special));
   store<tail>(out, r, s);
 }
 
 template <bool tail>
-AVX512_INLINE void flat_step(uint8_t* out, const Step& s, __m512i t, const uint8_t* colours, const uint8_t* weights,
+AVX512_INLINE void flat_step(uint8_t* out, const Step& s, __m512i t, const uint8_t* colours, const uint8_t* bits,
                              const WeightPairs& pairs, uint64_t colour_candidates, const NibbleTables& bottoms) {
   if (!tail) read_ahead_of(out);
   const __m512i b = load<tail>(out, s);
   const Products p = products(t, b, pairs);
   __m512i r = quotients(p);
   uint64_t special = colour_candidates ? colour_candidates & candidates(b, bottoms) & s.bytes : 0;
-  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots(colours, out, weights, special));
+  if (special && (special &= whole(p))) r = less_one(r, blend_undershoots_of(bits, colours, out, special));
   store<tail>(out, r, s);
 }
 
@@ -222,13 +219,12 @@ AVX512 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_
   const WeightPairs pairs = weight_pairs(w);
   const BlendCandidates& c = blend_candidates(weight);
   const NibbleTables tops = tables(c.top), bottoms = tables(c.bottom);
-  uint8_t weights[64];
-  std::memset(weights, weight, sizeof weights);
+  const uint8_t* bits = blend_undershoot_bits(weight);
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16)
-    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step, weights, pairs, tops, bottoms);
+    constant_step<false>(out + i * 4, top + i * 4, bottom + i * 4, full_step, bits, pairs, tops, bottoms);
   if (i < pixels)
-    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), weights, pairs, tops, bottoms);
+    constant_step<true>(out + i * 4, top + i * 4, bottom + i * 4, tail_step(pixels - i), bits, pairs, tops, bottoms);
 }
 
 AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
@@ -241,12 +237,12 @@ AVX512 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight,
   for (int k = 0; k < 3; ++k)
     if (nibble_member(c.top, colour[k])) colour_candidates |= 0x1111111111111111ull << k;
   const NibbleTables bottoms = tables(c.bottom);
-  uint8_t weights[64], colours[64];
-  std::memset(weights, weight, sizeof weights);
+  const uint8_t* bits = blend_undershoot_bits(weight);
+  uint8_t colours[64];
   for (size_t k = 0; k < sizeof colours; ++k) colours[k] = k % 4 < 3 ? colour[k % 4] : 0;
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16)
-    flat_step<false>(out + i * 4, full_step, t, colours, weights, pairs, colour_candidates, bottoms);
+    flat_step<false>(out + i * 4, full_step, t, colours, bits, pairs, colour_candidates, bottoms);
   if (i < pixels)
-    flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, weights, pairs, colour_candidates, bottoms);
+    flat_step<true>(out + i * 4, tail_step(pixels - i), t, colours, bits, pairs, colour_candidates, bottoms);
 }
