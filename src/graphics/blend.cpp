@@ -8,11 +8,15 @@ void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, 
     for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(blend_mask_weight(mask[c], low, high), top[c], out[c]);
 }
 
-void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels) {
-  for (size_t i = 0; i < pixels * 4; i += 4) {
-    for (size_t c = i; c < i + 3; ++c) out[c] = blend_channel(weight, top[c], bottom[c]);
-    out[i + 3] = bottom[i + 3];
-  }
+// With one weight the formula itself, its two factors looked up once, in a
+// loop the compiler can vectorise: quicker than the quotient and its test.
+// The sum lies within 0-255.x, so a 32-bit truncation equals the 64-bit one.
+void blend_constant_scalar(uint8_t* __restrict out, const uint8_t* __restrict top, const uint8_t* __restrict bottom,
+                           int weight, size_t pixels) {
+  const double a = blend_factor[weight], inverse = blend_complement[weight];
+  for (size_t i = 0; i < pixels * 4; ++i)
+    out[i] = static_cast<uint8_t>(static_cast<int32_t>(top[i] * a + bottom[i] * inverse));
+  for (size_t i = 3; i < pixels * 4; i += 4) out[i] = bottom[i];
 }
 
 void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {

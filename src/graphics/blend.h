@@ -27,7 +27,8 @@ struct BlendKernel {
   // mask's channel mapped so that values <= low keep out and values >= high
   // take top (0 and 255 for a plain mask).
   void (*masked)(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
-  // out = blend(weight, top, bottom) per channel with one weight 0-255.
+  // out = blend(weight, top, bottom) per channel with one weight 0-255;
+  // out overlaps neither input.
   void (*constant)(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
   // out = blend(weight, colour, out) per channel: one colour (blue, green,
   // red, each 0-255) and one weight 0-255 over a whole run.
