@@ -84,12 +84,13 @@ AVX2_INLINE __m256i result(const Products& p, __m256i old) {
   return _mm256_blendv_epi8(quotients(p), old, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
-// The bytes whose quotient is whole.
+// The bytes whose quotient is whole: there the quotient of n - 1 is one
+// less (n = 0, whole too, needs no formula: it gives 0 exactly).
 AVX2_INLINE uint32_t whole(const Products& p) {
-  const __m256i k255 = _mm256_set1_epi16(255), one = _mm256_set1_epi16(1);
-  const __m256i low = _mm256_cmpeq_epi16(_mm256_sub_epi16(p.n1_low, _mm256_mullo_epi16(p.q_low, k255)), one);
-  const __m256i high = _mm256_cmpeq_epi16(_mm256_sub_epi16(p.n1_high, _mm256_mullo_epi16(p.q_high, k255)), one);
-  return bytes_set(_mm256_packs_epi16(low, high));
+  const __m256i one = _mm256_set1_epi16(1), k257 = _mm256_set1_epi16(257);
+  const __m256i below = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_sub_epi16(p.n1_low, one), k257),
+                                            _mm256_mulhi_epu16(_mm256_sub_epi16(p.n1_high, one), k257));
+  return ~bytes_set(_mm256_cmpeq_epi8(below, quotients(p)));
 }
 
 // A nibble set in registers, and the bytes of v it may hold.

@@ -88,14 +88,13 @@ AVX512_INLINE __m512i result(const Products& p, __m512i old) {
   return _mm512_mask_blend_epi8(colour_bytes, old, quotients(p));
 }
 
-// The bytes whose quotient is whole.
+// The bytes whose quotient is whole: there the quotient of n - 1 is one
+// less (n = 0, whole too, needs no formula: it gives 0 exactly).
 AVX512_INLINE uint64_t whole(const Products& p) {
-  const __m512i k255 = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
-  const __m512i low =
-      _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_low, _mm512_mullo_epi16(p.q_low, k255)), one));
-  const __m512i high =
-      _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_sub_epi16(p.n1_high, _mm512_mullo_epi16(p.q_high, k255)), one));
-  return _mm512_movepi8_mask(_mm512_packs_epi16(low, high));
+  const __m512i one = _mm512_set1_epi16(1), k257 = _mm512_set1_epi16(257);
+  const __m512i below = _mm512_packus_epi16(_mm512_mulhi_epu16(_mm512_sub_epi16(p.n1_low, one), k257),
+                                            _mm512_mulhi_epu16(_mm512_sub_epi16(p.n1_high, one), k257));
+  return _mm512_cmpneq_epi8_mask(below, quotients(p));
 }
 
 // A nibble set in registers, and the bytes of v it may hold.
