@@ -28,69 +28,6 @@ bool shown(const uint8_t* mask, size_t pixel) {
   return (mask[pixel * 4] | mask[pixel * 4 + 1] | mask[pixel * 4 + 2]) != 0;
 }
 
-// Buffer rows [first, last) of a layer: target (sx + x, sy + y) for source
-// (sx, sy), only targets on the screen and sources the mask shows.
-void layer_rows(const uint8_t* picture, const uint8_t* mask, const MaskColumns& columns, int x, int y, int first,
-                int last) {
-  const long long left = x < 0 ? 0 : x, right = x > 0 ? screen_width : static_cast<long long>(screen_width) + x;
-  long long top = y < 0 ? 0 : y, bottom = y > 0 ? screen_height : static_cast<long long>(screen_height) + y;
-  // Screen row ty is buffer row screen_height - 1 - ty.
-  top = top > screen_height - last ? top : screen_height - last;
-  bottom = bottom < screen_height - first ? bottom : screen_height - first;
-  if (left >= right || top >= bottom) return;
-  const BlendKernel& kernel = blend_kernel();
-  for (long long ty = top; ty < bottom; ++ty) {
-    const int sy = static_cast<int>(ty - y), row = screen_height - 1 - sy;
-    const long long from_x = std::max<long long>(left - x, columns.first[row]);
-    const long long to_x = std::min<long long>(right - x, columns.last[row]);
-    if (from_x >= to_x) continue;
-    const size_t from = static_cast<size_t>(pixel_offset(static_cast<int>(from_x), sy));
-    kernel.masked(scene_pixels + pixel_offset(static_cast<int>(from_x + x), static_cast<int>(ty)), picture + from,
-                  mask + from, static_cast<size_t>(to_x - from_x), 0, 255);
-  }
-}
-
-// The bottom screen lines are the first rows of the buffer.
-void frame_rows(int first, int last) {
-  if (last > frame_lines) last = frame_lines;
-  if (first >= last) return;
-  const size_t at = static_cast<size_t>(first) * row_bytes;
-  blend_kernel().masked(scene_pixels + at, message_frame_picture + at, message_frame_mask + at,
-                        static_cast<size_t>(screen_width) * static_cast<size_t>(last - first), 3, 252);
-}
-
-// The colour filter: one flat blend, or for values outside 0-255 (scripts
-// check nothing) a table of the formula's 256 results per channel, since
-// each channel's result then depends on its old value only.
-struct ColourFilter {
-  bool flat;
-  uint8_t colour[3];
-  uint8_t table[3][256];
-};
-
-void prepare_filter(ColourFilter& f) {
-  const int colour[3] = {scene_state.filter_blue, scene_state.filter_green, scene_state.filter_red};
-  const int strength = scene_state.filter_strength;
-  const int all = colour[0] | colour[1] | colour[2] | strength;
-  f.flat = all >= 0 && all <= 255;
-  for (int c = 0; c < 3; ++c) {
-    f.colour[c] = static_cast<uint8_t>(colour[c]);
-    if (!f.flat)
-      for (int v = 0; v < 256; ++v) f.table[c][v] = blend_reference(strength, colour[c], v);
-  }
-}
-
-void filter_rows(const ColourFilter& f, int first, int last) {
-  uint8_t* row = scene_pixels + static_cast<size_t>(first) * row_bytes;
-  const size_t pixels = static_cast<size_t>(screen_width) * static_cast<size_t>(last - first);
-  if (f.flat) {
-    blend_kernel().flat(row, f.colour, scene_state.filter_strength, pixels);
-    return;
-  }
-  for (size_t i = 0; i < pixels * 4; i += 4)
-    for (int c = 0; c < 3; ++c) row[i + c] = f.table[c][row[i + c]];
-}
-
 }  // namespace
 
 MaskColumns char1_mask_columns = whole_rows();
@@ -107,16 +44,57 @@ void measure_mask(const uint8_t* mask, MaskColumns& columns) {
   }
 }
 
-void draw_character_layer(const uint8_t* picture, const uint8_t* mask, const MaskColumns& columns, int x, int y) {
-  layer_rows(picture, mask, columns, x, y, 0, screen_height);
+// Buffer rows [first, last) of a layer: target (sx + x, sy + y) for source
+// (sx, sy), only targets on the screen and sources the mask shows.
+void draw_character_layer(const uint8_t* picture, const uint8_t* mask, const MaskColumns& columns, int x, int y,
+                          int first, int last) {
+  const long long left = x < 0 ? 0 : x, right = x > 0 ? screen_width : static_cast<long long>(screen_width) + x;
+  long long top = y < 0 ? 0 : y, bottom = y > 0 ? screen_height : static_cast<long long>(screen_height) + y;
+  // Screen row ty is buffer row screen_height - 1 - ty.
+  top = std::max<long long>(top, screen_height - last);
+  bottom = std::min<long long>(bottom, screen_height - first);
+  if (left >= right || top >= bottom) return;
+  const BlendKernel& kernel = blend_kernel();
+  for (long long ty = top; ty < bottom; ++ty) {
+    const int sy = static_cast<int>(ty - y), row = screen_height - 1 - sy;
+    const long long from_x = std::max<long long>(left - x, columns.first[row]);
+    const long long to_x = std::min<long long>(right - x, columns.last[row]);
+    if (from_x >= to_x) continue;
+    const size_t from = static_cast<size_t>(pixel_offset(static_cast<int>(from_x), sy));
+    kernel.masked(scene_pixels + pixel_offset(static_cast<int>(from_x + x), static_cast<int>(ty)), picture + from,
+                  mask + from, static_cast<size_t>(to_x - from_x), 0, 255);
+  }
 }
 
-void draw_message_frame() { frame_rows(0, frame_lines); }
+// The frame covers the bottom screen lines, the first rows of the buffer.
+void draw_message_frame(int first, int last) {
+  last = std::min(last, frame_lines);
+  if (first >= last) return;
+  const size_t at = static_cast<size_t>(first) * row_bytes;
+  blend_kernel().masked(scene_pixels + at, message_frame_picture + at, message_frame_mask + at,
+                        static_cast<size_t>(screen_width) * static_cast<size_t>(last - first), 3, 252);
+}
 
-void apply_colour_filter() {
-  ColourFilter f;
-  prepare_filter(f);
-  filter_rows(f, 0, screen_height);
+void apply_colour_filter(int first, int last) {
+  const int colour[3] = {scene_state.filter_blue, scene_state.filter_green, scene_state.filter_red};
+  const int strength = scene_state.filter_strength;
+  uint8_t* row = scene_pixels + static_cast<size_t>(first) * row_bytes;
+  const size_t pixels = static_cast<size_t>(screen_width) * static_cast<size_t>(last - first);
+  const int all = colour[0] | colour[1] | colour[2] | strength;
+  if (all >= 0 && all <= 255) {
+    const uint8_t c[3] = {static_cast<uint8_t>(colour[0]), static_cast<uint8_t>(colour[1]),
+                          static_cast<uint8_t>(colour[2])};
+    blend_kernel().flat(row, c, strength, pixels);
+    return;
+  }
+  // Values outside 0-255 (scripts check nothing): each channel's result then
+  // depends on its old value only, so a table of the formula's 256 results
+  // says it all.
+  uint8_t table[3][256];
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) table[c][v] = blend_reference(strength, colour[c], v);
+  for (size_t i = 0; i < pixels * 4; i += 4)
+    for (int c = 0; c < 3; ++c) row[i + c] = table[c][row[i + c]];
 }
 
 void compose_scene() {
@@ -124,24 +102,22 @@ void compose_scene() {
   if (scene_state.event_key > 0) {
     load_picture(scene_state.event_archive, scene_state.event_key);
     copy_pixel_buffer(scene_pixels, staging_pixels);
-    if (frame) draw_message_frame();
+    if (frame) draw_message_frame(0, frame_lines);
   } else {
     const bool char1 = scene_state.char1_archive > 0, char2 = char1 && scene_state.char2_archive > 0;
     const bool filter = scene_state.filter_mode == 1;
-    ColourFilter f;
-    if (filter) prepare_filter(f);
     for (int first = 0; first < screen_height; first += band_rows) {
-      const int last = first + band_rows < screen_height ? first + band_rows : screen_height;
+      const int last = std::min(first + band_rows, screen_height);
       const size_t at = static_cast<size_t>(first) * row_bytes;
       std::memcpy(scene_pixels + at, background_buffer + at, static_cast<size_t>(last - first) * row_bytes);
       if (char1)
-        layer_rows(char1_picture, char1_mask, char1_mask_columns, scene_state.char1_x, scene_state.char1_y, first,
-                   last);
+        draw_character_layer(char1_picture, char1_mask, char1_mask_columns, scene_state.char1_x, scene_state.char1_y,
+                             first, last);
       if (char2)
-        layer_rows(char2_picture, char2_mask, char2_mask_columns, scene_state.char2_x, scene_state.char2_y, first,
-                   last);
-      if (filter) filter_rows(f, first, last);
-      if (frame) frame_rows(first, last);
+        draw_character_layer(char2_picture, char2_mask, char2_mask_columns, scene_state.char2_x, scene_state.char2_y,
+                             first, last);
+      if (filter) apply_colour_filter(first, last);
+      if (frame) draw_message_frame(first, last);
     }
   }
   surface_touch(scene_surface);

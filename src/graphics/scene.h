@@ -47,10 +47,12 @@ extern MaskColumns char1_mask_columns;
 extern MaskColumns char2_mask_columns;
 void measure_mask(const uint8_t* mask, MaskColumns& columns);
 
-// The steps of compose_scene, on scene_pixels.
-void draw_character_layer(const uint8_t* picture, const uint8_t* mask, const MaskColumns& columns, int x, int y);
-void draw_message_frame();
-void apply_colour_filter();
+// The steps of compose_scene, on buffer rows [first, last) of scene_pixels
+// (row 0 is the bottom screen line).
+void draw_character_layer(const uint8_t* picture, const uint8_t* mask, const MaskColumns& columns, int x, int y,
+                          int first, int last);
+void draw_message_frame(int first, int last);
+void apply_colour_filter(int first, int last);
 
 // Called with each position a character move shows, after it reached the
 // window (for tools and tests; null by default).
