@@ -84,28 +84,31 @@ const uint8_t* blend_undershoot_bits(int w);
 
 inline bool nibble_member(const NibbleSet& s, int v) { return (s.low[v & 15] & s.high[v >> 4]) != 0; }
 
-// Of the bytes flagged in `special` (bit i: byte i), those whose quotient
-// is whole and whose formula result lies one below it; the SIMD kernels
-// subtract one there. Only the flagged bytes of the three runs are read.
-inline uint64_t blend_undershoots(const uint8_t* top, const uint8_t* bottom, const uint8_t* weight, uint64_t special) {
+// Whether (top, bottom) is one of the pairs in a weight's bit table.
+inline bool blend_undershoots_at(const uint8_t* bits, int top, int bottom) {
+  const unsigned pair = static_cast<unsigned>(top) * 256u + static_cast<unsigned>(bottom);
+  return (bits[pair >> 3] >> (pair & 7) & 1) != 0;
+}
+
+// Of the bytes flagged in `special` (bit i: byte i), those whose formula
+// result lies one below the integer quotient, from the bit table of one
+// weight; the SIMD kernels subtract one there. Only the flagged bytes of the
+// runs are read.
+inline uint64_t blend_undershoots_of(const uint8_t* bits, const uint8_t* top, const uint8_t* bottom, uint64_t special) {
   uint64_t under = 0;
   for (; special; special &= special - 1) {
     const int i = __builtin_ctzll(special);
-    const int w = weight[i], t = top[i], b = bottom[i], n = t * w + b * (255 - w);
-    if (n % 255 == 0 && blend_whole(w, t, b) != n / 255) under |= 1ull << i;
+    under |= static_cast<uint64_t>(blend_undershoots_at(bits, top[i], bottom[i])) << i;
   }
   return under;
 }
 
-// The same for one weight, from its pairs: no formula, no branch on the
-// outcome.
-inline uint64_t blend_undershoots_of(const uint8_t* bits, const uint8_t* top, const uint8_t* bottom,
-                                     uint64_t special) {
+// The same where each byte has its own weight.
+inline uint64_t blend_undershoots(const uint8_t* top, const uint8_t* bottom, const uint8_t* weight, uint64_t special) {
   uint64_t under = 0;
   for (; special; special &= special - 1) {
     const int i = __builtin_ctzll(special);
-    const unsigned pair = top[i] * 256u + bottom[i];
-    under |= static_cast<uint64_t>(bits[pair >> 3] >> (pair & 7) & 1) << i;
+    under |= static_cast<uint64_t>(blend_undershoots_at(blend_undershoot_bits(weight[i]), top[i], bottom[i])) << i;
   }
   return under;
 }
