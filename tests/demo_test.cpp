@@ -20,8 +20,7 @@ void copy_demo(const GameFolder& game) {
   }
   // The system-data file as the demo ships it (the generated folder's own
   // may hold a player's settings).
-  const std::string sys = std::string(KVO_TOOL) + " sys write -o " + game.path() + "/SYS.kvo window_mode=1";
-  ASSERT_EQ(std::system(sys.c_str()), 0);
+  game.system_data("window_mode=1");
 }
 
 TEST(Demo, ScriptsLintClean) {

@@ -314,12 +314,7 @@ TEST(TransitionReplay, SoftwareFadeLeavesItsLastFrameInTheBlendSurface) {
   GameFolder game;
   write_archive(game, 11, {{1, flat_bmp(800, 600, 0, 0, 200), "old"}, {2, flat_bmp(800, 600, 200, 100, 0), "new"}});
   // The transition setting "software cross-fade", in a window.
-  game.file("SYS.kvo", [] {
-    std::string text = "3,2,0,1,";
-    for (int i = 4; i <= 50; ++i) text += "0,";
-    scramble_text(reinterpret_cast<uint8_t*>(text.data()));
-    return text;
-  }());
+  game.system_data("effect_choice=2 window_mode=1");
   game.script("s_00.kvo",
               "#SYS_LOAD\r\n#LOAD_BACK_CG 1 0\r\n#CG_COPY 0\r\n#WAIT 100\r\n"
               "#LOAD_BACK_CG 2 0\r\n#CG_COPY 3\r\n#WAIT 100\r\n");

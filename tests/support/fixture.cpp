@@ -50,6 +50,15 @@ void GameFolder::script(const std::string& name, const std::string& utf8_source)
   file(name, built);
 }
 
+void GameFolder::system_data(const std::string& settings) const {
+  std::vector<std::string> list;
+  std::istringstream in(settings);
+  for (std::string s; in >> s;) list.push_back(s);
+  std::string bytes, error;
+  ASSERT_TRUE(build_system_data(list, &bytes, &error)) << error;
+  file("SYS.kvo", bytes);
+}
+
 void GameFolder::file(const std::string& name, const std::string& bytes) const {
   ASSERT_TRUE(write_file(path_ + "/" + name, bytes)) << name;
 }

@@ -17,6 +17,9 @@ class GameFolder {
   // Builds a script file from UTF-8 source with the project's own builder.
   void script(const std::string& name, const std::string& utf8_source) const;
   void file(const std::string& name, const std::string& bytes) const;
+  // Writes SYS.kvo from NAME=VALUE settings separated by spaces, as
+  // kvo sys write does.
+  void system_data(const std::string& settings) const;
   bool exists(const std::string& name) const;
   std::string read(const std::string& name) const;
 

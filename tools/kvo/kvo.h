@@ -74,4 +74,9 @@ int kvo_archive_main(const std::vector<std::string>& args);
 int kvo_lint_main(const std::vector<std::string>& args);
 
 // kvo sys: the system-data file.
+// The bytes of a SYS.kvo from NAME=VALUE settings (NAME text_speed_choice,
+// effect_choice, audio_off, window_mode, newest_save_slot or an entry
+// number 0-49), the others as the game takes them without a file. On a bad
+// setting returns false and sets *error.
+bool build_system_data(const std::vector<std::string>& settings, std::string* out, std::string* error);
 int kvo_sys_main(const std::vector<std::string>& args);

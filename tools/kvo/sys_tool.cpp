@@ -39,29 +39,22 @@ bool parse_int(const std::string& text, int32_t* value) {
 }
 
 int sys_write(const std::vector<std::string>& args) {
-  // The values the game takes when it finds no file.
-  int32_t values[system_setting_count + 1] = {3, 1, 0, 0};
+  std::vector<std::string> settings;
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-      continue;
-    }
-    const size_t eq = args[i].find('=');
-    const int entry = eq == std::string::npos ? -1 : entry_of(args[i].substr(0, eq));
-    if (entry < 0 || !parse_int(args[i].substr(eq + 1), &values[entry])) {
-      std::cerr << "kvo sys write: not a setting: " << args[i] << "\n";
-      return 2;
-    }
+    if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+    else settings.push_back(args[i]);
   }
   if (out.empty()) {
     std::cerr << "kvo sys write: no output file (-o SYS.kvo)\n";
     return 2;
   }
-  char text[system_data_text_size];
-  const size_t length = format_system_data(values, values[system_setting_count], text);
-  scramble_text(reinterpret_cast<uint8_t*>(text));
-  if (!write_file(out, std::string(text, length))) {
+  std::string bytes, error;
+  if (!build_system_data(settings, &bytes, &error)) {
+    std::cerr << "kvo sys write: " << error << "\n";
+    return 2;
+  }
+  if (!write_file(out, bytes)) {
     std::cerr << "kvo sys write: cannot write " << out << "\n";
     return 1;
   }
@@ -96,6 +89,24 @@ int sys_dump(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+bool build_system_data(const std::vector<std::string>& settings, std::string* out, std::string* error) {
+  // The values the game takes when it finds no file.
+  int32_t values[system_setting_count + 1] = {3, 1, 0, 0};
+  for (const std::string& setting : settings) {
+    const size_t eq = setting.find('=');
+    const int entry = eq == std::string::npos ? -1 : entry_of(setting.substr(0, eq));
+    if (entry < 0 || !parse_int(setting.substr(eq + 1), &values[entry])) {
+      *error = "not a setting: " + setting;
+      return false;
+    }
+  }
+  char text[system_data_text_size];
+  const size_t length = format_system_data(values, values[system_setting_count], text);
+  scramble_text(reinterpret_cast<uint8_t*>(text));
+  out->assign(text, length);
+  return true;
+}
 
 int kvo_sys_main(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "write") return sys_write({args.begin() + 1, args.end()});
