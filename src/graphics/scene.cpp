@@ -1,6 +1,7 @@
 // SceneState and its commands: layer loads, filter, CG_COPY, character moves.
 #include "graphics/scene.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/archive.h"
@@ -20,10 +21,23 @@ void load_into(PixelBuffer buffer, int archive, int key) {
   copy_pixel_buffer(buffer, staging_pixels);
 }
 
-// A character mask, measured for the composition.
-void load_mask(PixelBuffer mask, MaskColumns& columns, int archive) {
-  load_into(mask, archive, 0);
-  measure_mask(mask, columns);
+// A character layer: its four SceneState fields (archive, key, x, y) and
+// its buffers.
+struct CharacterLayer {
+  int32_t* fields;
+  PixelBuffer* picture;
+  PixelBuffer* mask;
+  MaskColumns* columns;
+  int record_field;  // the archive's field, counted from 1 in record order
+};
+const CharacterLayer layer_1 = {&scene_state.char1_archive, &char1_picture, &char1_mask, &char1_mask_columns, 2};
+const CharacterLayer layer_2 = {&scene_state.char2_archive, &char2_picture, &char2_mask, &char2_mask_columns, 6};
+
+// The layer's picture and its mask, measured for the composition.
+void load_layer(const CharacterLayer& layer) {
+  load_into(*layer.picture, layer.fields[0], layer.fields[1]);
+  load_into(*layer.mask, layer.fields[0], 0);
+  measure_mask(*layer.mask, *layer.columns);
 }
 
 // Zeroes SceneState fields first to last, counted from 1 in record order.
@@ -86,11 +100,9 @@ void reload_layers() {
   if (scene_state.event_key > 0) return;
   load_into(background_buffer, 11, scene_state.back_key);
   if (scene_state.char1_archive <= 0) return;
-  load_into(char1_picture, scene_state.char1_archive, scene_state.char1_key);
-  load_mask(char1_mask, char1_mask_columns, scene_state.char1_archive);
+  load_layer(layer_1);
   if (scene_state.char2_archive <= 0) return;
-  load_into(char2_picture, scene_state.char2_archive, scene_state.char2_key);
-  load_mask(char2_mask, char2_mask_columns, scene_state.char2_archive);
+  load_layer(layer_2);
 }
 
 void cmd_load_back_cg() {
@@ -102,37 +114,24 @@ void cmd_load_back_cg() {
   load_into(background_buffer, 11, key);
 }
 
-void cmd_load_char1_cg() {
-  const int archive = read_int_arg();
-  const int key = read_int_arg();
-  const int x = read_int_arg();
-  const int y = read_int_arg();
+namespace {
+
+// LOAD_CHAR1_CG / LOAD_CHAR2_CG: archive, key, x, y, frame; the fields after
+// the layer's four are cleared up to the event picture's.
+void load_character_command(const CharacterLayer& layer) {
+  int32_t values[4];
+  for (int32_t& v : values) v = read_int_arg();
   const int frame = read_int_arg();
-  scene_state.char1_archive = archive;
-  scene_state.char1_key = key;
-  scene_state.char1_x = x;
-  scene_state.char1_y = y;
+  std::copy(values, values + 4, layer.fields);
   scene_state.message_frame_shown = frame;
-  clear_fields(6, 12);
-  load_into(char1_picture, archive, key);
-  load_mask(char1_mask, char1_mask_columns, archive);
+  clear_fields(layer.record_field + 4, 12);
+  load_layer(layer);
 }
 
-void cmd_load_char2_cg() {
-  const int archive = read_int_arg();
-  const int key = read_int_arg();
-  const int x = read_int_arg();
-  const int y = read_int_arg();
-  const int frame = read_int_arg();
-  scene_state.char2_archive = archive;
-  scene_state.char2_key = key;
-  scene_state.char2_x = x;
-  scene_state.char2_y = y;
-  scene_state.message_frame_shown = frame;
-  clear_fields(10, 12);
-  load_into(char2_picture, archive, key);
-  load_mask(char2_mask, char2_mask_columns, archive);
-}
+}  // namespace
+
+void cmd_load_char1_cg() { load_character_command(layer_1); }
+void cmd_load_char2_cg() { load_character_command(layer_2); }
 
 void cmd_load_event_cg() {
   const int archive = read_int_arg();
