@@ -12,6 +12,9 @@
 #include "graphics/transition.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "text/message.h"
 

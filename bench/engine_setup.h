@@ -2,6 +2,9 @@
 #pragma once
 
 #include "platform/headless/headless.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 
 inline void set_up_engine() {

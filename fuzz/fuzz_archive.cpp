@@ -11,6 +11,9 @@
 #include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 
 namespace {

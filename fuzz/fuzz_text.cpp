@@ -8,6 +8,9 @@
 #include "graphics/scene.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"
@@ -37,13 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(script_buffer, data + 3, n);
   script_buffer[n] = 0;
   script_cursor = 0;
-  reset_text_settings();
+  reset_engine_state();
   text_speed = speeds[data[0] & 3];
-  clear_choice_texts();
-  clear_scene_state();
   scene_state.message_frame_shown = (data[0] >> 2) & 1;
-  switch_mode(mode_script_running);
-  skip_mode = timer_waiting = two_line_mode = 0;
   for (int tick = 0; tick < 3000; ++tick) {
     plat_sleep(1);
     frame_tick();

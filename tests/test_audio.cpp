@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "core/state.h"
 #include "graphics/archive.h"
 #include "graphics/scene.h"
 #include "platform/platform.h"

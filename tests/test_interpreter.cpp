@@ -5,6 +5,9 @@
 
 #include "platform/headless/headless.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "graphics/scene.h"
+#include "screens/screens.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "support/fixture.h"
 #include "support/text_harness.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/commands.h"
 #include "kvo.h"
 #include "script/script.h"
 #include "support/engine_env.h"

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "text/message.h"

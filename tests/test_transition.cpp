@@ -11,6 +11,9 @@
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "support/pictures.h"
 

@@ -14,7 +14,7 @@
 #include "graphics/scene.h"
 #include "platform/platform.h"
 #include "script/script.h"
-#include "shell/shell.h"
+#include "core/state.h"
 
 int requested_bgm;
 char mci_open_command[256];

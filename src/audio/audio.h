@@ -4,10 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "script/script.h"
-
-// Entry 2 of the system settings.
-inline int32_t& audio_off = game_flags[203];
 
 extern int requested_bgm;
 extern char mci_open_command[256];

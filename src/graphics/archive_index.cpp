@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/decimal.h"
+#include "core/decimal.h"
 
 int32_t archive_keys[archive_count][archive_slot_count];
 int32_t archive_offsets[archive_count][archive_slot_count];

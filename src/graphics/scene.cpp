@@ -8,7 +8,7 @@
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "script/script.h"
-#include "shell/shell.h"
+#include "core/state.h"
 
 SceneState scene_state;
 void (*character_move_observer)(int position);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "graphics/surfaces.h"
-#include "shell/shell.h"
+#include "core/state.h"
 
 DibHeader* dib_header;
 

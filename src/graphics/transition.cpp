@@ -5,7 +5,7 @@
 #include "graphics/blend.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
-#include "shell/shell.h"
+#include "core/state.h"
 
 int transition_number;
 int effect_delay_ms;
@@ -15,6 +15,12 @@ void (*effect_wait_observer)(int ms);
 int random_value() {
   random_state = random_state * 214013u + 2531011u;
   return static_cast<int>((random_state >> 16) & 0x7FFF);
+}
+
+void reset_transition_state() {
+  transition_number = 0;
+  effect_delay_ms = 30;
+  random_state = 1;
 }
 
 void effect_wait(int ms) {

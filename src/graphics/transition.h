@@ -16,6 +16,9 @@ constexpr int sway_points = 13;
 extern const int sway_x[sway_points];
 extern const int sway_y[sway_points];
 
+// The transition number, the effect pace and the generator as start-up
+// leaves them.
+void reset_transition_state();
 void transition_step();
 // The shared last step of every transition: the scene on the screen, the
 // script running.

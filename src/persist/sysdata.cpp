@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "audio/audio.h"
+#include "display/display.h"
 #include "persist/savefile.h"
+#include "script/script.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
 #include "text/message.h"
 
 namespace {
@@ -34,7 +34,7 @@ void sys_save() {
   plat_file_close(file);
 }
 
-void sys_load() {
+void read_system_data() {
   const int file = plat_file_open(sys_file_name, file_read);
   if (file < 0) {
     set_defaults();
@@ -50,7 +50,6 @@ void sys_load() {
     parse_system_data(text, std::strlen(text), system_settings, &slot);
     newest_save_slot = slot;
   }
-  apply_settings();
 }
 
 void apply_settings() {

@@ -49,6 +49,9 @@ struct DibHeader {
 // A zero-filled 800x600 surface that lives until the process ends.
 Surface* surface_create();
 
+// Forgets the whole-surface copies remembered for skipping repeats.
+void surface_forget_copies();
+
 // Marks a surface as changed after a direct write to its pixels.
 inline void surface_touch(Surface* s) { ++s->generation; }
 
@@ -155,6 +158,8 @@ enum WindowPosFlag : uint32_t {
 enum ShowCommand : int { show_normal = 1, show_maximized = 3 };
 
 int plat_register_class(const char* class_name, WindowProc proc);
+// Lets go of the window system and the devices; a program's last call.
+void plat_close_backend();
 
 // Creates the top-level window with the given outer size at the default
 // position. The class's procedure receives msg_create before this returns.

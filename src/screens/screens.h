@@ -3,8 +3,20 @@
 
 extern int resume_state;
 extern int map_select_value;
+// 1 while the menu is being opened by the message window's menu button
+// rather than by a right click or Esc.
+extern int menu_opened_by_button;
 
+// The right-click operation: while choices wait (and the menu button did not
+// start it) the scenario back jump; then the system menu opens or closes.
+// resume_state, the map number and the button mark back to 0.
+void reset_screen_state();
 void cancel_input();
+// The message window's menu button: cancel_input, marked as the button's.
+void open_menu_from_button();
+// The jump to "*SCR_BACK:" while choices wait: the choices are dropped and
+// the script runs from the label.
+void scenario_back_jump();
 void release_menu_pictures();
 void system_menu_hover();
 void system_menu_click();

@@ -1,9 +1,12 @@
-// Script files, scrambling, the interpreter with its command table, the
-// argument readers and skips, flags and labels.
+// The script reader: script files and their scrambling, the argument and
+// label readers that command handlers use, the skips, the flag commands,
+// labels and jumps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/state.h"
 
 // ------------------------------------------------------------ script files
 
@@ -30,14 +33,12 @@ void set_and_load_script(const char* name);
 int is_plain_file_name(const char* name);
 void cmd_file_jump();
 
-// ------------------------------------------------------------- interpreter
+// ------------------------------------------------------ readers and skips
 
 constexpr size_t command_name_size = 50;
 constexpr size_t int_token_size = 10;
 constexpr size_t label_size = 258;
 
-void interpreter_step();
-void run_command();
 int read_int_arg();
 int read_label(char* buffer);  // 1 on success
 void skip_to_branch();
@@ -54,23 +55,13 @@ inline bool is_layout_byte(uint8_t b) {
 // The byte before position p; the byte before the first counts as 0.
 inline uint8_t byte_before(size_t p) { return p == 0 ? 0 : script_buffer[p - 1]; }
 
-struct CommandEntry {
-  const char* name;
-  void (*handler)();
-};
-constexpr int command_count = 32;
-extern const CommandEntry command_table[command_count];
-
 // ------------------------------------------------------- flags and labels
 
-constexpr int game_flag_count = 255;
-extern int32_t game_flags[game_flag_count];
-
-void cmd_flag_init();
 void cmd_flag_copy();
 void cmd_flag_count();
 void cmd_flag_check_even();
 void cmd_flag_check_big();
 void cmd_label_jump();
-void jump_to_label(const char* target);
-void scenario_back_jump();
+// Moves the cursor behind the label line that carries target ("*NAME:")
+// and returns 1; a missing label is reported in a box and returns 0.
+int jump_to_label(const char* target);

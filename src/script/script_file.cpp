@@ -3,7 +3,7 @@
 
 #include "script/script.h"
 #include "platform/platform.h"
-#include "shell/bounded.h"
+#include "core/bounded.h"
 
 uint8_t script_buffer[script_buffer_size];
 size_t script_cursor;

@@ -1,42 +1,10 @@
-// Input routing, hit regions, the clock and WAIT.
-#include <cmath>
-
+// Mouse and key messages, and the routing of clicks to the screens.
+#include "core/state.h"
 #include "screens/screens.h"
-#include "script/script.h"
 #include "shell/shell.h"
 #include "text/backlog.h"
 #include "text/choice.h"
 #include "text/message.h"
-
-int hit_regions[hit_region_count][4];
-int mouse_x;
-int mouse_y;
-int arrow_left_held;
-int arrow_up_held;
-int arrow_right_held;
-int arrow_down_held;
-uint32_t wait_start;
-int wait_duration;
-
-void set_hit_region(int i, int left, int top, int right, int bottom) {
-  if (i < 0 || i >= hit_region_count) return;
-  hit_regions[i][0] = left;
-  hit_regions[i][1] = top;
-  hit_regions[i][2] = right;
-  hit_regions[i][3] = bottom;
-}
-
-void clear_hit_regions() {
-  for (int i = 0; i < hit_region_count; ++i) set_hit_region(i, 999, 999, 999, 999);
-}
-
-int hit_test() {
-  for (int i = 0; i < hit_region_count; ++i) {
-    const int* r = hit_regions[i];
-    if (r[0] <= mouse_x && mouse_x <= r[2] && r[1] <= mouse_y && mouse_y <= r[3]) return i;
-  }
-  return -1;
-}
 
 void route_click() {
   if (skip_mode == 1) {
@@ -44,11 +12,11 @@ void route_click() {
     text_speed = saved_text_speed;
   }
   if (message_waiting == 1) {
-    on_message_click();
+    if (on_message_click() == click_opens_menu) open_menu_from_button();
     return;
   }
   if (choice_waiting == 1) {
-    on_choice_click();
+    if (on_choice_click() == click_opens_menu) open_menu_from_button();
     return;
   }
   if (save_screen_open == 1) save_click();
@@ -137,21 +105,3 @@ void handle_key_message(uint32_t id, uintptr_t key) {
     move_cursor_by_keys();
   }
 }
-
-uint32_t clock_now() { return plat_time_ms(); }
-
-int clock_reached(uint32_t start, int duration) {
-  return clock_now() >= start + static_cast<uint32_t>(duration) ? 1 : 0;
-}
-
-void start_wait(int ms) {
-  timer_waiting = 1;
-  wait_duration = ms;
-  wait_start = clock_now();
-}
-
-void wait_step() {
-  if (clock_reached(wait_start, wait_duration)) timer_waiting = 0;
-}
-
-void cmd_wait() { start_wait(read_int_arg()); }

@@ -2,10 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/state.h"
 #include "graphics/surfaces.h"
-#include "screens/screens.h"
 #include "script/script.h"
-#include "shell/shell.h"
 #include "text/backlog.h"
 #include "text/choice.h"
 #include "text/message.h"
@@ -62,25 +61,23 @@ void draw_choices(int n) {
   for (int i = 0; i < rows_of(n); ++i) draw_choice(i, choice_colour);
 }
 
-void on_choice_click() {
+int on_choice_click() {
   clear_hit_regions();
   set_message_buttons();
   const int h = hit_test();
   if (h == 0) show_backlog_page(backlog_lines - 1);
-  if (h == 2) {
-    menu_opened_by_button = 1;
-    cancel_input();
-  }
+  if (h == 2) return click_opens_menu;
   if (h == 3) start_skip();
-  if (h >= 0) return;
+  if (h >= 0) return click_done;
   clear_hit_regions();
   choice_layout(choice_count);
   const int k = hit_test();
-  if (k < 0) return;
+  if (k < 0) return click_done;
   for (int i = 0; i <= k && script_buffer[script_cursor] != 0; ++i) skip_to_branch();
   clear_choice_texts();
   copy_surface(screen_surface, scene_surface);
   switch_mode(mode_script_running);
+  return click_done;
 }
 
 // Every frame shows the four lines over the scene, the hovered one in red.
@@ -110,6 +107,13 @@ void draw_choice_hover() {
 }
 
 void clear_choice_texts() { std::memset(choice_texts, 0, sizeof choice_texts); }
+
+void reset_choices() {
+  clear_choice_texts();
+  choice_count = 0;
+  std::memset(choice_y, 0, sizeof choice_y);
+  last_hover = HoverFrame{};
+}
 
 // A count above four offers the first four choices (the later lines lie
 // before the first branch, which a pick skips to). A count below one offers

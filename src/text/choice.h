@@ -10,7 +10,11 @@ extern int choice_y[choice_capacity];
 void choice_layout(int n);
 void read_choice_lines(int n);
 void draw_choices(int n);
-void on_choice_click();
+// A click while choices wait: a message button or a choice picked. Returns
+// click_opens_menu (message.h) for the menu button, which the caller opens.
+int on_choice_click();
 void draw_choice_hover();
 void clear_choice_texts();
+// No choices, no rows, and no hover frame remembered.
+void reset_choices();
 void cmd_select();

@@ -5,9 +5,10 @@
 
 #include "graphics/surfaces.h"
 #include "script/script.h"
-#include "shell/bounded.h"
-#include "shell/decimal.h"
-#include "shell/shell.h"
+#include "text/backlog.h"
+#include "text/choice.h"
+#include "core/bounded.h"
+#include "core/decimal.h"
 #include "text/message.h"
 
 TextChannel text_channels[text_channel_count];
@@ -18,7 +19,6 @@ int text_colour_g;
 int text_colour_b;
 uint32_t last_reveal_time;
 int blank_marker_active;
-int menu_opened_by_button;
 char backlog_store[backlog_lines][backlog_line_size];
 char page_text[256];
 char upper_line_buffer[256];
@@ -60,19 +60,6 @@ void step_and_draw(int channel) {
   const int result = reveal_step(channel);
   if (result == reveal_one_byte) draw_glyph(channel, 1);
   if (result == reveal_two_bytes) draw_glyph(channel, 2);
-}
-
-// Steps 1-3 of both end-of-page commands.
-void end_page() {
-  two_line_mode = 0;
-  if (skip_mode == 1)
-    copy_surface(screen_surface, scene_surface);
-  else
-    switch_mode(mode_message_waiting);
-  for (int channel : {0, 2, 3}) {
-    text_channels[channel].x = text_channels[channel].home_x;
-    text_channels[channel].y = text_channels[channel].home_y;
-  }
 }
 
 // Splits page_text (ending in "#A") into the upper and lower line of a
@@ -133,6 +120,20 @@ void reset_text_settings() {
     c.x = c.home_x = 32;
     c.y = c.home_y = home_y[i];
   }
+}
+
+void reset_text_state() {
+  std::memset(backlog_store, 0, sizeof backlog_store);
+  std::memset(page_text, 0, sizeof page_text);
+  std::memset(upper_line_buffer, 0, sizeof upper_line_buffer);
+  std::memset(lower_line_buffer, 0, sizeof lower_line_buffer);
+  saved_text_speed = 0;
+  last_reveal_time = 0;
+  blank_marker_active = 0;
+  backlog_page = backlog_origin = 0;
+  reset_choices();
+  forget_button_column();
+  reset_text_settings();
 }
 
 void push_backlog_line() {
@@ -247,13 +248,19 @@ void reveal_page_at_once() {
   }
 }
 
-void cmd_a() { end_page(); }
-
-void cmd_ra() {
-  end_page();
-  plat_sleep(1500);
-  if (skip_mode == 0) on_message_click();
+void end_page() {
+  two_line_mode = 0;
+  if (skip_mode == 1)
+    copy_surface(screen_surface, scene_surface);
+  else
+    switch_mode(mode_message_waiting);
+  for (int channel : {0, 2, 3}) {
+    text_channels[channel].x = text_channels[channel].home_x;
+    text_channels[channel].y = text_channels[channel].home_y;
+  }
 }
+
+void cmd_a() { end_page(); }
 
 void cmd_double_word_out() {
   two_line_mode = 1;

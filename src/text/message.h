@@ -28,7 +28,6 @@ extern int text_colour_g;
 extern int text_colour_b;
 extern uint32_t last_reveal_time;
 extern int blank_marker_active;
-extern int menu_opened_by_button;
 
 constexpr int backlog_lines = 30;
 constexpr int backlog_line_size = 255;
@@ -48,6 +47,12 @@ enum RevealResult { reveal_end, reveal_nothing, reveal_one_byte, reveal_two_byte
 
 // Start-up values of the text settings.
 void reset_text_settings();
+// The text settings, and the page, line and backlog stores, the choices and
+// what the hover steps remember, as a new process has them.
+void reset_text_state();
+// Forgets which picture the button column shows, so that the next frame
+// looks at the screen again.
+void forget_button_column();
 void push_backlog_line();
 void begin_text_page();
 int reveal_step(int channel);
@@ -62,11 +67,17 @@ void draw_text_shadowed(Surface* surface, const char* text, int height, int x, i
                         Colour shadow);
 void set_message_buttons();
 void draw_message_buttons();
-void on_message_click();
+// What a click on a waiting page or on waiting choices asks of its caller.
+enum ClickResult { click_done = 0, click_opens_menu = 1 };
+// A click on a waiting page: a message button, or the page is over. Returns
+// click_opens_menu for the menu button, which the caller opens.
+int on_message_click();
 void start_skip();
 
+// What both end-of-page commands do first: the two-line page is over, the
+// page waits (or, while skipping, is wiped at once), the pens go home.
+void end_page();
 void cmd_a();
-void cmd_ra();
 void cmd_double_word_out();
 void cmd_message_area_change();
 void cmd_message_color_change();

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "graphics/scene.h"
+#include "core/state.h"
 #include "graphics/surfaces.h"
-#include "screens/screens.h"
-#include "shell/shell.h"
 #include "text/backlog.h"
 #include "text/message.h"
 
@@ -28,6 +27,11 @@ void draw_text_shadowed(Surface* surface, const char* text, int height, int x, i
   const int length = static_cast<int>(std::strlen(text));
   plat_draw_text(surface, text, length, x + 1, y + 1, height, text_weight, shadow.red, shadow.green, shadow.blue);
   plat_draw_text(surface, text, length, x, y, height, text_weight, colour.red, colour.green, colour.blue);
+}
+
+void forget_button_column() {
+  column_picture = nullptr;
+  column_generation = 0;
 }
 
 void set_message_buttons() {
@@ -60,25 +64,24 @@ void draw_message_buttons() {
   column_generation = screen_surface->generation;
 }
 
-void on_message_click() {
+int on_message_click() {
   clear_hit_regions();
   set_message_buttons();
   switch (hit_test()) {
     case button_backlog_back:
       show_backlog_page(backlog_lines - 2);
-      return;
+      return click_done;
     case button_backlog_forward:
-      return;
+      return click_done;
     case button_menu:
-      menu_opened_by_button = 1;
-      cancel_input();
-      return;
+      return click_opens_menu;
     case button_skip:
       start_skip();
-      return;
+      return click_done;
     default:
       copy_surface(screen_surface, scene_surface);
       switch_mode(mode_script_running);
+      return click_done;
   }
 }
 

@@ -6,6 +6,9 @@
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"
@@ -17,13 +20,7 @@ void reset_engine_for_test() {
     start_up();
     ready = true;
   }
-  switch_mode(mode_script_running);
-  save_screen_open = load_screen_open = scene_view_open = 0;
-  timer_waiting = skip_mode = effects_off = software_fade = two_line_mode = 0;
-  std::memset(game_flags, 0, sizeof game_flags);
-  clear_scene_state();
-  clear_choice_texts();
-  reset_text_settings();
+  reset_engine_state();
   clear_hit_regions();
   script_buffer[0] = 0;
   script_cursor = 0;

@@ -6,6 +6,9 @@
 #include "graphics/surfaces.h"
 #include "screens/screens.h"
 #include "script/script.h"
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"
@@ -14,25 +17,6 @@
 void reset_engine(const std::string& utf8_script) {
   reset_engine_for_test();
   for (Surface* s : {screen_surface, scene_surface, saved_surface}) fill_surface(s, {0, 0, 0});
-  std::memset(backlog_store, 0, sizeof backlog_store);
-  std::memset(page_text, 0, sizeof page_text);
-  clear_choice_texts();
-  choice_count = 0;
-  std::memset(choice_y, 0, sizeof choice_y);
-  reset_text_settings();
-  saved_text_speed = 0;
-  last_reveal_time = 0;
-  blank_marker_active = 0;
-  menu_opened_by_button = 0;
-  resume_state = 0;
-  script_running = text_printing = message_waiting = transition_running = choice_waiting = 0;
-  menu_level = backlog_open = title_screen_open = map_select_open = 0;
-  save_screen_open = load_screen_open = scene_view_open = 0;
-  timer_waiting = skip_mode = effects_off = software_fade = two_line_mode = 0;
-  script_running = 1;
-  std::memset(game_flags, 0, sizeof game_flags);
-  clear_scene_state();
-  clear_hit_regions();
   mouse_x = mouse_y = 0;
   set_script_text(utf8_script);
 }
@@ -92,15 +76,7 @@ int pixels_of(const Surface* surface, Colour colour) {
 }
 
 std::string main_mode() {
-  const struct {
-    const char* name;
-    int* flag;
-  } modes[] = {{"script_running", &script_running}, {"text_printing", &text_printing},
-               {"message_waiting", &message_waiting}, {"transition_running", &transition_running},
-               {"choice_waiting", &choice_waiting}, {"menu_level", &menu_level},
-               {"backlog_open", &backlog_open}, {"title_screen_open", &title_screen_open},
-               {"map_select_open", &map_select_open}};
-  for (const auto& m : modes)
-    if (*m.flag) return m.name;
+  for (int i = 0; i < main_mode_count; ++i)
+    if (*mode_flags[i].flag) return mode_flags[i].name;
   return "none";
 }

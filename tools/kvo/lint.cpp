@@ -7,53 +7,10 @@
 #include <set>
 
 #include "kvo.h"
+#include "commands/commands.h"
 #include "script/script.h"
 
 namespace {
-
-enum class Args { none, ints, effect, select, label, file_name, two_line };
-
-struct CommandShape {
-  const char* name;
-  Args kind;
-  int count;  // integer arguments for Args::ints
-};
-
-const CommandShape shapes[] = {
-    {"A", Args::none, 0},
-    {"RA", Args::none, 0},
-    {"LOAD_BACK_CG", Args::ints, 2},
-    {"LOAD_CHAR1_CG", Args::ints, 5},
-    {"LOAD_CHAR2_CG", Args::ints, 5},
-    {"LOAD_EVENT_CG", Args::ints, 3},
-    {"LOAD_DAY_CG", Args::ints, 1},
-    {"CG_COPY", Args::ints, 1},
-    {"EFFECT", Args::effect, 1},
-    {"BGM_PLAY", Args::ints, 1},
-    {"BGM_STOP", Args::none, 0},
-    {"WAV_PLAY", Args::ints, 1},
-    {"FLAG_INIT", Args::none, 0},
-    {"WAIT", Args::ints, 1},
-    {"TITLE_CHECK", Args::none, 0},
-    {"SELECT", Args::select, 1},
-    {"FLAG_COPY", Args::ints, 2},
-    {"FLAG_COUNT", Args::ints, 2},
-    {"FLAG_CHECK_EVEN", Args::ints, 2},
-    {"FLAG_CHECK_BIG", Args::ints, 2},
-    {"LABEL_JUMP", Args::label, 0},
-    {"FILE_JUMP", Args::file_name, 0},
-    {"DOUBLE_WORD_OUT", Args::two_line, 0},
-    {"CHAR_CG_POS_X_MOVE", Args::ints, 4},
-    {"CHAR_CG_POS_Y_MOVE", Args::ints, 4},
-    {"FILTER_MODE", Args::ints, 5},
-    {"MESSAGE_AREA_CHANGE", Args::ints, 2},
-    {"MESSAGE_COLOR_CHANGE", Args::ints, 3},
-    {"MAP_SELECT", Args::ints, 1},
-    {"SYS_SAVE", Args::none, 0},
-    {"SYS_LOAD", Args::none, 0},
-    {"WINDOW_FULL", Args::none, 0},
-};
-static_assert(sizeof shapes / sizeof shapes[0] == command_count, "one shape per command");
 
 constexpr size_t page_limit = 254;      // a page must fit a backlog line
 constexpr size_t two_page_limit = 253;  // a two-line page keeps "#A" behind it
@@ -269,39 +226,37 @@ class Linter {
       error(start, "'#' without a command name (a comment starts with '##')");
       return p;
     }
-    const CommandShape* shape = nullptr;
-    for (const CommandShape& s : shapes)
-      if (name == s.name) shape = &s;
+    const CommandEntry* shape = find_command(name.c_str());
     if (!shape) {
       error(start, "unknown command #" + name);
       return p;
     }
     ends_in_handoff_ = false;
     std::vector<int> v;
-    switch (shape->kind) {
-      case Args::none:
+    switch (shape->shape) {
+      case ArgShape::none:
         if (name == "TITLE_CHECK") ends_in_handoff_ = true;
         if (name != "A" && name != "RA") rest_of_line(p, name);
         return p;
-      case Args::ints:
-        if (!ints(&p, name, shape->count, &v)) return p;
+      case ArgShape::ints:
+        if (!ints(&p, name, shape->int_count, &v)) return p;
         check_values(start, name, v);
         if (name == "MAP_SELECT" && v[0] >= 1 && v[0] <= 4) ends_in_handoff_ = true;
         rest_of_line(p, name);
         return p;
-      case Args::effect:
+      case ArgShape::effect:
         if (!ints(&p, name, 1, &v)) return p;
         if (v[0] <= 1 && !ints(&p, name, 3, &v)) return p;
         if (v[0] >= 6) warning(start, "EFFECT " + std::to_string(v[0]) + " draws nothing (effects are 0-5)");
         rest_of_line(p, name);
         return p;
-      case Args::select:
+      case ArgShape::select:
         return select(start, p);
-      case Args::label:
+      case ArgShape::label:
         return label_jump(start, p);
-      case Args::file_name:
+      case ArgShape::file_name:
         return file_jump(start, p);
-      case Args::two_line:
+      case ArgShape::two_line:
         return two_line_page(start, p);
     }
     return p;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "persist/savefile.h"
@@ -14,32 +16,17 @@
 #include "replay.h"
 #include "screens/screens.h"
 #include "script/script.h"
-#include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"
 
 namespace {
 
-struct NamedFlag {
-  const char* name;
-  int* value;
-};
-
-const NamedFlag mode_flags[] = {
-    {"script_running", &script_running},     {"text_printing", &text_printing},
-    {"message_waiting", &message_waiting},   {"transition_running", &transition_running},
-    {"choice_waiting", &choice_waiting},     {"menu_level", &menu_level},
-    {"backlog_open", &backlog_open},         {"title_screen_open", &title_screen_open},
-    {"map_select_open", &map_select_open},   {"save_screen_open", &save_screen_open},
-    {"load_screen_open", &load_screen_open}, {"scene_view_open", &scene_view_open},
-    {"timer_waiting", &timer_waiting},       {"skip_mode", &skip_mode},
-    {"effects_off", &effects_off},           {"software_fade", &software_fade},
-    {"two_line_mode", &two_line_mode},
-};
-
 // `until` tests the flags up to skip_mode; the rest are state only.
-constexpr int condition_flag_count = 14;
-static_assert(sizeof mode_flags / sizeof mode_flags[0] > condition_flag_count);
+constexpr int condition_flag_count = [] {
+  int n = 0;
+  while (mode_flags[n].flag != &skip_mode) ++n;
+  return n + 1;
+}();
 
 std::string text(const char* cp932) { return json_string(cp932_to_utf8(std::string(cp932))); }
 
@@ -73,14 +60,14 @@ std::string text_keys() {
 
 int engine_condition(const std::string& name) {
   for (int i = 0; i < condition_flag_count; ++i)
-    if (name == mode_flags[i].name) return *mode_flags[i].value != 0 ? 1 : 0;
+    if (name == mode_flags[i].name) return *mode_flags[i].flag != 0 ? 1 : 0;
   return -1;
 }
 
 bool write_state_json(const std::string& path) {
   std::string j = "{\n  \"t\": " + number(static_cast<long long>(headless_now())) + ",\n  \"modes\": {";
-  for (size_t i = 0; i < sizeof mode_flags / sizeof mode_flags[0]; ++i)
-    j += std::string(i ? ", " : " ") + json_string(mode_flags[i].name) + ": " + number(*mode_flags[i].value);
+  for (int i = 0; i < mode_flag_count; ++i)
+    j += std::string(i ? ", " : " ") + json_string(mode_flags[i].name) + ": " + number(*mode_flags[i].flag);
   j += " },\n  \"game_flags\": [";
   for (int i = 0; i < game_flag_count; ++i) j += (i ? ", " : "") + number(game_flags[i]);
   j += "],\n  \"scene\": {";

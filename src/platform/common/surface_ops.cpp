@@ -86,6 +86,11 @@ void note_copy(const Surface* dst, const Surface* src) {
 
 }  // namespace
 
+void surface_forget_copies() {
+  for (CopyRecord& r : copy_records) r = CopyRecord{};
+  next_record = 0;
+}
+
 void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy) {
   if (!dst || !src) return;
   if (!clip(dx, dy, w, h, sx, sy)) return;

@@ -208,6 +208,8 @@ void desktop_client_origin(int* x, int* y) {
 
 // ------------------------------------------------------------- windows
 
+void plat_close_backend() { SDL_Quit(); }
+
 int plat_register_class(const char*, WindowProc proc) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
     // Present through plain shared-memory images: the accelerated path

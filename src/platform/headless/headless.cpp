@@ -140,6 +140,9 @@ void headless_close_log() {
 
 // ------------------------------------------------------------- windows
 
+// Nothing to let go of: the virtual machine is the process's own memory.
+void plat_close_backend() {}
+
 int plat_register_class(const char*, WindowProc proc) {
   class_proc = proc;
   return 1;

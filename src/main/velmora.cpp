@@ -1,7 +1,4 @@
 // velmora: the game in the current directory, in a window on the desktop.
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +21,6 @@ int main(int argc, char** argv) {
     }
   }
   const int code = WinMain(1, 0, "", show_normal);
-  SDL_Quit();
+  plat_close_backend();
   return code;
 }

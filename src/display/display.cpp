@@ -1,6 +1,5 @@
 // Window placement and the switch between window and full screen.
-#include "persist/sysdata.h"
-#include "shell/shell.h"
+#include "display/display.h"
 
 int fullscreen_active;
 DisplayMode full_screen_mode;
@@ -38,6 +37,13 @@ DisplayMode mode_record() {
 }
 
 }  // namespace
+
+void main_window_outer_size(int* width, int* height) {
+  Rect rect = {0, 0, 800, 580};
+  plat_adjust_window_rect(&rect, style_overlapped_window, 1);
+  *width = rect.right - rect.left - 2;
+  *height = rect.bottom - rect.top - 2;
+}
 
 void center_window() {
   Rect desktop, window;

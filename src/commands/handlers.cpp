@@ -1,0 +1,32 @@
+// The commands whose work spans several subsystems.
+#include <cstring>
+
+#include "commands/commands.h"
+#include "graphics/scene.h"
+#include "persist/sysdata.h"
+#include "screens/screens.h"
+#include "script/script.h"
+#include "text/message.h"
+
+// Back to a fresh story: the modes, every game flag (the settings too) and
+// the scene record. The text settings and the pictures on screen stay.
+void cmd_flag_init() {
+  reset_modes_for_flag_init();
+  std::memset(game_flags, 0, sizeof game_flags);
+  clear_scene_state();
+}
+
+void cmd_wait() { start_wait(read_int_arg()); }
+
+// A page that goes on by itself: it ends as A's does, pauses, then acts as a
+// click where the pointer is, unless the page is being skipped.
+void cmd_ra() {
+  end_page();
+  plat_sleep(1500);
+  if (skip_mode == 0 && on_message_click() == click_opens_menu) open_menu_from_button();
+}
+
+void cmd_sys_load() {
+  read_system_data();
+  apply_settings();
+}

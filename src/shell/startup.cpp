@@ -1,0 +1,51 @@
+// Start-up and shut-down.
+#include <cstring>
+
+#include "audio/audio.h"
+#include "core/state.h"
+#include "display/display.h"
+#include "graphics/archive.h"
+#include "graphics/scene.h"
+#include "graphics/surfaces.h"
+#include "graphics/transition.h"
+#include "persist/sysdata.h"
+#include "screens/screens.h"
+#include "script/script.h"
+#include "shell/shell.h"
+#include "text/message.h"
+
+void start_up() {
+  create_dib_header();
+  for (int a = 0; a < archive_count; ++a) read_archive_index(a);
+  alloc_permanent_buffers();
+  create_surfaces();
+  load_system_pictures();
+  desktop_mode = DisplayMode{};
+  desktop_mode.record_size = 156;
+  desktop_mode.fields = display_bits | display_width | display_height | display_frequency;
+  plat_enum_display_settings(current_display_settings, &desktop_mode);
+  set_and_load_script("s_00.kvo");
+  reset_engine_state();
+}
+
+void reset_engine_state() {
+  reset_text_state();
+  reset_modes_for_start_up();
+  reset_transition_state();
+  std::memset(game_flags, 0, sizeof game_flags);
+  clear_scene_state();
+  reset_screen_state();
+  surface_forget_copies();
+}
+
+
+void shut_down() {
+  sys_save();
+  free_permanent_buffers();
+  release_menu_pictures();
+  release_dib_header();
+  close_music_device();
+  plat_file_delete("play.mp3");
+  release_music_buffer();
+  leave_full_screen();
+}
