@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test demo bench fuzz clean
+.PHONY: deps build run test check demo bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -20,10 +20,17 @@ run: build
 	@bash scripts/run-demo
 
 test: build
+	@bash scripts/check-layers
+	@bash scripts/check-format
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
+
+# The layers of the source tree and its format, without building.
+check:
+	@bash scripts/check-layers
+	@bash scripts/check-format
 
 fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON >/dev/null
