@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 #include "text/message.h"
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "graphics/archive.h"
 #include "graphics/blend.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"
@@ -65,9 +65,9 @@ BENCHMARK(BM_TickWhilePageWaits);
 void start_four_choices() {
   set_up_engine();
   scene_state.message_frame_shown = 1;
-  load_script_text(cp932_of(
-      "{#SELECT 4\r\n駅前の喫茶店で待ち合わせる\r\n図書館へ本を返しに行く\r\n"
-      "今日はまっすぐ家に帰ることにする\r\nもう一度あの人に電話をかけてみる\r\n/\r\n/\r\n/\r\n/\r\n}"));
+  load_script_text(
+      cp932_of("{#SELECT 4\r\n駅前の喫茶店で待ち合わせる\r\n図書館へ本を返しに行く\r\n"
+               "今日はまっすぐ家に帰ることにする\r\nもう一度あの人に電話をかけてみる\r\n/\r\n/\r\n/\r\n/\r\n}"));
   run_until_set(&choice_waiting);
 }
 
@@ -129,7 +129,6 @@ void BM_CachedGlyph(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CachedGlyph);
-
 
 // Every iteration draws a level-1 kanji not drawn before at its height.
 void BM_FirstDrawOfAGlyph(benchmark::State& state) {

@@ -1,10 +1,10 @@
 // The engine as start-up leaves it, on the headless backend, for benchmarks.
 #pragma once
 
-#include "platform/headless/headless.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "platform/headless/headless.h"
 #include "shell/shell.h"
 
 inline void set_up_engine() {

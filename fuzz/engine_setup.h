@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "platform/headless/headless.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "platform/headless/headless.h"
 #include "shell/shell.h"
 
 inline bool set_up_engine_in_empty_folder() {

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/archive.h"
-#include "graphics/surfaces.h"
-#include "platform/headless/headless.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "graphics/archive.h"
+#include "graphics/surfaces.h"
+#include "platform/headless/headless.h"
 #include "shell/shell.h"
 
 namespace {

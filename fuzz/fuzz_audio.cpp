@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* c : {command.c_str(), "play mp3 notify", command.c_str(), "status mp3 mode", "close mp3"}) {
     const int error = media_device_command(backend, c, reply, sizeof reply);
     // The answer is always terminated, and a failure answers nothing.
-    if (!std::memchr(reply, 0, sizeof reply) || (error != media_ok && reply[0] != 0))
-      __builtin_trap();
+    if (!std::memchr(reply, 0, sizeof reply) || (error != media_ok && reply[0] != 0)) __builtin_trap();
   }
   return 0;
 }

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 #include "text/message.h"
 
@@ -25,9 +25,7 @@ void back_to_the_script() { reset_modes_for_start_up(); }
 
 // A command moves past its '#' and name; only a jump (to a label, or into a
 // new script) can bring the cursor back to where the step began.
-bool is_command_at(size_t p) {
-  return script_buffer[p] == '#' && script_buffer[p + 1] != '#' && byte_before(p) != '#';
-}
+bool is_command_at(size_t p) { return script_buffer[p] == '#' && script_buffer[p + 1] != '#' && byte_before(p) != '#'; }
 
 }  // namespace
 

@@ -53,7 +53,8 @@ const Case broken[] = {
     {"#FILE_JUMP s_01\n", "t.txt:1:1: error: the FILE_JUMP name must end with ';'"},
     {"\n*SCR_BACK:\n{\n#SELECT 5\n一\n二\n三\n四\n五\n/\n/\n/\n/\n/\n}\n#FILE_JUMP s_01;\n",
      "t.txt:4:1: error: SELECT 5: the number of choices is 1-4"},
-    {"\n*SCR_BACK:\n{\n#SELECT 2\n一\n/\n/\n}\n#FILE_JUMP s_01;\n", "t.txt:6:1: error: SELECT 2: choice line 2 is missing"},
+    {"\n*SCR_BACK:\n{\n#SELECT 2\n一\n/\n/\n}\n#FILE_JUMP s_01;\n",
+     "t.txt:6:1: error: SELECT 2: choice line 2 is missing"},
     {"\n*SCR_BACK:\n{\n#SELECT 1\nはい、いいえ,たぶん\n/\n}\n#FILE_JUMP s_01;\n",
      "t.txt:5:7: error: ',' in a choice (a save could not read it back)"},
     {"こんにちは,世界#A\n#FILE_JUMP s_01;\n", "t.txt:1:6: error: ',' in page text (a save could not read it back)"},
@@ -67,9 +68,11 @@ const Case broken[] = {
     {"テスト$Rabc#A\n#FILE_JUMP s_01;\n", "t.txt:1:4: warning: inline command $Rabc is unknown and ignored"},
     {"待って$WAIT 500です#A\n#FILE_JUMP s_01;\n",
      "t.txt:1:13: warning: the number after $WAIT must be followed by a space or a line end"},
-    {"#BGM_STOP 3\n#FILE_JUMP s_01;\n", "t.txt:1:11: warning: text after BGM_STOP and its arguments starts a message page"},
+    {"#BGM_STOP 3\n#FILE_JUMP s_01;\n",
+     "t.txt:1:11: warning: text after BGM_STOP and its arguments starts a message page"},
     {"#MAP_SELECT 2\n", "t.txt:1:1: warning: MAP_SELECT 2 starts s_07.kvo, which is not in the folder"},
-    {"#FLAG_INIT\n", "t.txt:2:1: warning: the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops here"},
+    {"#FLAG_INIT\n",
+     "t.txt:2:1: warning: the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops here"},
     {"#CG_COPY 3\n\xEF\xBC\xA1\xF0\x9F\x98\x80#A\n", "t.txt:2:2: error: character has no Shift-JIS (CP932) form"},
 };
 
@@ -89,8 +92,8 @@ TEST(Lint, LongPagesAndChoicesAreErrors) {
   const std::string ok = joined(lint_text("t.txt", fits + "#A\n#FILE_JUMP s_01;\n", false, folder_has));
   EXPECT_EQ(ok.find("error"), std::string::npos) << ok;
   const std::string choice(255, 'b');
-  const std::string c = joined(lint_text(
-      "t.txt", "\n*SCR_BACK:\n{\n#SELECT 1\n" + choice + "\n/\n}\n#FILE_JUMP s_01;\n", false, folder_has));
+  const std::string c = joined(
+      lint_text("t.txt", "\n*SCR_BACK:\n{\n#SELECT 1\n" + choice + "\n/\n}\n#FILE_JUMP s_01;\n", false, folder_has));
   EXPECT_NE(c.find("t.txt:5:1: error: choice line is 255 bytes; at most 254 fit"), std::string::npos) << c;
 }
 
@@ -125,9 +128,7 @@ const char clean[] =
     "}\n"
     "#MAP_SELECT 1\n";
 
-TEST(Lint, CleanScriptGivesNothing) {
-  EXPECT_EQ(joined(lint_text("t.txt", clean, false, folder_has)), "");
-}
+TEST(Lint, CleanScriptGivesNothing) { EXPECT_EQ(joined(lint_text("t.txt", clean, false, folder_has)), ""); }
 
 TEST(Lint, CommandLineReadsBuiltFilesAndSetsTheStatus) {
   GameFolder game;

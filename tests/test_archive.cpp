@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "graphics/archive.h"
 #include "graphics/surfaces.h"
@@ -23,8 +23,7 @@ Scan scan(const std::string& area) {
   Scan s;
   // Stale values must not survive the scan.
   for (int i = 0; i < archive_slot_count; ++i) s.keys[i] = s.offsets[i] = s.sizes[i] = 77;
-  s.count = scan_archive_index(reinterpret_cast<const uint8_t*>(area.data()), area.size(), s.keys, s.offsets,
-                               s.sizes);
+  s.count = scan_archive_index(reinterpret_cast<const uint8_t*>(area.data()), area.size(), s.keys, s.offsets, s.sizes);
   return s;
 }
 
@@ -40,7 +39,9 @@ TEST(ArchiveIndex, ScanCases) {
   std::vector<std::array<int32_t, 3>> first255;
   for (int i = 0; i < 255; ++i) first255.push_back({i, 1, 2});
   const ScanCase cases[] = {
-      {"text between records", "file_____3,100,20,  some notes, 42 of them ,file_____4,120,5,", {{3, 100, 20}, {4, 120, 5}}},
+      {"text between records",
+       "file_____3,100,20,  some notes, 42 of them ,file_____4,120,5,",
+       {{3, 100, 20}, {4, 120, 5}}},
       {"commas and digits in the skipped bytes", "file,9,9,7,8,9,file12345-2,3,4,", {{7, 8, 9}, {-2, 3, 4}}},
       {"no record", "no tags here: fil, FILE, f i l e", {}},
       {"numbers like atoi", "file00000 +12x,\t-5,007abc,", {{12, -5, 7}}},
@@ -59,7 +60,6 @@ TEST(ArchiveIndex, ScanCases) {
     }
   }
 }
-
 
 // An index area written by hand at the end of a file of `lead` filler bytes.
 std::string archive_with_area(size_t lead, const std::string& area) {
@@ -111,8 +111,8 @@ class PictureLoad : public ::testing::Test {
 TEST_F(PictureLoad, FirstOfTwoEqualKeysWinsAndAbsentKeysKeepThePicture) {
   std::string built, error;
   // The writer refuses equal keys, so the second record is written by hand.
-  ASSERT_TRUE(build_archive({{5, flat_bmp(4, 4, 200, 10, 30), "a"}, {6, flat_bmp(4, 4, 1, 2, 3), "b"}}, &built,
-                            &error));
+  ASSERT_TRUE(
+      build_archive({{5, flat_bmp(4, 4, 200, 10, 30), "a"}, {6, flat_bmp(4, 4, 1, 2, 3), "b"}}, &built, &error));
   const size_t at = built.find("file0001,6,");
   ASSERT_NE(at, std::string::npos);
   built[at + 9] = '5';
@@ -138,19 +138,20 @@ TEST_F(PictureLoad, UntrustedOffsetsAndSizesReadOnlyWhatLiesInTheFile) {
     uint32_t expect;
   };
   const Case cases[] = {
-      {"file000001,0,99999999,", 0x28323Cu},     // size far past the end and the block
-      {"file000002,0,-5,", 0u},                  // negative size
-      {"file000003,-100,500,", 0u},              // negative offset
-      {"file000004,99999999,50,", 0u},           // offset past the end
-      {"file000005,2147483647,2147483647,", 0u}, // both at the limit
-      {"file000006,1,500,", 0u},                 // inside the file but not a picture
+      {"file000001,0,99999999,", 0x28323Cu},      // size far past the end and the block
+      {"file000002,0,-5,", 0u},                   // negative size
+      {"file000003,-100,500,", 0u},               // negative offset
+      {"file000004,99999999,50,", 0u},            // offset past the end
+      {"file000005,2147483647,2147483647,", 0u},  // both at the limit
+      {"file000006,1,500,", 0u},                  // inside the file but not a picture
   };
-  game.file("31.kvo", data + [&] {
-    std::string area;
-    for (const Case& c : cases) area += c.record;
-    area.resize(index_area_bytes, ' ');
-    return area;
-  }());
+  game.file(
+      "31.kvo", data + [&] {
+        std::string area;
+        for (const Case& c : cases) area += c.record;
+        area.resize(index_area_bytes, ' ');
+        return area;
+      }());
   for (int key = 6; key >= 1; --key) {
     std::memset(staging_pixels, 0, pixel_bytes);
     load(31, key);
@@ -159,9 +160,13 @@ TEST_F(PictureLoad, UntrustedOffsetsAndSizesReadOnlyWhatLiesInTheFile) {
 }
 
 TEST_F(PictureLoad, SystemPicturesLandInTheirBuffers) {
-  write_archive(game, 10, {{0, flat_bmp(2, 2, 0, 0, 1), "0"}, {2, flat_bmp(2, 2, 0, 0, 2), "2"},
-                           {3, flat_bmp(2, 2, 0, 0, 3), "3"}, {4, flat_bmp(2, 2, 0, 0, 4), "4"},
-                           {5, flat_bmp(2, 2, 0, 0, 5), "5"}, {6, flat_bmp(2, 2, 0, 0, 6), "6"}});
+  write_archive(game, 10,
+                {{0, flat_bmp(2, 2, 0, 0, 1), "0"},
+                 {2, flat_bmp(2, 2, 0, 0, 2), "2"},
+                 {3, flat_bmp(2, 2, 0, 0, 3), "3"},
+                 {4, flat_bmp(2, 2, 0, 0, 4), "4"},
+                 {5, flat_bmp(2, 2, 0, 0, 5), "5"},
+                 {6, flat_bmp(2, 2, 0, 0, 6), "6"}});
   InFolder in(game.path());
   read_archive_index(10);
   load_system_pictures();
@@ -192,8 +197,7 @@ TEST(KvoArchive, PackListExtractRoundTrip) {
   ASSERT_EQ(kvo("pack -o 40.kvo 7=a.bmp -3=b.wav 12=c.dat", &out), 0) << out;
   const std::string archive = game.read("40.kvo");
   ASSERT_EQ(archive.size(), 90 + 16 + 13000 + index_area_bytes);
-  EXPECT_EQ(archive.substr(archive.size() - index_area_bytes, 50),
-            "file0000,7,0,90," + std::string(34, ' '));
+  EXPECT_EQ(archive.substr(archive.size() - index_area_bytes, 50), "file0000,7,0,90," + std::string(34, ' '));
   ASSERT_EQ(kvo("list 40.kvo", &out), 0);
   EXPECT_NE(out.find("          7           0          90  bmp"), std::string::npos) << out;
   EXPECT_NE(out.find("         -3          90          16  wav"), std::string::npos) << out;

@@ -213,7 +213,13 @@ TEST_F(AudioInProcess, EntryBoundsComeFromTheFileNotTheIndex) {
   // An archive whose index names offsets and sizes beyond its 1000 bytes.
   std::string archive(1000, static_cast<char>(entry_scramble_constant + 'x'));
   std::string area(index_area_bytes, ' ');
-  const std::string records = "file00000" "1,900,2147483647," "file00000" "2,20000,10," "file00000" "3,-5,10,";
+  const std::string records =
+      "file00000"
+      "1,900,2147483647,"
+      "file00000"
+      "2,20000,10,"
+      "file00000"
+      "3,-5,10,";
   area.replace(0, records.size(), records);
   game_.file("00.kvo", archive + area);
   read_archive_index(0);

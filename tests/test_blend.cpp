@@ -33,8 +33,8 @@ struct Pairs {
     std::memcpy(&expected, &want[i], 4);
     expected = (expected & 0x00FFFFFFu) | static_cast<uint32_t>(spare) << 24;
     if (got != expected)
-      return ::testing::AssertionFailure() << "pixel " << i / 4 << ": " << std::hex << got << " instead of "
-                                           << expected;
+      return ::testing::AssertionFailure()
+             << "pixel " << i / 4 << ": " << std::hex << got << " instead of " << expected;
   }
   return ::testing::AssertionSuccess();
 }

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 #include "support/fixture.h"
 #include "support/text_harness.h"
@@ -66,9 +66,7 @@ TEST(Choices, RowsAndTheGapBetweenThem) {
 }
 
 TEST(Choices, APickSkipsToItsBranch) {
-  const struct {
-    int n, written, row, flag;
-  } cases[] = {{3, 3, 0, 1}, {3, 3, 2, 3}, {4, 4, 3, 4}, {6, 6, 3, 4}};
+  const struct { int n, written, row, flag; } cases[] = {{3, 3, 0, 1}, {3, 3, 2, 3}, {4, 4, 3, 4}, {6, 6, 3, 4}};
   for (const auto& c : cases) {
     start_choices(choice_script(c.n, c.written));
     EXPECT_EQ(choice_count, std::min(c.written, 4));

@@ -102,7 +102,6 @@ class DesktopWindow : public ::testing::Test {
 };
 
 TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
-
   const Geometry client = client_geometry(x, window);
   EXPECT_EQ(client.width, 800);
   EXPECT_EQ(client.height, 600);
@@ -117,8 +116,7 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
   // Centred with its frame: outer left = (desktop - outer width) / 2.
   const std::string extents = x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS");
   long left, right, top, bottom;
-  ASSERT_EQ(std::sscanf(extents.c_str() + extents.find('=') + 1, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom),
-            4)
+  ASSERT_EQ(std::sscanf(extents.c_str() + extents.find('=') + 1, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom), 4)
       << extents;
   EXPECT_EQ(client.x - left, (x.width() - (800 + left + right)) / 2);
   EXPECT_EQ(client.y - top, (x.height() - (600 + top + bottom)) / 2);
@@ -129,7 +127,6 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
 }
 
 TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
-
   // The shutdown sequence removes the temporary music file.
   game.file("play.mp3", "not music");
   // Alt+F4: the window manager asks the window to close.

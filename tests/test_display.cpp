@@ -40,8 +40,8 @@ TEST(Display, WindowFullSwitchesOnceAndShutdownRestoresTheDesktop) {
 TEST(Display, NoMatchingModeLeavesTheWindowAlone) {
   GameFolder game;
   game.script("s_00.kvo", script);
-  const ReplayOutcome r =
-      run_replay(game, "run 100\nstate s.json\n", "--desktop 1920x1080@60 --modes 1920x1080@60,800x600@75,800x600@60:16");
+  const ReplayOutcome r = run_replay(game, "run 100\nstate s.json\n",
+                                     "--desktop 1920x1080@60 --modes 1920x1080@60,800x600@75,800x600@60:16");
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
   EXPECT_TRUE(r.events("display").empty());
   EXPECT_EQ(json_number(r.output("s.json"), "fullscreen_active"), 0);

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "graphics/scene.h"
-#include "platform/headless/headless.h"
-#include "script/script.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "graphics/scene.h"
+#include "platform/headless/headless.h"
+#include "script/script.h"
 #include "shell/shell.h"
 #include "support/fixture.h"
 #include "support/text_harness.h"

@@ -67,7 +67,8 @@ TEST(Glyphs, AdvancesAreWholeAndHalfCells) {
     const char* second;
     int advance;
     int height;
-  } cases[] = {{"AB", "A", "B", 14, 28}, {"あい", "あ", "い", 28, 28}, {"xy", "x", "y", 8, 16}, {"漢字", "漢", "字", 40, 40}};
+  } cases[] = {
+      {"AB", "A", "B", 14, 28}, {"あい", "あ", "い", 28, 28}, {"xy", "x", "y", 8, 16}, {"漢字", "漢", "字", 40, 40}};
   for (const Case& k : cases) {
     Canvas whole, parts;
     draw(whole, cp932(k.text), 50, 50, k.height);

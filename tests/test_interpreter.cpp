@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "platform/headless/headless.h"
-#include "script/script.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "platform/headless/headless.h"
+#include "script/script.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"
@@ -33,13 +33,13 @@ struct IntCase {
 
 TEST_F(Interpreter, ReadIntArgConvertsLikeAtoiAndConsumesTheTokenWhole) {
   const IntCase cases[] = {
-      {"12abc x", 12, 6},     // stops converting at a letter
-      {"abc", 0, 3},          // no digits
-      {"-5;\r\n", -5, 4},     // ';' dropped, the CR after the token consumed
-      {"1,2 3", 1, 4},        // a ',' does not separate arguments
-      {"\r\n  7 ", 7, 6},     // the argument may stand on the next line
+      {"12abc x", 12, 6},                // stops converting at a letter
+      {"abc", 0, 3},                     // no digits
+      {"-5;\r\n", -5, 4},                // ';' dropped, the CR after the token consumed
+      {"1,2 3", 1, 4},                   // a ',' does not separate arguments
+      {"\r\n  7 ", 7, 6},                // the argument may stand on the next line
       {"1234567890123", 123456789, 13},  // the token is cut at its buffer
-      {"", 0, 0},             // the end of the script is never passed
+      {"", 0, 0},                        // the end of the script is never passed
       {"  ", 0, 2},
   };
   for (const IntCase& c : cases) {
@@ -65,7 +65,7 @@ TEST_F(Interpreter, UnknownCommandShowsItsBoxAndTheScriptGoesOn) {
     const char* shown_name;
   } cases[] = {
       {"#FLAG_copy\r\n", "FLAG_copy"},  // names are case-sensitive
-      {"# \r\n", ""},                        // '#' and a space: the empty name
+      {"# \r\n", ""},                   // '#' and a space: the empty name
       {"#AB;C\r\n", "ABC"},
       {"#FLAG_COPY_\r\n", "FLAG_COPY_"},
   };

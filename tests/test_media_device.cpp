@@ -19,13 +19,13 @@ struct Mp3Case {
 
 TEST(Mp3Length, DecodedLengthOfEncodings) {
   const Mp3Case cases[] = {
-      {1.0, 44100, 2, "-b 128"},                   // MPEG 1
-      {0.5, 22050, 1, "-b 64"},                    // MPEG 2, 576 samples a frame
-      {0.4, 11025, 1, "-b 32"},                    // MPEG 2.5
-      {2.0, 48000, 2, "-V 4"},                     // variable bitrate
+      {1.0, 44100, 2, "-b 128"},                     // MPEG 1
+      {0.5, 22050, 1, "-b 64"},                      // MPEG 2, 576 samples a frame
+      {0.4, 11025, 1, "-b 32"},                      // MPEG 2.5
+      {2.0, 48000, 2, "-V 4"},                       // variable bitrate
       {1.5, 32000, 2, "-b 96 --id3v2-only --tt x"},  // behind an ID3v2 tag
-      {0.25, 44100, 1, "-b 64 -t"},                // no Info frame: delay and padding stay in
-      {0.5, 22050, 1, "-b 32"},                    // a bitrate too low to hold one
+      {0.25, 44100, 1, "-b 64 -t"},                  // no Info frame: delay and padding stay in
+      {0.5, 22050, 1, "-b 32"},                      // a bitrate too low to hold one
   };
   for (const Mp3Case& c : cases) {
     SCOPED_TRACE(c.lame_options);

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/scene.h"
-#include "screens/screens.h"
-#include "graphics/surfaces.h"
-#include "platform/common/encoding.h"
-#include "script/script.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "graphics/scene.h"
+#include "graphics/surfaces.h"
+#include "platform/common/encoding.h"
+#include "screens/screens.h"
+#include "script/script.h"
 #include "shell/shell.h"
 #include "support/fixture.h"
 #include "support/text_harness.h"
@@ -60,8 +60,7 @@ TEST(MessagePage, ModesRunThroughOnePageAndTheClickErasesIt) {
     run_ticks(1);
     if (main_mode() != seen.back()) seen.push_back(main_mode());
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"script_running", "text_printing", "script_running",
-                                            "message_waiting"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"script_running", "text_printing", "script_running", "message_waiting"}));
   EXPECT_GT(pixels_not(screen_surface, black, 32, 460, 32 + 3 * 28, 460 + 30), 100);
   EXPECT_EQ(backlog_line(29), "あいう");
 
@@ -243,7 +242,8 @@ TEST(MessagePage, OverlongPageKeepsItsFirstBytes) {
 }
 
 TEST(MessagePage, OverlongTwoLinePageKeepsRoomForItsEnd) {
-  reset_engine("#DOUBLE_WORD_OUT\r\n" + std::string(150, 'u') + "$R" + std::string(150, 'l') + "#A\r\n#FLAG_COPY 2 1\r\n");
+  reset_engine("#DOUBLE_WORD_OUT\r\n" + std::string(150, 'u') + "$R" + std::string(150, 'l') +
+               "#A\r\n#FLAG_COPY 2 1\r\n");
   ASSERT_GE(run_until(&message_waiting), 0);
   EXPECT_EQ(std::strlen(backlog_store[29]), 253u);
   EXPECT_EQ(std::string(page_text).substr(251), std::string("ll#A"));

@@ -24,8 +24,7 @@ std::string bmp_form(const std::string& b) {
   if (b.size() < 34 || b[0] != 'B') return "not a bmp";
   const uint32_t header = u32(b, 14);
   if (header == 12) return "12/" + std::to_string(static_cast<uint8_t>(b[24]));
-  return std::to_string(header) + "/" + std::to_string(static_cast<uint8_t>(b[28])) + "/" +
-         std::to_string(u32(b, 30));
+  return std::to_string(header) + "/" + std::to_string(static_cast<uint8_t>(b[28])) + "/" + std::to_string(u32(b, 30));
 }
 
 // The same bitmap stored top-down: rows reversed, negative height.
@@ -188,10 +187,16 @@ std::string huge_rle8_bmp() {
 // A PNG whose second chunk claims nearly 2 GB that the file does not hold.
 std::string chunk_past_the_end_png() {
   std::string b("\x89PNG\r\n\x1A\n", 8);
-  b += std::string("\0\0\0\x0D" "IHDR", 8);
+  b += std::string(
+      "\0\0\0\x0D"
+      "IHDR",
+      8);
   b += std::string("\0\0\x03\x20\0\0\x02\x58\x08\x02\0\0\0", 13);  // 800x600, 8-bit RGB
-  b += std::string("\0\0\0\0", 4);                                    // CRC (not checked first)
-  b += std::string("\x7F\xFF\xFF\xF0" "cHRM", 8);
+  b += std::string("\0\0\0\0", 4);                                 // CRC (not checked first)
+  b += std::string(
+      "\x7F\xFF\xFF\xF0"
+      "cHRM",
+      8);
   b += std::string(64, '\0');
   return b;
 }
@@ -201,7 +206,7 @@ TEST(PictureDecode, FailureLeavesThePictureAsItWas) {
   std::memset(staging_pixels, 0x33, pixel_bytes);
   const std::string bmp = flat_bmp(4, 4, 1, 2, 3);
   // The last one is sound but would need 100 MB at 32 bits: refused.
-  const std::string damaged[] = {std::string(100, '\0'), "BM", bmp.substr(0, 30), "GIF89a\x01", huge_rle8_bmp(),
+  const std::string damaged[] = {std::string(100, '\0'),  "BM", bmp.substr(0, 30), "GIF89a\x01", huge_rle8_bmp(),
                                  chunk_past_the_end_png()};
   for (const std::string& d : damaged)
     EXPECT_EQ(plat_decode_picture(reinterpret_cast<const uint8_t*>(d.data()), d.size(), staging_surface), 0);

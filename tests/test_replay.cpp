@@ -97,10 +97,11 @@ TEST(Replay, UnknownCommandBoxThenTheScriptGoesOn) {
 
 TEST(Replay, BranchBlocksWithTwoByteCharacters) {
   GameFolder game;
-  game.script("s_00.kvo",
-              "#FLAG_COPY 1 3\r\n"
-              "{\r\n#FLAG_CHECK_BIG 1 4\r\n## 一つ目 マ ボ\r\n#FLAG_COPY 2 1\r\n/\r\n## 二つ目 マ ボ\r\n#FLAG_COPY 3 1\r\n}\r\n"
-              "*終点:\r\n#FLAG_COPY 4 1\r\n");
+  game.script(
+      "s_00.kvo",
+      "#FLAG_COPY 1 3\r\n"
+      "{\r\n#FLAG_CHECK_BIG 1 4\r\n## 一つ目 マ ボ\r\n#FLAG_COPY 2 1\r\n/\r\n## 二つ目 マ ボ\r\n#FLAG_COPY 3 1\r\n}\r\n"
+      "*終点:\r\n#FLAG_COPY 4 1\r\n");
   const ReplayOutcome r = run_replay(game, "run 200\nstate s.json\n");
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.events("message_box").empty());

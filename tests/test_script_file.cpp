@@ -77,9 +77,9 @@ TEST_F(ScriptFiles, FileJumpBuildsTheNameAndStartsTheNewScript) {
   } cases[] = {
       {"#FILE_JUMP s_05;", "s_05.kvo", 5},
       {"#FILE_JUMP\r\n s _ 0 5 ;", "s_05.kvo", 5},
-      {"#FILE_JUMP ../s_05;", "../s_05.kvo", 0},          // would leave the folder
-      {"#FILE_JUMP /tmp/s_05;", "/tmp/s_05.kvo", 0},      // absolute
-      {"#FILE_JUMP s_05", "s_05.kvo", 0},                  // no ';' before the end
+      {"#FILE_JUMP ../s_05;", "../s_05.kvo", 0},                                         // would leave the folder
+      {"#FILE_JUMP /tmp/s_05;", "/tmp/s_05.kvo", 0},                                     // absolute
+      {"#FILE_JUMP s_05", "s_05.kvo", 0},                                                // no ';' before the end
       {"#FILE_JUMP s_05AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA;", nullptr, 0},  // too long
   };
   for (const Case& c : cases) {
@@ -122,8 +122,8 @@ TEST(KvoScript, RefusesTextThatHasNoScriptForm) {
 TEST(KvoScript, CommandLineWritesNoFileOnError) {
   GameFolder folder;
   folder.file("bad.txt", "絵文字😀\n");
-  const std::string command =
-      std::string(KVO_TOOL) + " script build " + folder.path() + "/bad.txt -o " + folder.path() + "/out.kvo 2>/dev/null";
+  const std::string command = std::string(KVO_TOOL) + " script build " + folder.path() + "/bad.txt -o " +
+                              folder.path() + "/out.kvo 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_FALSE(folder.exists("out.kvo"));
   EXPECT_FALSE(folder.exists("out.kvo.tmp"));

@@ -1,10 +1,10 @@
 // Hit regions, the pointer moves of the arrow keys, the clock, mode switching.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
 #include "commands/commands.h"
 #include "core/state.h"
 #include "display/display.h"
+#include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "text/message.h"
@@ -59,10 +59,7 @@ TEST_F(Shell, ArrowKeysMoveThePointer) {
       {0, 0, 1, 1, 5, 5},    // down and right
       {0, 1, 0, 1, 0, -8},   // up and down: up wins
       {1, 1, 1, 0, 5, -6},   // up, right and left: up and right
-      {0, 0, 1, 0, 8, 0},
-      {1, 0, 0, 0, -8, 0},
-      {0, 0, 0, 1, 0, 8},
-      {0, 0, 0, 0, 0, 0},
+      {0, 0, 1, 0, 8, 0},   {1, 0, 0, 0, -8, 0}, {0, 0, 0, 1, 0, 8}, {0, 0, 0, 0, 0, 0},
   };
   for (const MoveCase& c : cases) {
     plat_set_cursor_pos(100, 100);

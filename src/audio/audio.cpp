@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/state.h"
 #include "graphics/archive.h"
 #include "graphics/scene.h"
 #include "platform/platform.h"
 #include "script/script.h"
-#include "core/state.h"
 
 int requested_bgm;
 char mci_open_command[256];

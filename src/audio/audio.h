@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 extern int requested_bgm;
 extern char mci_open_command[256];
 extern uint8_t* music_buffer;

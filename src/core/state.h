@@ -14,8 +14,8 @@
 
 extern intptr_t app_instance;  // kept as the process was given it; nothing reads it
 extern WindowHandle main_window;
-extern Surface* window_dc;  // what the window shows
-extern intptr_t main_menu;  // the window has no menu bar: always 0
+extern Surface* window_dc;        // what the window shows
+extern intptr_t main_menu;        // the window has no menu bar: always 0
 extern DisplayMode desktop_mode;  // the display mode found at start-up
 
 // ------------------------------------------------------------- engine modes

@@ -22,8 +22,7 @@ int record_window(WindowHandle window, void*) {
 int restore_window(WindowHandle window, void*) {
   for (int i = 0; i < window_list_count; ++i) {
     if (window_list[i] != window) continue;
-    plat_set_window_pos(window, main_window, window_list_rects[i].left, window_list_rects[i].top, 0, 0,
-                        pos_no_size);
+    plat_set_window_pos(window, main_window, window_list_rects[i].left, window_list_rects[i].top, 0, 0, pos_no_size);
     break;
   }
   return 1;

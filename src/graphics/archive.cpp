@@ -1,7 +1,8 @@
 // Picture loading: an archive entry decoded into staging_pixels.
+#include "graphics/archive.h"
+
 #include <cstdlib>
 
-#include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "platform/platform.h"
 

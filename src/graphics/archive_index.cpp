@@ -1,12 +1,11 @@
 // Archive indices and entry reading: plain file and byte work, no drawing.
-#include "graphics/archive.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "core/decimal.h"
+#include "graphics/archive.h"
+#include "platform/platform.h"
 
 int32_t archive_keys[archive_count][archive_slot_count];
 int32_t archive_offsets[archive_count][archive_slot_count];

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "script/script.h"
-#include "core/state.h"
 
 const int sway_x[sway_points] = {-30, -20, -10, 0, 10, 20, 30, 20, 10, 0, -10, -20, -30};
 const int sway_y[sway_points] = {0, 10, 20, 30, 20, 10, 0, -10, -20, -30, -20, -10, 0};

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/state.h"
 #include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "script/script.h"
-#include "core/state.h"
 
 SceneState scene_state;
 void (*character_move_observer)(int position);
@@ -48,9 +48,7 @@ void clear_fields(int first, int last) {
   std::memcpy(&scene_state, fields, sizeof fields);
 }
 
-void show_scene() {
-  copy_surface(window_dc, scene_surface);
-}
+void show_scene() { copy_surface(window_dc, scene_surface); }
 
 // The accelerating move of one coordinate field: from, from +- step,
 // from +- 3 step, from +- 6 step, ..., then to.

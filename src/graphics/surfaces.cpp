@@ -1,8 +1,9 @@
 // The five surfaces, the permanent pixel buffers and presentation.
+#include "graphics/surfaces.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/surfaces.h"
 #include "core/state.h"
 
 DibHeader* dib_header;
@@ -31,9 +32,9 @@ PixelBuffer char2_mask;
 PixelBuffer previous_scene;
 
 PixelBuffer* const permanent_buffers[permanent_buffer_count] = {
-    &button_strip_work, &message_frame_picture, &message_frame_mask, &button_strip_0, &button_strip_1,
-    &button_strip_2,    &button_strip_3,        &background_buffer,  &char1_picture,  &char1_mask,
-    &char2_picture,     &char2_mask,            &previous_scene,
+    &button_strip_work, &message_frame_picture, &message_frame_mask, &button_strip_0, &button_strip_1, &button_strip_2,
+    &button_strip_3,    &background_buffer,     &char1_picture,      &char1_mask,     &char2_picture,  &char2_mask,
+    &previous_scene,
 };
 
 void create_dib_header() {
@@ -76,9 +77,7 @@ void free_permanent_buffers() {
   }
 }
 
-void copy_pixel_buffer(uint8_t* destination, const uint8_t* source) {
-  std::memcpy(destination, source, pixel_bytes);
-}
+void copy_pixel_buffer(uint8_t* destination, const uint8_t* source) { std::memcpy(destination, source, pixel_bytes); }
 
 void copy_surface(Surface* destination, const Surface* source) {
   surface_blit(destination, 0, 0, screen_width, screen_height, source, 0, 0);

@@ -2,10 +2,10 @@
 // scene, drawn straight onto the window and paced by effect_wait.
 #include "graphics/transition.h"
 
+#include "core/state.h"
 #include "graphics/blend.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
-#include "core/state.h"
 
 int transition_number;
 int effect_delay_ms;

@@ -6,8 +6,8 @@
 
 #include "display/display.h"
 #include "persist/savefile.h"
-#include "script/script.h"
 #include "platform/platform.h"
+#include "script/script.h"
 #include "text/message.h"
 
 namespace {

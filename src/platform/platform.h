@@ -63,8 +63,8 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
 // 1:1 copy of a rectangle of a pixel buffer laid out as `header` describes
 // onto dst. The source rectangle's y counts from the bottom line of the
 // buffer; (dx, dy) is the top-left of the destination in screen coordinates.
-void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels,
-                         const DibHeader* header, int sx, int sy_from_bottom);
+void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels, const DibHeader* header,
+                         int sx, int sy_from_bottom);
 
 // Constant-alpha blend of all of src onto all of dst: each channel becomes
 // the nearest integer of src * alpha / 255 + dst * (255 - alpha) / 255.
@@ -80,8 +80,8 @@ int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst);
 // Draws len bytes of CP932 text at (x, y) (the top-left of the cell) in one
 // colour over the unchanged background. cell_height is the font's ascent
 // plus descent in pixels.
-void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height,
-                    int weight, uint8_t red, uint8_t green, uint8_t blue);
+void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int weight, uint8_t red,
+                    uint8_t green, uint8_t blue);
 
 // ---------------------------------------------------------------- windows
 

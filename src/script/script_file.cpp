@@ -1,9 +1,9 @@
 // Script files: loading, unscrambling and FILE_JUMP.
 #include <cstring>
 
-#include "script/script.h"
-#include "platform/platform.h"
 #include "core/bounded.h"
+#include "platform/platform.h"
+#include "script/script.h"
 
 uint8_t script_buffer[script_buffer_size];
 size_t script_cursor;
@@ -50,10 +50,8 @@ void cmd_file_jump() {
   size_t p = script_cursor;
   while (script_buffer[p] != 0 && script_buffer[p] != ';') {
     if (script_buffer[p] > 0x20) {
-      if (length < name_limit)
-        name[length++] = static_cast<char>(script_buffer[p]);
-      else
-        too_long = 1;
+      if (length < name_limit) name[length++] = static_cast<char>(script_buffer[p]);
+      else too_long = 1;
     }
     ++p;
   }

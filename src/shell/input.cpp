@@ -78,11 +78,16 @@ namespace {
 
 int* arrow_flag(uintptr_t key) {
   switch (key) {
-    case key_left: return &arrow_left_held;
-    case key_up: return &arrow_up_held;
-    case key_right: return &arrow_right_held;
-    case key_down: return &arrow_down_held;
-    default: return nullptr;
+    case key_left:
+      return &arrow_left_held;
+    case key_up:
+      return &arrow_up_held;
+    case key_right:
+      return &arrow_right_held;
+    case key_down:
+      return &arrow_down_held;
+    default:
+      return nullptr;
   }
 }
 

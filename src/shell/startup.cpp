@@ -38,7 +38,6 @@ void reset_engine_state() {
   surface_forget_copies();
 }
 
-
 void shut_down() {
   sys_save();
   free_permanent_buffers();

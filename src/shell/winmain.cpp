@@ -63,8 +63,7 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
       present_screen();
       return plat_default_window_proc(main_window, id, wparam, lparam);
     case msg_close:
-      if (plat_message_box(window, text_quit_question, caption_quit, box_yes_no | box_icon_question) ==
-          answer_yes)
+      if (plat_message_box(window, text_quit_question, caption_quit, box_yes_no | box_icon_question) == answer_yes)
         plat_destroy_window(window);
       return 0;
     case msg_key_down:
@@ -82,4 +81,3 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
       return plat_default_window_proc(window, id, wparam, lparam);
   }
 }
-

@@ -1,4 +1,6 @@
 // Choices: SELECT, the choice rows, the hover highlight and the pick.
+#include "text/choice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -6,7 +8,6 @@
 #include "graphics/surfaces.h"
 #include "script/script.h"
 #include "text/backlog.h"
-#include "text/choice.h"
 #include "text/message.h"
 
 int choice_count;
@@ -94,8 +95,7 @@ void draw_choice_hover() {
   if (same) return;
   for (int i = 0; i < choice_capacity; ++i)
     if (choice_texts[i][0] != 0)
-      surface_blit(screen_surface, 32, choice_y[i], row_erase_width, choice_height + 2, scene_surface, 32,
-                   choice_y[i]);
+      surface_blit(screen_surface, 32, choice_y[i], row_erase_width, choice_height + 2, scene_surface, 32, choice_y[i]);
   for (int i = 0; i < choice_capacity; ++i) draw_choice(i, choice_colour);
   if (h >= 0 && h < choice_capacity) draw_choice(h, choice_hover_colour);
   last_hover.valid = true;

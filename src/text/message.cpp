@@ -1,15 +1,16 @@
 // Message pages: hand-off from the script, the backlog store, the reveal with
 // its inline commands, and the page commands.
+#include "text/message.h"
+
 #include <cstring>
 #include <initializer_list>
 
+#include "core/bounded.h"
+#include "core/decimal.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
 #include "text/backlog.h"
 #include "text/choice.h"
-#include "core/bounded.h"
-#include "core/decimal.h"
-#include "text/message.h"
 
 TextChannel text_channels[text_channel_count];
 int text_speed;
@@ -182,8 +183,7 @@ int reveal_step(int channel) {
 void draw_glyph(int channel, int n) {
   TextChannel& c = text_channels[channel];
   const Colour s = c.shadow_colour, t = c.text_colour;
-  plat_draw_text(screen_surface, c.read_pos, n, c.x + 2, c.y + 2, c.font_size, text_weight, s.red, s.green,
-                 s.blue);
+  plat_draw_text(screen_surface, c.read_pos, n, c.x + 2, c.y + 2, c.font_size, text_weight, s.red, s.green, s.blue);
   plat_draw_text(screen_surface, c.read_pos, n, c.x, c.y, c.font_size, text_weight, t.red, t.green, t.blue);
   c.x += n == 2 ? c.font_size : c.font_size / 2;
   c.read_pos += n;
@@ -250,10 +250,8 @@ void reveal_page_at_once() {
 
 void end_page() {
   two_line_mode = 0;
-  if (skip_mode == 1)
-    copy_surface(screen_surface, scene_surface);
-  else
-    switch_mode(mode_message_waiting);
+  if (skip_mode == 1) copy_surface(screen_surface, scene_surface);
+  else switch_mode(mode_message_waiting);
   for (int channel : {0, 2, 3}) {
     text_channels[channel].x = text_channels[channel].home_x;
     text_channels[channel].y = text_channels[channel].home_y;

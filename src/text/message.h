@@ -36,10 +36,10 @@ extern char page_text[256];
 extern char upper_line_buffer[256];
 extern char lower_line_buffer[256];
 
-constexpr int page_text_limit = 254;      // bytes of text a page keeps
-constexpr int inline_name_limit = 51;     // bytes of an inline command name
-constexpr int inline_number_limit = 9;    // characters of an inline number
-constexpr int line_break_height = 35;     // "$R" moves the pen down this far
+constexpr int page_text_limit = 254;    // bytes of text a page keeps
+constexpr int inline_name_limit = 51;   // bytes of an inline command name
+constexpr int inline_number_limit = 9;  // characters of an inline number
+constexpr int line_break_height = 35;   // "$R" moves the pen down this far
 constexpr int text_weight = 580;
 
 // What one reveal step found.
@@ -63,8 +63,7 @@ void reveal_tick();
 void reveal_page_at_once();
 // The normal text colour: the low bytes of text_colour_r/_g/_b.
 Colour normal_text_colour();
-void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour,
-                        Colour shadow);
+void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour, Colour shadow);
 void set_message_buttons();
 void draw_message_buttons();
 // What a click on a waiting page or on waiting choices asks of its caller.

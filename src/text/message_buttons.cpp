@@ -2,8 +2,8 @@
 // page and skipping.
 #include <cstring>
 
-#include "graphics/scene.h"
 #include "core/state.h"
+#include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "text/backlog.h"
 #include "text/message.h"
@@ -22,8 +22,7 @@ uint32_t column_generation;
 
 }  // namespace
 
-void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour,
-                        Colour shadow) {
+void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour, Colour shadow) {
   const int length = static_cast<int>(std::strlen(text));
   plat_draw_text(surface, text, length, x + 1, y + 1, height, text_weight, shadow.red, shadow.green, shadow.blue);
   plat_draw_text(surface, text, length, x, y, height, text_weight, colour.red, colour.green, colour.blue);
@@ -57,8 +56,8 @@ void draw_message_buttons() {
                         column_width * 4) == 0;
   if (!shown) {
     const int from_bottom = screen_height - (column_y + column_height);
-    surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header,
-                        column_x, from_bottom);
+    surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header, column_x,
+                        from_bottom);
   }
   column_picture = picture;
   column_generation = screen_surface->generation;

@@ -25,8 +25,8 @@ struct Measure {
 // sox's statistics of a stretch of the captured output (44100 Hz, 16-bit,
 // stereo, as the device opens it).
 Measure measure(const std::string& raw, double from, double seconds) {
-  const std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 '" + raw + "' -n trim " +
-                              std::to_string(from) + " " + std::to_string(seconds) + " remix 1 stat 2>&1";
+  const std::string command = "sox -t raw -r 44100 -e signed -b 16 -c 2 '" + raw + "' -n trim " + std::to_string(from) +
+                              " " + std::to_string(seconds) + " remix 1 stat 2>&1";
   FILE* p = popen(command.c_str(), "r");
   Measure m{-1, -1};
   if (!p) return m;

@@ -19,16 +19,16 @@ std::string run_tool(const std::string& command, const std::string& result_file)
 }
 
 std::string tone(double seconds, int tone_hz, int sample_rate, int channels) {
-  return "sox -q -n -r " + std::to_string(sample_rate) + " -c " + std::to_string(channels) +
-         " -b 16 tone.wav synth " + std::to_string(seconds) + " sine " + std::to_string(tone_hz) + " vol 0.5";
+  return "sox -q -n -r " + std::to_string(sample_rate) + " -c " + std::to_string(channels) + " -b 16 tone.wav synth " +
+         std::to_string(seconds) + " sine " + std::to_string(tone_hz) + " vol 0.5";
 }
 
 }  // namespace
 
 std::string make_mp3(double seconds, int tone_hz, int sample_rate, int channels, const std::string& lame_options) {
-  return run_tool(tone(seconds, tone_hz, sample_rate, channels) + " && lame --quiet " + lame_options +
-                      " tone.wav tone.mp3",
-                  "tone.mp3");
+  return run_tool(
+      tone(seconds, tone_hz, sample_rate, channels) + " && lame --quiet " + lame_options + " tone.wav tone.mp3",
+      "tone.mp3");
 }
 
 std::string make_wav(double seconds, int tone_hz) { return run_tool(tone(seconds, tone_hz, 22050, 1), "tone.wav"); }
@@ -48,9 +48,8 @@ const std::string& fixture_sound(int key) {
 
 void write_audio_archives(const GameFolder& game) {
   std::string music, sounds, error;
-  ASSERT_TRUE(build_archive({{0, fixture_piece(0), "0.mp3"}, {3, fixture_piece(3), "3.mp3"},
-                             {7, fixture_piece(7), "7.mp3"}},
-                            &music, &error))
+  ASSERT_TRUE(build_archive(
+      {{0, fixture_piece(0), "0.mp3"}, {3, fixture_piece(3), "3.mp3"}, {7, fixture_piece(7), "7.mp3"}}, &music, &error))
       << error;
   ASSERT_TRUE(build_archive({{1, fixture_sound(1), "1.wav"}, {2, fixture_sound(2), "2.wav"}}, &sounds, &error))
       << error;

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"

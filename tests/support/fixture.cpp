@@ -94,8 +94,8 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
   write_file(events_path, events);
   const std::string error_path = outcome.out_dir + "/stderr.txt";
   const std::string command = std::string(VELMORA_REPLAY) + " --game " + shell_quote(game.path()) + " --events " +
-                              shell_quote(events_path) + " --out " + shell_quote(outcome.out_dir) + " " +
-                              arguments + " 2>" + shell_quote(error_path);
+                              shell_quote(events_path) + " --out " + shell_quote(outcome.out_dir) + " " + arguments +
+                              " 2>" + shell_quote(error_path);
   const int status = std::system(command.c_str());
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.error_output = slurp(error_path);

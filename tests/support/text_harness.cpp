@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "commands/commands.h"
+#include "core/state.h"
+#include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "screens/screens.h"
 #include "script/script.h"
-#include "commands/commands.h"
-#include "core/state.h"
-#include "display/display.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"

@@ -27,7 +27,7 @@ constexpr int rest = 999;
 
 struct Piece {
   int key;
-  double beat;  // seconds
+  double beat;        // seconds
   const char* voice;  // sox synth type of the melody
   std::vector<Bar> bars;
 };
@@ -45,8 +45,7 @@ class Synth {
   std::string melody_note(int n, double seconds, const char* voice) {
     const std::string name = work_ + "/m_" + voice + "_" + std::to_string(n) + "_" + number(seconds) + ".wav";
     if (made_.insert({name, true}).second) {
-      if (n == rest)
-        run("sox -n -r 44100 -c 1 " + name + " trim 0 " + number(seconds));
+      if (n == rest) run("sox -n -r 44100 -c 1 " + name + " trim 0 " + number(seconds));
       else
         run("sox -n -r 44100 -c 1 " + name + " synth " + number(seconds) + " " + voice + " " + number(pitch(n)) +
             " fade 0.005 " + number(seconds) + " " + number(std::min(0.2, seconds / 2)) + " gain -9");
@@ -107,7 +106,9 @@ std::vector<Piece> pieces() {
              Em = triad('E', 0, true), Dm = triad('D', 0, true);
   return {
       // 1: the title, a slow starry theme.
-      {1, 0.5, "pluck",
+      {1,
+       0.5,
+       "pluck",
        {{C, {{E5, 1}, {G5, 1}, {C5, 1}, {G5, 1}}},
         {Am, {{A4, 1}, {E5, 1}, {C5, 1}, {E5, 1}}},
         {F, {{F5, 1}, {A5, 1}, {C5, 1}, {A5, 1}}},
@@ -117,7 +118,9 @@ std::vector<Piece> pieces() {
         {F, {{G5, 1}, {F5, 1}, {E5, 1}, {D5, 1}}},
         {G, {{C5, 2}, {rest, 2}}}}},
       // 2: after school, light and walking.
-      {2, 0.3, "pluck",
+      {2,
+       0.3,
+       "pluck",
        {{C, {{C5, 1}, {E5, 1}, {G5, 1}, {E5, 1}, {D5, 1}, {E5, 1}, {C5, 2}}},
         {F, {{F5, 1}, {E5, 1}, {D5, 1}, {C5, 1}, {A4, 2}, {C5, 2}}},
         {G, {{B4, 1}, {D5, 1}, {G5, 1}, {F5, 1}, {E5, 1}, {D5, 1}, {B4, 2}}},
@@ -127,7 +130,9 @@ std::vector<Piece> pieces() {
         {G, {{B4, 1}, {D5, 1}, {F5, 1}, {D5, 1}, {G4, 4}}},
         {C, {{C5, 2}, {G4, 1}, {E4, 1}, {C4, 4}}}}},
       // 3: the night, quiet and a little sad.
-      {3, 0.6, "sine",
+      {3,
+       0.6,
+       "sine",
        {{Am, {{E5, 2}, {C5, 1}, {A4, 1}}},
         {Em, {{B4, 2}, {G4, 1}, {E4, 1}}},
         {F, {{A4, 1.5}, {C5, 0.5}, {F5, 2}}},
@@ -137,7 +142,9 @@ std::vector<Piece> pieces() {
         {Em, {{E5, 1}, {D5, 1}, {B4, 2}}},
         {Am, {{A4, 3}, {rest, 1}}}}},
       // 4: the ending, warm.
-      {4, 0.45, "pluck",
+      {4,
+       0.45,
+       "pluck",
        {{F, {{A4, 1}, {C5, 1}, {F5, 2}}},
         {G, {{G5, 1}, {F5, 1}, {D5, 2}}},
         {Em, {{E5, 1}, {G5, 1}, {B4, 2}}},

@@ -194,7 +194,8 @@ int Canvas::text(int x, int y, int size, const std::string& utf8, Colour c, doub
   SDL_FreeSurface(s);
   if (!argb) return 0;
   for (int row = 0; row < argb->h; ++row) {
-    const uint32_t* line = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + row * argb->pitch);
+    const uint32_t* line =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + row * argb->pitch);
     for (int col = 0; col < argb->w; ++col) put(x + col, y + row, c, a * (line[col] >> 24) / 255.0);
   }
   const int w = argb->w;

@@ -18,12 +18,18 @@ void body(MaskedPicture& p, const Look& k, double cx) {
   if (k.long_hair)  // hair falling behind the shoulders
     p.polygon({{cx - 88, 190}, {cx + 88, 190}, {cx + 100, 430}, {cx - 100, 430}}, k.hair);
   p.polygon({{cx - 22, 250}, {cx + 22, 250}, {cx + 24, top + 10}, {cx - 24, top + 10}}, k.skin);  // neck
-  p.polygon({{cx - 120, 600}, {cx - 110, top + 40}, {cx - 60, top}, {cx + 60, top}, {cx + 110, top + 40}, {cx + 120, 600}},
-            k.uniform);
+  p.polygon(
+      {{cx - 120, 600}, {cx - 110, top + 40}, {cx - 60, top}, {cx + 60, top}, {cx + 110, top + 40}, {cx + 120, 600}},
+      k.uniform);
   // collar and tie or ribbon
-  p.picture.polygon({{cx - 60, top}, {cx, top + 70}, {cx + 60, top}, {cx + 40, top - 2}, {cx, top + 40}, {cx - 40, top - 2}},
-                    {240, 240, 245});
-  p.picture.polygon({{cx - 26, top + 48}, {cx, top + 66}, {cx + 26, top + 48}, {cx + 22, top + 86}, {cx, top + 72},
+  p.picture.polygon(
+      {{cx - 60, top}, {cx, top + 70}, {cx + 60, top}, {cx + 40, top - 2}, {cx, top + 40}, {cx - 40, top - 2}},
+      {240, 240, 245});
+  p.picture.polygon({{cx - 26, top + 48},
+                     {cx, top + 66},
+                     {cx + 26, top + 48},
+                     {cx + 22, top + 86},
+                     {cx, top + 72},
                      {cx - 22, top + 86}},
                     k.accent);
   p.picture.line(cx - 104, top + 60, cx - 112, 600, 3, mix(k.uniform, {0, 0, 0}, 0.35));
@@ -34,8 +40,15 @@ void head(MaskedPicture& p, const Look& k, double cx, Face face) {
   const double cy = 185;
   p.ellipse(cx, cy, 70, 82, k.skin);
   // hair: a cap over the top of the head and a fringe
-  p.picture.polygon({{cx - 76, cy + 10}, {cx - 70, cy - 60}, {cx, cy - 96}, {cx + 70, cy - 60}, {cx + 76, cy + 10},
-                     {cx + 60, cy - 30}, {cx + 20, cy - 42}, {cx - 10, cy - 26}, {cx - 50, cy - 36}},
+  p.picture.polygon({{cx - 76, cy + 10},
+                     {cx - 70, cy - 60},
+                     {cx, cy - 96},
+                     {cx + 70, cy - 60},
+                     {cx + 76, cy + 10},
+                     {cx + 60, cy - 30},
+                     {cx + 20, cy - 42},
+                     {cx - 10, cy - 26},
+                     {cx - 50, cy - 36}},
                     k.hair);
   p.mask.polygon({{cx - 76, cy + 10}, {cx - 70, cy - 60}, {cx, cy - 96}, {cx + 70, cy - 60}, {cx + 76, cy + 10}},
                  {255, 255, 255});

@@ -74,7 +74,8 @@ Canvas library() {
   Canvas c({82, 56, 40});
   c.vertical_gradient(0, 600, {96, 66, 46}, {60, 40, 30});
   Random r(11);
-  const Colour spines[] = {{160, 40, 40}, {40, 90, 150}, {50, 120, 70}, {200, 160, 60}, {120, 60, 130}, {210, 200, 180}};
+  const Colour spines[] = {{160, 40, 40},  {40, 90, 150},  {50, 120, 70},
+                           {200, 160, 60}, {120, 60, 130}, {210, 200, 180}};
   for (int shelf = 0; shelf < 5; ++shelf) {
     const int y = 40 + shelf * 105;
     c.rect(0, y + 88, 800, y + 100, {120, 84, 56});
@@ -186,7 +187,8 @@ Canvas shooting_stars() {
   Canvas c = rooftop_at_night();
   for (int i = 0; i < 5; ++i) {
     const double x = 300 + i * 90, y = 40 + i * 30;
-    for (int k = 0; k < 30; ++k) c.line(x - k * 5, y - k * 2, x - k * 5 - 5, y - k * 2 - 2, 3 - k / 12.0, white, 1 - k / 30.0);
+    for (int k = 0; k < 30; ++k)
+      c.line(x - k * 5, y - k * 2, x - k * 5 - 5, y - k * 2 - 2, 3 - k / 12.0, white, 1 - k / 30.0);
     c.glow(x, y, 10, white, 0.9);
   }
   // Two figures seen from behind, looking up.

@@ -31,7 +31,8 @@ void column_icon(Canvas& c, int which, Colour ink) {
   const double cy = (b.top + b.bottom) / 2.0;
   switch (which) {
     case 0:  // menu: three bars
-      for (int i = -1; i <= 1; ++i) c.rect(757, static_cast<int>(cy) + i * 5 - 1, 769, static_cast<int>(cy) + i * 5 + 1, ink);
+      for (int i = -1; i <= 1; ++i)
+        c.rect(757, static_cast<int>(cy) + i * 5 - 1, 769, static_cast<int>(cy) + i * 5 + 1, ink);
       break;
     case 1:  // back through the log: up
       c.polygon({{cx - 6, cy + 5}, {cx, cy - 7}, {cx + 6, cy + 5}}, ink);
@@ -82,7 +83,8 @@ Canvas title(int highlighted) {
   for (int i = 0; i < 500; ++i) c.put(r.below(800), r.below(600), white, 0.3 + 0.7 * r.unit());
   for (int i = 0; i < 3; ++i) {
     const double x = 520 + i * 80, y = 80 + i * 40;
-    for (int k = 0; k < 24; ++k) c.line(x - k * 6, y - k * 2.5, x - k * 6 - 6, y - k * 2.5 - 2.5, 3 - k / 10.0, white, 1 - k / 24.0);
+    for (int k = 0; k < 24; ++k)
+      c.line(x - k * 6, y - k * 2.5, x - k * 6 - 6, y - k * 2.5 - 2.5, 3 - k / 10.0, white, 1 - k / 24.0);
   }
   c.rect(0, 520, 800, 600, {12, 12, 26});
   for (int x = 0; x < 800; x += 36) c.rect(x, 470, x + 4, 530, {60, 64, 90});
@@ -109,7 +111,7 @@ struct Place {
 Canvas map(const std::vector<Place>& places, int highlighted, const char* heading) {
   Canvas c({206, 222, 170});
   c.vertical_gradient(0, 600, {214, 228, 178}, {190, 208, 150});
-  c.polygon({{560, 600}, {640, 420}, {800, 300}, {800, 600}}, {110, 170, 210});  // the sea
+  c.polygon({{560, 600}, {640, 420}, {800, 300}, {800, 600}}, {110, 170, 210});                          // the sea
   c.polygon({{590, 600}, {660, 440}, {800, 340}, {800, 360}, {672, 452}, {606, 600}}, {240, 226, 180});  // the beach
   const Colour road{246, 240, 222};
   c.line(0, 250, 800, 190, 16, road);
@@ -143,7 +145,8 @@ void maps(const std::string& dir) {
   const MapSet sets[] = {
       {8, {{400, 90, "公園"}, {565, 120, "商店街"}, {465, 155, "図書館"}, {660, 330, "海辺"}}, "どこへ行こう？"},
       {13, {{465, 155, "図書館"}, {330, 265, "駅前"}, {660, 330, "海辺"}}, "どこへ行こう？"},
-      {17, {{465, 155, "図書館"}, {205, 220, "神社"}, {330, 265, "駅前"}, {520, 290, "川辺"}, {660, 330, "海辺"}},
+      {17,
+       {{465, 155, "図書館"}, {205, 220, "神社"}, {330, 265, "駅前"}, {520, 290, "川辺"}, {660, 330, "海辺"}},
        "最後の夜、どこへ？"},
   };
   for (const MapSet& s : sets) {
@@ -199,9 +202,9 @@ void configuration(const std::string& dir) {
     const char* label;
   };
   const Option options[] = {{335, 189, 496, "フルスクリーン"}, {520, 189, 621, "ウィンドウ"}, {335, 238, 391, "瞬間"},
-                            {423, 238, 478, "速い"},           {510, 238, 565, "普通"},     {597, 238, 653, "遅い"},
-                            {335, 289, 391, "通常"},           {423, 289, 478, "軽量"},     {510, 289, 565, "なし"},
-                            {335, 339, 391, "オン"},           {423, 339, 478, "オフ"},     {550, 400, 682, "戻る"}};
+                            {423, 238, 478, "速い"},           {510, 238, 565, "普通"},       {597, 238, 653, "遅い"},
+                            {335, 289, 391, "通常"},           {423, 289, 478, "軽量"},       {510, 289, 565, "なし"},
+                            {335, 339, 391, "オン"},           {423, 339, 478, "オフ"},       {550, 400, 682, "戻る"}};
   for (const Option& o : options) {
     const int size = o.r - o.l < 70 ? 22 : 20;
     picture.text(o.l, o.t + 2, size, o.label, white);
@@ -213,8 +216,8 @@ void configuration(const std::string& dir) {
   // The mark: a diamond left of the option and a line under it, at every
   // place a mark can stand; the mark picture is plain gold.
   Canvas mark_mask(black);
-  const int marks[][2] = {{300, 189}, {491, 189}, {299, 238}, {388, 238}, {474, 238}, {562, 238}, {299, 289},
-                          {388, 289}, {475, 289}, {299, 339}, {380, 339}};
+  const int marks[][2] = {{300, 189}, {491, 189}, {299, 238}, {388, 238}, {474, 238}, {562, 238},
+                          {299, 289}, {388, 289}, {475, 289}, {299, 339}, {380, 339}};
   for (const auto& m : marks) {
     const double x = m[0], y = m[1];
     mark_mask.polygon({{x + 14, y + 4}, {x + 24, y + 14}, {x + 14, y + 24}, {x + 4, y + 14}}, white);

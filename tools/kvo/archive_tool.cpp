@@ -171,8 +171,8 @@ int extract(const std::string& path, const std::string& dir) {
 
 bool build_archive(const std::vector<ArchiveInput>& entries, std::string* out, std::string* error) {
   if (entries.size() > static_cast<size_t>(archive_slot_count)) {
-    *error = std::to_string(entries.size()) + " entries; an archive holds at most " +
-             std::to_string(archive_slot_count);
+    *error =
+        std::to_string(entries.size()) + " entries; an archive holds at most " + std::to_string(archive_slot_count);
     return false;
   }
   std::set<int> keys;
@@ -228,7 +228,8 @@ const char* detect_format(const std::string& b) {
   if (starts("\x89PNG\r\n\x1A\n", 8)) return "png";
   if (starts("\0\0\1\0", 4) || starts("\0\0\2\0", 4)) return "ico";
   if (b.size() >= 12 && starts("RIFF", 4) && std::memcmp(b.data() + 8, "WAVE", 4) == 0) return "wav";
-  if (starts("ID3", 3) || (b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF && (static_cast<uint8_t>(b[1]) & 0xE0) == 0xE0))
+  if (starts("ID3", 3) ||
+      (b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF && (static_cast<uint8_t>(b[1]) & 0xE0) == 0xE0))
     return "mp3";
   return "data";
 }

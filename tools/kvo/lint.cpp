@@ -6,8 +6,8 @@
 #include <iostream>
 #include <set>
 
-#include "kvo.h"
 #include "commands/commands.h"
+#include "kvo.h"
 #include "script/script.h"
 
 namespace {
@@ -144,13 +144,12 @@ class Linter {
         (l.found ? found : first_line) = true;
       }
       if (found) continue;
-      if (first_line)
-        error(p, "label " + target + " stands on the first line, where it is never found");
-      else
-        error(p, "label " + target + " does not exist");
+      if (first_line) error(p, "label " + target + " stands on the first line, where it is never found");
+      else error(p, "label " + target + " does not exist");
     }
     if (first_select_ != std::string::npos && !seen.count("*SCR_BACK:"))
-      warning(first_select_, "SELECT in a script without *SCR_BACK: (a right click while choices wait shows an error box)");
+      warning(first_select_,
+              "SELECT in a script without *SCR_BACK: (a right click while choices wait shows an error box)");
   }
 
   void walk() {
@@ -190,8 +189,7 @@ class Linter {
 
   size_t label_line(size_t p) {
     if (before(p) != '\r' && before(p) != '\n') {
-      if (p == 0)
-        labels_.push_back({label_name(p), p, false});
+      if (p == 0) labels_.push_back({label_name(p), p, false});
       warning(p, p == 0 ? "a label on the first line is never found" : "'*' is a label only at the start of a line");
       return p + 1;
     }
@@ -336,7 +334,8 @@ class Linter {
       archive(v[0]);
       frame(v[2]);
     } else if (name == "CHAR_CG_POS_X_MOVE" || name == "CHAR_CG_POS_Y_MOVE") {
-      if (v[1] != v[2] && v[3] <= 0) error(at, name + ": a step of " + std::to_string(v[3]) + " never reaches its target");
+      if (v[1] != v[2] && v[3] <= 0)
+        error(at, name + ": a step of " + std::to_string(v[3]) + " never reaches its target");
     } else if (name == "MESSAGE_COLOR_CHANGE") {
       for (int c : v)
         if (c < 0 || c > 255) warning(at, name + ": colour components are 0-255; only the low byte is used");
@@ -371,7 +370,8 @@ class Linter {
         return p;
       }
       if (end - p > page_limit)
-        error(p, "choice line is " + std::to_string(end - p) + " bytes; at most " + std::to_string(page_limit) + " fit");
+        error(p,
+              "choice line is " + std::to_string(end - p) + " bytes; at most " + std::to_string(page_limit) + " fit");
       const size_t comma = t_.find(',', p);
       if (comma < end) error(comma, "',' in a choice (a save could not read it back)");
       p = end;

@@ -20,8 +20,8 @@ bool key_code(const std::string& name, uintptr_t* out) {
   static const struct {
     const char* name;
     uintptr_t code;
-  } named[] = {{"space", key_space}, {"esc", key_escape},     {"left", key_left},    {"up", key_up},
-               {"right", key_right}, {"down", key_down},      {"return", key_return}};
+  } named[] = {{"space", key_space}, {"esc", key_escape}, {"left", key_left},    {"up", key_up},
+               {"right", key_right}, {"down", key_down},  {"return", key_return}};
   for (const auto& n : named) {
     if (name == n.name) {
       *out = n.code;

@@ -22,13 +22,14 @@ void blend_scalar(uint8_t* dst, const uint8_t* src, int alpha, size_t pixels) {
 }
 
 __attribute__((target("avx2"))) inline __m256i nearest16(__m256i s, __m256i d, __m256i a, __m256i b) {
-  const __m256i n = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, b)),
-                                     _mm256_set1_epi16(127));
+  const __m256i n =
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, b)), _mm256_set1_epi16(127));
   return _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<short>(32897))), 7);
 }
 
 __attribute__((target("avx2"))) void blend_avx2(uint8_t* dst, const uint8_t* src, int alpha, size_t pixels) {
-  const __m256i a = _mm256_set1_epi16(static_cast<short>(alpha)), b = _mm256_set1_epi16(static_cast<short>(255 - alpha));
+  const __m256i a = _mm256_set1_epi16(static_cast<short>(alpha)),
+                b = _mm256_set1_epi16(static_cast<short>(255 - alpha));
   const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   size_t i = 0;
   for (; i + 8 <= pixels; i += 8) {

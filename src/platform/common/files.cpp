@@ -1,10 +1,11 @@
 // Files of the current directory, on POSIX.
+#include "platform/common/files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "platform/common/files.h"
 #include "platform/platform.h"
 
 void (*file_write_observer)(const char* name, size_t bytes);
@@ -16,9 +17,7 @@ char open_names[open_file_capacity][256];
 int open_fds[open_file_capacity];
 bool open_used[open_file_capacity];
 
-int fd_of(int file) {
-  return file >= 0 && file < open_file_capacity && open_used[file] ? open_fds[file] : -1;
-}
+int fd_of(int file) { return file >= 0 && file < open_file_capacity && open_used[file] ? open_fds[file] : -1; }
 
 }  // namespace
 
@@ -26,8 +25,8 @@ int plat_file_open(const char* name, int mode) {
   int slot = 0;
   while (slot < open_file_capacity && open_used[slot]) ++slot;
   if (slot == open_file_capacity || std::strlen(name) >= sizeof open_names[0]) return -1;
-  const int fd = mode == file_write ? ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
-                                    : ::open(name, O_RDONLY | O_CLOEXEC);
+  const int fd =
+      mode == file_write ? ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   open_used[slot] = true;
   open_fds[slot] = fd;

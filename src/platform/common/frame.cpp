@@ -1,5 +1,6 @@
 // Outer window rectangles from client rectangles.
 #include "platform/common/frame.h"
+
 #include "platform/platform.h"
 
 void plat_adjust_window_rect(Rect* rect, uint32_t style, int has_menu) {

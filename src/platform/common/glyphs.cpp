@@ -15,8 +15,8 @@
 #endif
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -145,8 +145,7 @@ TTF_Font* font_for(int cell_height) {
   }
   TTF_Font* font = nullptr;
   if (!s.font_data.empty())
-    font = TTF_OpenFontRW(SDL_RWFromConstMem(s.font_data.data(), static_cast<int>(s.font_data.size())), 1,
-                          cell_height);
+    font = TTF_OpenFontRW(SDL_RWFromConstMem(s.font_data.data(), static_cast<int>(s.font_data.size())), 1, cell_height);
   if (font) {
     // Point size and pixel height agree for the Japanese Gothic faces; for
     // a face where they do not, search the size whose height fits.
@@ -246,10 +245,8 @@ uint32_t decode(const uint8_t* text, size_t left) {
   // Whatever iconv reports after it, one character came out if the output
   // is full: the bytes it consumed are that character.
   const uint32_t consumed = static_cast<uint32_t>(in_ptr - in);
-  if (out_left == 0 && consumed > 0 && out <= 0x10FFFF)
-    entry = consumed << 24 | out;
-  else
-    entry = 1u << 24 | no_character;
+  if (out_left == 0 && consumed > 0 && out <= 0x10FFFF) entry = consumed << 24 | out;
+  else entry = 1u << 24 | no_character;
   return entry;
 }
 
@@ -298,8 +295,7 @@ void blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t 
   }
 }
 
-void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green,
-                     uint8_t blue) {
+void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue) {
   for (const Span& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
@@ -329,8 +325,8 @@ const std::string& glyph_font_file() {
 }
 
 // The face has one weight; weights below bold draw it as it is.
-void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int,
-                    uint8_t red, uint8_t green, uint8_t blue) {
+void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int, uint8_t red,
+                    uint8_t green, uint8_t blue) {
   if (!dst || !text || len <= 0 || cell_height <= 0 || cell_height > max_cell_height) return;
   if (!ready()) return;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);

@@ -15,10 +15,26 @@ inline const uint8_t* row(const uint8_t* pixels, int y) { return pixels + (scree
 
 // Clips a w x h copy from (sx, sy) to (dx, dy) to both 800x600 areas.
 bool clip(int& dx, int& dy, int& w, int& h, int& sx, int& sy) {
-  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  if (sx < 0) {
+    dx -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    h += sy;
+    sy = 0;
+  }
+  if (dx < 0) {
+    sx -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    h += dy;
+    dy = 0;
+  }
   w = std::min({w, screen_width - dx, screen_width - sx});
   h = std::min({h, screen_height - dy, screen_height - sy});
   return w > 0 && h > 0;
@@ -64,8 +80,7 @@ CopyRecord* record_of(const Surface* dst) {
 
 bool repeats_last_copy(const Surface* dst, const Surface* src) {
   const CopyRecord* r = record_of(dst);
-  if (!r || r->src != src || r->src_generation != src->generation || r->dst_generation != dst->generation)
-    return false;
+  if (!r || r->src != src || r->src_generation != src->generation || r->dst_generation != dst->generation) return false;
 #ifndef NDEBUG
   if (std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
     std::fprintf(stderr, "surface written without surface_touch: a repeated copy would leave it stale\n");
@@ -94,8 +109,7 @@ void surface_forget_copies() {
 void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy) {
   if (!dst || !src) return;
   if (!clip(dx, dy, w, h, sx, sy)) return;
-  const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width &&
-                     h == screen_height;
+  const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width && h == screen_height;
   if (whole && repeats_last_copy(dst, src)) return;
   const size_t bytes = static_cast<size_t>(w) * 4;
   bool changed = false;
@@ -110,8 +124,8 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
   if (whole) note_copy(dst, src);
 }
 
-void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels,
-                         const DibHeader* header, int sx, int sy_from_bottom) {
+void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels, const DibHeader* header,
+                         int sx, int sy_from_bottom) {
   if (!dst || !pixels || !header || header->width != screen_width || header->height != screen_height) return;
   // The source rectangle's top line in screen coordinates.
   int sy = screen_height - (sy_from_bottom + h);

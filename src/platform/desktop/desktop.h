@@ -10,12 +10,12 @@ constexpr WindowHandle main_handle = 2;
 
 // The one top-level window.
 struct DesktopWindow {
-  SDL_Window* sdl;      // null until created and after destruction
-  Surface* surface;     // what the window shows; lives for the process
+  SDL_Window* sdl;   // null until created and after destruction
+  Surface* surface;  // what the window shows; lives for the process
   uint32_t style;
   intptr_t menu;
-  uint32_t presented;   // surface generation shown last
-  bool repaint;         // the window lost its contents: present regardless
+  uint32_t presented;  // surface generation shown last
+  bool repaint;        // the window lost its contents: present regardless
 };
 extern DesktopWindow desktop_window;
 

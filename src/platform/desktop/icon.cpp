@@ -71,7 +71,8 @@ SDL_Surface* desktop_create_icon() {
         }
       const double alpha = sum[3] / (samples * samples);
       for (int i = 0; i < 3; ++i)
-        row[x * 4 + i] = alpha > 0 ? static_cast<uint8_t>(std::lround(sum[i] / (samples * samples) * 255.0 / alpha)) : 0;
+        row[x * 4 + i] =
+            alpha > 0 ? static_cast<uint8_t>(std::lround(sum[i] / (samples * samples) * 255.0 / alpha)) : 0;
       row[x * 4 + 3] = static_cast<uint8_t>(std::lround(alpha));
     }
   }

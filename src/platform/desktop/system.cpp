@@ -25,9 +25,8 @@ int plat_message_box(WindowHandle owner, const char* text, const char* caption, 
   const bool yes_no = (flags & box_yes_no) != 0;
   constexpr Uint32 both_keys = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   const SDL_MessageBoxButtonData yes_no_buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, answer_yes, "\xE3\x81\xAF\xE3\x81\x84"},  // はい
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, answer_no,
-       "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88"},  // いいえ
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, answer_yes, "\xE3\x81\xAF\xE3\x81\x84"},             // はい
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, answer_no, "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88"},  // いいえ
   };
   const SDL_MessageBoxButtonData ok_button[] = {{both_keys, answer_ok, "OK"}};
   SDL_MessageBoxData data{};
@@ -126,7 +125,8 @@ DisplayMode to_mode(const SDL_DisplayMode& m) {
 int plat_enum_display_settings(int index, DisplayMode* out) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
   SDL_DisplayMode m;
-  const int got = index == current_display_settings ? SDL_GetCurrentDisplayMode(0, &m) : SDL_GetDisplayMode(0, index, &m);
+  const int got =
+      index == current_display_settings ? SDL_GetCurrentDisplayMode(0, &m) : SDL_GetDisplayMode(0, index, &m);
   if (got != 0) return 0;
   *out = to_mode(m);
   return 1;

@@ -47,27 +47,46 @@ uint32_t key_code(const SDL_Keysym& key) {
   if (k >= SDLK_F1 && k <= SDLK_F12 && k != SDLK_F10) return static_cast<uint32_t>(0x70 + (k - SDLK_F1));
   switch (k) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return key_return;
-    case SDLK_ESCAPE: return key_escape;
-    case SDLK_SPACE: return key_space;
-    case SDLK_LEFT: return key_left;
-    case SDLK_UP: return key_up;
-    case SDLK_RIGHT: return key_right;
-    case SDLK_DOWN: return key_down;
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
+    case SDLK_KP_ENTER:
+      return key_return;
+    case SDLK_ESCAPE:
+      return key_escape;
+    case SDLK_SPACE:
+      return key_space;
+    case SDLK_LEFT:
+      return key_left;
+    case SDLK_UP:
+      return key_up;
+    case SDLK_RIGHT:
+      return key_right;
+    case SDLK_DOWN:
+      return key_down;
+    case SDLK_BACKSPACE:
+      return 0x08;
+    case SDLK_TAB:
+      return 0x09;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 0x10;
+    case SDLK_RSHIFT:
+      return 0x10;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 0x11;
-    case SDLK_PAUSE: return 0x13;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    default: return 0;
+    case SDLK_RCTRL:
+      return 0x11;
+    case SDLK_PAUSE:
+      return 0x13;
+    case SDLK_PAGEUP:
+      return 0x21;
+    case SDLK_PAGEDOWN:
+      return 0x22;
+    case SDLK_END:
+      return 0x23;
+    case SDLK_HOME:
+      return 0x24;
+    case SDLK_INSERT:
+      return 0x2D;
+    case SDLK_DELETE:
+      return 0x2E;
+    default:
+      return 0;
   }
 }
 
@@ -145,10 +164,8 @@ void copy_to(SDL_Surface* target, const uint8_t* pixels) {
   for (int y = 0; y < h; ++y) {
     const uint8_t* from = pixels + static_cast<size_t>(screen_height - 1 - y) * screen_width * 4;
     uint8_t* to = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch;
-    if (same)
-      std::memcpy(to, from, static_cast<size_t>(w) * 4);
-    else
-      SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_RGB888, from, screen_width * 4, format, to, target->pitch);
+    if (same) std::memcpy(to, from, static_cast<size_t>(w) * 4);
+    else SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_RGB888, from, screen_width * 4, format, to, target->pitch);
   }
 }
 
@@ -233,8 +250,8 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   if (!class_proc || w.sdl) return 0;
   int fw, fh;
   frame_size(style, &fw, &fh);
-  w.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outer_width - fw,
-                           outer_height - fh, SDL_WINDOW_HIDDEN);
+  w.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outer_width - fw, outer_height - fh,
+                           SDL_WINDOW_HIDDEN);
   if (!w.sdl) return 0;
   w.style = style;
   w.menu = 0;
@@ -380,9 +397,8 @@ void plat_enum_windows(int (*visit)(WindowHandle, void*), void* context) {
 }
 
 int plat_is_window_visible(WindowHandle handle) {
-  return handle == main_handle && desktop_window.sdl && (SDL_GetWindowFlags(desktop_window.sdl) & SDL_WINDOW_SHOWN)
-             ? 1
-             : 0;
+  return handle == main_handle && desktop_window.sdl && (SDL_GetWindowFlags(desktop_window.sdl) & SDL_WINDOW_SHOWN) ? 1
+                                                                                                                    : 0;
 }
 
 void plat_set_focus(WindowHandle handle) {
@@ -391,8 +407,6 @@ void plat_set_focus(WindowHandle handle) {
 
 void plat_enable_input_method(int enable) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  if (enable)
-    SDL_StartTextInput();
-  else
-    SDL_StopTextInput();
+  if (enable) SDL_StartTextInput();
+  else SDL_StopTextInput();
 }

@@ -277,13 +277,13 @@ int plat_message_box(WindowHandle owner, const char* text, const char* caption, 
   }
   if (!queued) answer = yes_no ? answer_no : answer_ok;
   const char* given = answer == answer_yes ? "yes" : answer == answer_no ? "no" : "ok";
-  std::string fields = "\"text\": " + json_string(cp932_to_utf8(text, std::char_traits<char>::length(text))) +
-                       ", \"caption\": " +
-                       json_string(cp932_to_utf8(caption, std::char_traits<char>::length(caption))) +
-                       ", \"buttons\": " + json_string(yes_no ? "yes_no" : "ok") +
-                       ", \"icon\": " + json_string((flags & box_icon_question) ? "question" : "none") +
-                       ", \"owner\": " + (owner == main_handle ? "true" : "false") +
-                       ", \"answer\": " + json_string(queued ? given : "default");
+  std::string fields =
+      "\"text\": " + json_string(cp932_to_utf8(text, std::char_traits<char>::length(text))) +
+      ", \"caption\": " + json_string(cp932_to_utf8(caption, std::char_traits<char>::length(caption))) +
+      ", \"buttons\": " + json_string(yes_no ? "yes_no" : "ok") +
+      ", \"icon\": " + json_string((flags & box_icon_question) ? "question" : "none") +
+      ", \"owner\": " + (owner == main_handle ? "true" : "false") +
+      ", \"answer\": " + json_string(queued ? given : "default");
   if (!queued) fields += ", \"given\": " + json_string(given);
   headless_log("message_box", fields);
   return answer;

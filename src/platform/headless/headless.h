@@ -9,10 +9,10 @@
 #include "platform/platform.h"
 
 struct HeadlessConfig {
-  DisplayMode desktop;               // the desktop's mode
-  std::vector<DisplayMode> modes;    // the modes the display offers
-  bool another_instance = false;     // the guard finds another copy
-  std::string log_path;              // log.jsonl; empty: no log
+  DisplayMode desktop;             // the desktop's mode
+  std::vector<DisplayMode> modes;  // the modes the display offers
+  bool another_instance = false;   // the guard finds another copy
+  std::string log_path;            // log.jsonl; empty: no log
 };
 
 // Sets up the virtual desktop. Call before the program starts.

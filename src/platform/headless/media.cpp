@@ -60,8 +60,7 @@ uint32_t little_endian(const uint8_t* p, int bytes) {
 
 // The length in milliseconds of a WAVE file image, or -1 if it is none.
 long long wave_ms(const uint8_t* image, size_t size) {
-  if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
-    return -1;
+  if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) return -1;
   uint32_t byte_rate = 0;
   size_t at = 12;
   while (at + 8 <= size) {
@@ -104,7 +103,7 @@ int plat_media_command(const char* command, char* reply, size_t reply_size, Wind
   }
   if (headless_logging())
     headless_log("media", "\"command\": " + json_string(command) + ", \"reply\": " + json_string(answer) +
-                            ", \"ok\": " + (error == media_ok ? "true" : "false"));
+                              ", \"ok\": " + (error == media_ok ? "true" : "false"));
   return error;
 }
 
