@@ -93,16 +93,6 @@ const UndershootTables& undershoot_tables() {
 const BlendCandidates& blend_candidates(int w) { return undershoot_tables().candidates[w]; }
 const uint8_t* blend_undershoot_bits(int w) { return undershoot_tables().bits[w]; }
 
-// Defined with their kernels.
-int avx2_supported();
-int avx512_supported();
-void blend_masked_avx2(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, int);
-void blend_constant_avx2(uint8_t*, const uint8_t*, const uint8_t*, int, size_t);
-void blend_flat_avx2(uint8_t*, const uint8_t*, int, size_t);
-void blend_masked_avx512(uint8_t*, const uint8_t*, const uint8_t*, size_t, int, int);
-void blend_constant_avx512(uint8_t*, const uint8_t*, const uint8_t*, int, size_t);
-void blend_flat_avx512(uint8_t*, const uint8_t*, int, size_t);
-
 const BlendKernel blend_kernels[] = {
     {"scalar", always, blend_masked_scalar, blend_constant_scalar, blend_flat_scalar},
     {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2, blend_flat_avx2},

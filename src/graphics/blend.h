@@ -1,9 +1,11 @@
 // Channel blending, exact to the double-precision formula
 //   a = w / 255, top * a + bottom * (1 - a), truncated, low 8 bits
-// for every input. The fast kernels compute floor((top*w + bottom*(255-w))
-// / 255) in integers; that equals the formula except where the quotient is
-// whole, where the double may land just below it, and there (a few per cent
-// of inputs) they evaluate the formula itself.
+// for every input. The SIMD kernels compute the integer quotient
+// floor((top*w + bottom*(255-w)) / 255); the formula differs from it only
+// where the quotient is whole, and there by one at most (the double lands
+// just below). Per weight, nibble tables of the top and bottom values of the
+// pairs that do so pick the bytes worth a look, and a bit table of those
+// pairs says which of them are one less.
 #pragma once
 
 #include <array>
@@ -47,6 +49,17 @@ const BlendKernel& blend_kernel();
 void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
 void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
 void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+
+// The SIMD kernels (blend_avx2.cpp, blend_avx512.cpp) and whether this
+// processor runs them.
+int avx2_supported();
+void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
+void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
+void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+int avx512_supported();
+void blend_masked_avx512(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
+void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
+void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
 
 // a = w / 255 and 1 - a for every weight, as the formula computes them.
 extern const std::array<double, 256> blend_factor;

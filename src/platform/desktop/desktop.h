@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/desktop/x11_connection.h"
 #include "platform/platform.h"
 
 constexpr WindowHandle desktop_handle = 1;
@@ -30,8 +31,6 @@ uint64_t desktop_monotonic_ns();
 // After a call that may have read events off the connection: the loop
 // fetches events at its next turn.
 void desktop_note_traffic();
-// The window system's connection of the window, or -1 (x11_connection.cpp).
-int desktop_x11_connection(SDL_Window* window);
 
 // The pointer in screen coordinates as the game last saw or put it.
 extern int desktop_pointer_x, desktop_pointer_y;

@@ -1,6 +1,7 @@
 // The window system's connection, apart from the platform interface: the
 // X11 headers define names (KeyCode, None, ...) that clash with it.
-#include <SDL.h>
+#include "platform/desktop/x11_connection.h"
+
 #include <SDL_syswm.h>
 
 int desktop_x11_connection(SDL_Window* window) {
