@@ -12,7 +12,7 @@
 
 // ------------------------------------------------------------ the window
 
-extern intptr_t app_instance;  // kept as the process was given it; nothing reads it
+extern intptr_t app_instance;  // WinMain keeps the handle it is given; nothing reads it
 extern WindowHandle main_window;
 extern Surface* window_dc;        // what the window shows
 extern intptr_t main_menu;        // the window has no menu bar: always 0

@@ -28,14 +28,14 @@ int restore_window(WindowHandle window, void*) {
   return 1;
 }
 
-DisplayMode mode_record() {
+}  // namespace
+
+DisplayMode display_mode_record() {
   DisplayMode mode{};
   mode.record_size = 156;
   mode.fields = display_bits | display_width | display_height | display_frequency;
   return mode;
 }
-
-}  // namespace
 
 void main_window_outer_size(int* width, int* height) {
   Rect rect = {0, 0, 800, 580};
@@ -55,7 +55,7 @@ void center_window() {
 
 void enter_full_screen() {
   if (fullscreen_active == 1) return;
-  full_screen_mode = mode_record();
+  full_screen_mode = display_mode_record();
   full_screen_mode.bits_per_pixel = 32;
   full_screen_mode.width = 800;
   full_screen_mode.height = 600;
@@ -88,7 +88,7 @@ void enter_full_screen() {
 void leave_full_screen() {
   if (fullscreen_active == 0) return;
   plat_change_display_settings(nullptr, 0);
-  DisplayMode now = mode_record();
+  DisplayMode now = display_mode_record();
   plat_enum_display_settings(current_display_settings, &now);
   if (now.bits_per_pixel != desktop_mode.bits_per_pixel || now.width != desktop_mode.width ||
       now.height != desktop_mode.height || now.frequency != desktop_mode.frequency) {

@@ -13,6 +13,7 @@ void scramble_bytes(uint8_t* bytes, size_t size) {
   int k = 0;
   for (size_t i = 0; i < size; ++i) {
     bytes[i] = static_cast<uint8_t>(bytes[i] ^ (script_key[k] & 0xFF));
+    // The cycle ends one entry early: entries 0-4 repeat, 5 is never used.
     if (++k == script_key_entries - 1) k = 0;
   }
 }

@@ -20,9 +20,7 @@ void start_up() {
   alloc_permanent_buffers();
   create_surfaces();
   load_system_pictures();
-  desktop_mode = DisplayMode{};
-  desktop_mode.record_size = 156;
-  desktop_mode.fields = display_bits | display_width | display_height | display_frequency;
+  desktop_mode = display_mode_record();
   plat_enum_display_settings(current_display_settings, &desktop_mode);
   set_and_load_script("s_00.kvo");
   reset_engine_state();
