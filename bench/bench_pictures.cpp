@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/archive.h"
 #include "graphics/blend.h"
 #include "graphics/scene.h"

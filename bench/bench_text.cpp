@@ -9,7 +9,6 @@
 
 #include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "engine_setup.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"

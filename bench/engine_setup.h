@@ -1,9 +1,7 @@
 // The engine as start-up leaves it, on the headless backend, for benchmarks.
 #pragma once
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 

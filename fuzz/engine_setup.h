@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"

@@ -4,9 +4,7 @@
 // buffers, and a pen or read position must stay inside its text.
 #include <cstring>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "engine_setup.h"
 #include "graphics/scene.h"
 #include "platform/headless/headless.h"

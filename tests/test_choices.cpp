@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
 #include "platform/headless/headless.h"
+#include "screens/screens.h"
 #include "script/script.h"
 #include "shell/shell.h"
 #include "support/fixture.h"
@@ -149,6 +149,29 @@ TEST(Choices, RightClickJumpsBackToTheScenarioLabel) {
   EXPECT_EQ(headless_last_box_text(), cp932("ラベル[*SCR_BACK:]が設定されていません"));
   EXPECT_EQ(choice_waiting, 1);
   EXPECT_EQ(cp932_to_utf8(choice_texts[1]), "choice 1");
+}
+
+TEST(Choices, MenuButtonWhileChoicesWaitDoesNotJumpBack) {
+  start_choices("\r\n*SCR_BACK:\r\n#FLAG_COUNT 5 1\r\n" + choice_script(2, 2));
+  const int boxes = headless_message_box_count();
+  for (const auto& at : {std::pair{755, 450}, std::pair{771, 468}, std::pair{763, 459}}) {
+    click_at(at.first, at.second);
+    EXPECT_EQ(menu_opened_by_button, 1) << at.first << " " << at.second;
+    EXPECT_EQ(choice_waiting, 1) << at.first << " " << at.second;
+    EXPECT_EQ(cp932_to_utf8(choice_texts[0]), "choice 0") << at.first << " " << at.second;
+  }
+  run_ticks(50);
+  EXPECT_EQ(choice_waiting, 1);
+  EXPECT_EQ(game_flags[5], 1) << "the label's lines did not run again";
+  EXPECT_EQ(headless_message_box_count(), boxes);
+
+  // Esc afterwards is no longer the button's: it jumps back.
+  handle_key_message(msg_key_up, key_escape);
+  EXPECT_EQ(menu_opened_by_button, 0);
+  EXPECT_EQ(script_running, 1);
+  EXPECT_EQ(choice_texts[0][0], 0);
+  ASSERT_GE(run_until(&choice_waiting, 1000), 0);
+  EXPECT_EQ(game_flags[5], 2);
 }
 
 }  // namespace

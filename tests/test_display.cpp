@@ -37,6 +37,36 @@ TEST(Display, WindowFullSwitchesOnceAndShutdownRestoresTheDesktop) {
   EXPECT_EQ(json_int_array(after, "game_flags").at(204), 1) << "window_mode: window";
 }
 
+TEST(Display, TheWindowChangesThirtyMillisecondsAfterTheModeChange) {
+  GameFolder game;
+  game.script("s_00.kvo", script);
+  const ReplayOutcome r = run_replay(game, events, "--desktop 1920x1080@75");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  const struct {
+    const char* display_action;
+    const char* style;
+  } cases[] = {{"change", "popup"}, {"restore", "window"}};
+  for (const auto& c : cases) {
+    size_t at = 0;
+    while (at < r.log.size() &&
+           !(json_text(r.log[at], "event") == "display" && json_text(r.log[at], "action") == c.display_action))
+      ++at;
+    ASSERT_LT(at, r.log.size()) << c.display_action;
+    const long long t = json_number(r.log[at], "t");
+    // Every window change up to the restyle comes 30 ms after the mode change.
+    bool restyled = false;
+    for (size_t i = at + 1; i < r.log.size() && !restyled; ++i) {
+      if (json_text(r.log[i], "event") != "window") continue;
+      EXPECT_EQ(json_number(r.log[i], "t"), t + 30) << c.display_action << ": " << r.log[i];
+      restyled = json_text(r.log[i], "action") == "style";
+      if (restyled) {
+        EXPECT_EQ(json_text(r.log[i], "style"), c.style) << c.display_action;
+      }
+    }
+    EXPECT_TRUE(restyled) << c.display_action;
+  }
+}
+
 TEST(Display, NoMatchingModeLeavesTheWindowAlone) {
   GameFolder game;
   game.script("s_00.kvo", script);

@@ -5,11 +5,9 @@
 
 #include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/scene.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "shell/shell.h"
 #include "support/fixture.h"
 #include "support/text_harness.h"
 
@@ -69,6 +67,31 @@ TEST(Flags, InitClearsFlagsModesAndSceneButNotTheTextSpeed) {
   EXPECT_EQ(two_line_mode, 1);
   EXPECT_EQ(scene_state.back_key, 0);
   EXPECT_EQ(script_running, 1);
+}
+
+TEST(Flags, InitClearsEveryModeFlagButTheMapScreenFadeAndTwoLineMode) {
+  const struct {
+    int* flag;
+    const char* name;
+    int after;  // the flag's value after FLAG_INIT, set to 7 before it
+  } cases[] = {
+      {&script_running, "script_running", 1},     {&text_printing, "text_printing", 0},
+      {&message_waiting, "message_waiting", 0},   {&transition_running, "transition_running", 0},
+      {&choice_waiting, "choice_waiting", 0},     {&menu_level, "menu_level", 0},
+      {&backlog_open, "backlog_open", 0},         {&title_screen_open, "title_screen_open", 0},
+      {&map_select_open, "map_select_open", 7},   {&save_screen_open, "save_screen_open", 0},
+      {&load_screen_open, "load_screen_open", 0}, {&scene_view_open, "scene_view_open", 0},
+      {&timer_waiting, "timer_waiting", 0},       {&skip_mode, "skip_mode", 0},
+      {&effects_off, "effects_off", 0},           {&software_fade, "software_fade", 7},
+      {&two_line_mode, "two_line_mode", 7},
+  };
+  for (const auto& c : cases) {
+    reset_engine("#FLAG_INIT\r\n");
+    *c.flag = 7;
+    interpreter_step();
+    EXPECT_EQ(*c.flag, c.after) << c.name;
+    EXPECT_EQ(script_running, 1) << c.name;
+  }
 }
 
 TEST(Flags, LabelJumps) {

@@ -5,10 +5,8 @@
 
 #include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
-#include "shell/shell.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"
 

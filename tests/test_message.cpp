@@ -8,7 +8,6 @@
 
 #include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "platform/common/encoding.h"
@@ -342,7 +341,23 @@ TEST(MessageButtons, TheColumnShowsTheButtonUnderTheMouse) {
   const struct {
     int y;
     Colour shown;
-  } cases[] = {{455, strip[2]}, {500, strip[0]}, {530, strip[1]}, {585, strip[3]}, {519, frame}, {300, frame}};
+  } cases[] = {{455, strip[2]},
+               {500, strip[0]},
+               {530, strip[1]},
+               {585, strip[3]},
+               {519, frame},
+               {300, frame},
+               // the edges: menu 450-468, back 469-518, forward 520-569, skip 570-588
+               {449, frame},
+               {450, strip[2]},
+               {468, strip[2]},
+               {469, strip[0]},
+               {518, strip[0]},
+               {520, strip[1]},
+               {569, strip[1]},
+               {570, strip[3]},
+               {588, strip[3]},
+               {589, frame}};
   for (const auto& c : cases) {
     handle_mouse_message(msg_mouse_move, pack_position(760, c.y));
     run_ticks(1);

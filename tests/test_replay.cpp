@@ -90,6 +90,7 @@ TEST(Replay, UnknownCommandBoxThenTheScriptGoesOn) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(json_text(boxes[0], "text"), "[NO_SUCH_COMMAND]は無効なコマンドです。");
   EXPECT_EQ(json_text(boxes[0], "caption"), "エラー");
+  EXPECT_NE(boxes[0].find("\"owner\": true"), std::string::npos) << "owned by the main window";
   EXPECT_EQ(json_text(boxes[0], "answer"), "default");
   EXPECT_EQ(json_text(boxes[0], "given"), "ok");
   EXPECT_EQ(first_flags(r.output("s.json"), 3), (std::vector<long long>{0, 1, 1}));

@@ -5,16 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/archive.h"
 #include "graphics/blend.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "script/script.h"
-#include "shell/shell.h"
 #include "support/pictures.h"
 
 namespace {

@@ -1,9 +1,7 @@
 // Hit regions, the pointer moves of the arrow keys, the clock, mode switching.
 #include <gtest/gtest.h>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"

@@ -6,15 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/blend.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "script/script.h"
-#include "shell/shell.h"
 #include "support/pictures.h"
 
 namespace {
@@ -265,6 +262,35 @@ TEST_F(Effect, ShakesAndSwaysMoveTheSceneAndLeaveTheEdges) {
   EXPECT_EQ(frames[3].centre, grey(5)) << "(0, 30) uncovers row 25";
   EXPECT_EQ(frames[6].centre, grey(5)) << "(30, 0) uncovers column 5";
   EXPECT_EQ(frames[9].centre, grey(55));  // (0, -30)
+}
+
+TEST_F(Effect, RandomSwayTakesEachPointFromTheGeneratorModuloTwelve) {
+  effect_wait_observer = [](int) { frames.push_back({0, 0, 0, pixel_at(window_dc->pixels, 100, 100)}); };
+  const int xs[13] = {-30, -20, -10, 0, 10, 20, 30, 20, 10, 0, -10, -20, -30};
+  const int ys[13] = {0, 10, 20, 30, 20, 10, 0, -10, -20, -30, -20, -10, 0};
+  for (uint32_t seed : {1u, 0x12345678u}) {
+    // Scene pixel (x, y) holds blue x and green y (low bytes), so the
+    // window's pixel (100, 100) tells the offset the scene is shown at. The
+    // effect composes the scene again at its end: it is made for each run.
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        uint8_t* p = scene_surface->pixels + pixel_offset(x, y);
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 0;
+      }
+    surface_touch(scene_surface);
+    frames.clear();
+    random_state = seed;
+    effect("5");
+    ASSERT_EQ(frames.size(), 13u) << seed;
+    uint32_t state = seed;
+    for (int i = 0; i < 13; ++i) {
+      state = state * 214013u + 2531011u;
+      const int k = static_cast<int>((state >> 16) & 0x7FFF) % 12;
+      const uint32_t shown = static_cast<uint32_t>((100 - ys[k]) << 8 | (100 - xs[k]));
+      EXPECT_EQ(frames[i].centre, shown) << "seed " << seed << " frame " << i << " point " << k;
+    }
+    EXPECT_EQ(random_state, state) << "one draw a frame";
+  }
 }
 
 TEST_F(Effect, SixOrMoreDrawsNothingAndReadsOnlyItsNumber) {

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "commands/commands.h"
 #include "core/state.h"
-#include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "screens/screens.h"

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "audio/audio.h"
 #include "core/state.h"
@@ -24,7 +25,7 @@ namespace {
 // `until` tests the flags up to skip_mode; the rest are state only.
 constexpr int condition_flag_count = [] {
   int n = 0;
-  while (mode_flags[n].flag != &skip_mode) ++n;
+  while (std::string_view(mode_flags[n].name) != "skip_mode") ++n;
   return n + 1;
 }();
 
