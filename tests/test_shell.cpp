@@ -111,6 +111,24 @@ TEST_F(Shell, SwitchModeSetsOneMainModeAndKeepsTheOthers) {
   EXPECT_EQ(save_screen_open, 1);
 }
 
+TEST_F(Shell, SwitchModeSetsExactlyTheFlagItNames) {
+  const struct {
+    int mode;
+    int* flag;
+  } cases[] = {
+      {mode_script_running, &script_running},   {mode_text_printing, &text_printing},
+      {mode_message_waiting, &message_waiting}, {mode_transition_running, &transition_running},
+      {mode_choice_waiting, &choice_waiting},   {mode_menu_level, &menu_level},
+      {mode_backlog_open, &backlog_open},       {mode_title_screen_open, &title_screen_open},
+      {mode_map_select_open, &map_select_open},
+  };
+  for (const auto& c : cases) {
+    for (const auto& other : cases) *other.flag = 5;
+    switch_mode(c.mode);
+    for (const auto& other : cases) EXPECT_EQ(*other.flag, other.flag == c.flag ? 1 : 0) << c.mode;
+  }
+}
+
 TEST_F(Shell, ClickEndsSkippingInEveryMode) {
   text_speed = 99;
   saved_text_speed = 35;
