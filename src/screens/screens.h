@@ -3,14 +3,14 @@
 
 extern int resume_state;
 extern int map_select_value;
-// 1 while the menu is being opened by the message window's menu button
-// rather than by a right click or Esc.
+// 1 when the message window's menu button, not a right click or Esc,
+// made the last call of cancel_input.
 extern int menu_opened_by_button;
 
-// The right-click operation: while choices wait (and the menu button did not
-// start it) the scenario back jump; then the system menu opens or closes.
 // resume_state, the map number and the button mark back to 0.
 void reset_screen_state();
+// The right-click operation: while choices wait (and the menu button did not
+// start it) the scenario back jump; then the system menu opens or closes.
 void cancel_input();
 // The message window's menu button: cancel_input, marked as the button's.
 void open_menu_from_button();
