@@ -10,17 +10,11 @@
 #include "commands/commands.h"
 #include "core/state.h"
 #include "engine_setup.h"
-#include "graphics/scene.h"
-#include "graphics/surfaces.h"
-#include "graphics/transition.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
 #include "shell/shell.h"
-#include "text/message.h"
 
 namespace {
-
-void back_to_the_script() { reset_modes_for_start_up(); }
 
 // A command moves past its '#' and name; only a jump (to a label, or into a
 // new script) can bring the cursor back to where the step began.
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool changed = script_cursor != before;
     for (int i = 0; i < mode_flag_count; ++i) changed = changed || *mode_flags[i].flag != modes_before[i];
     if (!changed && !jump) __builtin_trap();
-    back_to_the_script();
+    reset_modes_for_start_up();
   }
   return 0;
 }

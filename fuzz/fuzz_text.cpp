@@ -10,7 +10,6 @@
 #include "platform/headless/headless.h"
 #include "script/script.h"
 #include "shell/shell.h"
-#include "text/choice.h"
 #include "text/message.h"
 
 namespace {

@@ -35,12 +35,7 @@ void interpreter_step() {
 void run_command() {
   ++script_cursor;
   char name[command_name_size];
-  size_t length = 0;
-  while (script_buffer[script_cursor] > 0x20) {
-    const uint8_t b = script_buffer[script_cursor++];
-    if (b != ';' && length < command_name_size - 1) name[length++] = static_cast<char>(b);
-  }
-  name[length] = 0;
+  read_word(name, sizeof name);
   if (const CommandEntry* entry = find_command(name)) {
     entry->handler();
     return;

@@ -19,15 +19,19 @@ int skip_comment() {
   return 1;
 }
 
-int read_int_arg() {
-  while (script_buffer[script_cursor] != 0 && script_buffer[script_cursor] <= 0x20) ++script_cursor;
-  char token[int_token_size];
+void read_word(char* buffer, size_t size) {
   size_t length = 0;
   while (script_buffer[script_cursor] > 0x20) {
     const uint8_t b = script_buffer[script_cursor++];
-    if (b != ';' && length < int_token_size - 1) token[length++] = static_cast<char>(b);
+    if (b != ';' && length < size - 1) buffer[length++] = static_cast<char>(b);
   }
-  token[length] = 0;
+  buffer[length] = 0;
+}
+
+int read_int_arg() {
+  while (script_buffer[script_cursor] != 0 && script_buffer[script_cursor] <= 0x20) ++script_cursor;
+  char token[int_token_size];
+  read_word(token, sizeof token);
   if (script_buffer[script_cursor] != 0) ++script_cursor;
   return decimal_value(token);
 }

@@ -39,6 +39,9 @@ constexpr size_t command_name_size = 50;
 constexpr size_t int_token_size = 10;
 constexpr size_t label_size = 258;
 
+// Reads the bytes above 0x20 at the cursor into buffer, keeping at most
+// size - 1 of those that are not ';', and stops at the first other byte.
+void read_word(char* buffer, size_t size);
 int read_int_arg();
 int read_label(char* buffer);  // 1 on success
 void skip_to_branch();

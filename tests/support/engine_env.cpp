@@ -3,13 +3,9 @@
 #include <cstring>
 
 #include "core/state.h"
-#include "graphics/scene.h"
-#include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
 #include "shell/shell.h"
-#include "text/choice.h"
-#include "text/message.h"
 
 void reset_engine_for_test() {
   static bool ready = false;

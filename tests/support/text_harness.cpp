@@ -1,16 +1,10 @@
 #include "support/text_harness.h"
 
-#include <cstring>
-
 #include "core/state.h"
-#include "graphics/scene.h"
 #include "graphics/surfaces.h"
-#include "screens/screens.h"
-#include "script/script.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"
-#include "text/choice.h"
 
 void reset_engine(const std::string& utf8_script) {
   reset_engine_for_test();

@@ -224,20 +224,20 @@ class Linter {
       error(start, "'#' without a command name (a comment starts with '##')");
       return p;
     }
-    const CommandEntry* shape = find_command(name.c_str());
-    if (!shape) {
+    const CommandEntry* command = find_command(name.c_str());
+    if (!command) {
       error(start, "unknown command #" + name);
       return p;
     }
     ends_in_handoff_ = false;
     std::vector<int> v;
-    switch (shape->shape) {
+    switch (command->shape) {
       case ArgShape::none:
         if (name == "TITLE_CHECK") ends_in_handoff_ = true;
         if (name != "A" && name != "RA") rest_of_line(p, name);
         return p;
       case ArgShape::ints:
-        if (!ints(&p, name, shape->int_count, &v)) return p;
+        if (!ints(&p, name, command->int_count, &v)) return p;
         check_values(start, name, v);
         if (name == "MAP_SELECT" && v[0] >= 1 && v[0] <= 4) ends_in_handoff_ = true;
         rest_of_line(p, name);

@@ -13,28 +13,21 @@ constexpr int row_bytes = screen_width * 4;
 inline uint8_t* row(uint8_t* pixels, int y) { return pixels + (screen_height - 1 - y) * row_bytes; }
 inline const uint8_t* row(const uint8_t* pixels, int y) { return pixels + (screen_height - 1 - y) * row_bytes; }
 
+// Where a start lies before 0, both starts move on by as much and the
+// length shrinks by it.
+void clip_start(int& start, int& other, int& length) {
+  if (start >= 0) return;
+  other -= start;
+  length += start;
+  start = 0;
+}
+
 // Clips a w x h copy from (sx, sy) to (dx, dy) to both 800x600 areas.
 bool clip(int& dx, int& dy, int& w, int& h, int& sx, int& sy) {
-  if (sx < 0) {
-    dx -= sx;
-    w += sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    dy -= sy;
-    h += sy;
-    sy = 0;
-  }
-  if (dx < 0) {
-    sx -= dx;
-    w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    sy -= dy;
-    h += dy;
-    dy = 0;
-  }
+  clip_start(sx, dx, w);
+  clip_start(sy, dy, h);
+  clip_start(dx, sx, w);
+  clip_start(dy, sy, h);
   w = std::min({w, screen_width - dx, screen_width - sx});
   h = std::min({h, screen_height - dy, screen_height - sy});
   return w > 0 && h > 0;
