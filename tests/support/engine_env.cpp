@@ -1,7 +1,5 @@
 #include "support/engine_env.h"
 
-#include <cstring>
-
 #include "core/state.h"
 #include "platform/headless/headless.h"
 #include "script/script.h"
