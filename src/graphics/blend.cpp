@@ -1,6 +1,7 @@
 // The portable blend kernels and the choice of kernel.
 #include "graphics/blend.h"
 
+#include <algorithm>
 #include <numeric>
 
 void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high) {
@@ -22,6 +23,25 @@ void blend_constant_scalar(uint8_t* __restrict out, const uint8_t* __restrict to
 void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
   for (size_t i = 0; i < pixels * 4; i += 4)
     for (int c = 0; c < 3; ++c) out[i + c] = blend_channel(weight, colour[c], out[i + c]);
+}
+
+void blend_menu_scalar(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels) {
+  for (size_t i = 0; i < pixels * 4; i += 4)
+    for (size_t c = i; c < i + 3; ++c) {
+      const int m = mask[c];
+      if (m <= 3) target[c] = menu_darkened(scene[c]);
+      else if (m < 252) target[c] = blend_channel(m, target[c], scene[c]);
+    }
+}
+
+// One band at a time, each target in turn, so that the band's mask and
+// scene are read from memory once.
+void blend_menu_pictures_scalar(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                                size_t pixels) {
+  for (size_t at = 0; at < pixels; at += menu_band_pixels) {
+    const size_t n = std::min(menu_band_pixels, pixels - at);
+    for (int k = 0; k < count; ++k) blend_menu_scalar(targets[k] + at * 4, mask + at * 4, scene + at * 4, n);
+  }
 }
 
 namespace {
@@ -94,9 +114,12 @@ const BlendCandidates& blend_candidates(int w) { return undershoot_tables().cand
 const uint8_t* blend_undershoot_bits(int w) { return undershoot_tables().bits[w]; }
 
 const BlendKernel blend_kernels[] = {
-    {"scalar", always, blend_masked_scalar, blend_constant_scalar, blend_flat_scalar},
-    {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2, blend_flat_avx2},
-    {"avx512bw", avx512_supported, blend_masked_avx512, blend_constant_avx512, blend_flat_avx512},
+    {"scalar", always, blend_masked_scalar, blend_constant_scalar, blend_flat_scalar, blend_menu_scalar,
+     blend_menu_pictures_scalar},
+    {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2, blend_flat_avx2, blend_menu_avx2,
+     blend_menu_pictures_avx2},
+    {"avx512bw", avx512_supported, blend_masked_avx512, blend_constant_avx512, blend_flat_avx512, blend_menu_avx512,
+     blend_menu_pictures_avx512},
 };
 const int blend_kernel_count = sizeof blend_kernels / sizeof blend_kernels[0];
 
@@ -108,4 +131,9 @@ const BlendKernel& blend_kernel() {
     return best;
   }();
   return *chosen;
+}
+
+void blend_menu_pictures(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                         size_t pixels) {
+  blend_kernel().menu_pictures(targets, count, mask, scene, pixels);
 }

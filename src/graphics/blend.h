@@ -20,6 +20,25 @@ inline uint8_t blend_reference(int w, int top, int bottom) {
   return static_cast<uint8_t>(static_cast<int64_t>(top * a + bottom * inverse));
 }
 
+// The system menu's blend of one channel of a picture t over the scene s
+// through the mask value m: the scene darkened toward black where m <= 3,
+// the picture kept where m >= 252, the blend formula (t on top) between.
+// The darkening is the formula with black on top at the weight 80 / 255
+// held as a float, evaluated as written.
+inline uint8_t menu_blend_reference(int m, int t, int s) {
+  if (m <= 3) {
+    const double a = static_cast<float>(80.0 / 255);
+    return static_cast<uint8_t>(static_cast<int64_t>(s * (1.0 - a) + 0 * a));
+  }
+  if (m >= 252) return static_cast<uint8_t>(t);
+  return blend_reference(m, t, s);
+}
+
+// The menu's darkening in integers: (s * 44975) >> 16 equals it for every
+// byte s (the tests compare them for all 256).
+constexpr int menu_dark_multiplier = 44975;
+inline uint8_t menu_darkened(int s) { return static_cast<uint8_t>(s * menu_dark_multiplier >> 16); }
+
 // Bytes 0-2 of each pixel are blended; byte 3 of out is left as it was,
 // except in `constant`, where it becomes the bottom's.
 struct BlendKernel {
@@ -35,6 +54,15 @@ struct BlendKernel {
   // out = blend(weight, colour, out) per channel: one colour (blue, green,
   // red, each 0-255) and one weight 0-255 over a whole run.
   void (*flat)(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+  // target = menu_blend_reference(mask, target, scene) per channel, in
+  // place. Where the mask keeps the target it is not written, and a SIMD
+  // step that keeps it throughout does not read it either; one that
+  // darkens throughout reads it for byte 3 alone (AVX2) or not at all
+  // (AVX-512 stores bytes 0-2 under a mask).
+  void (*menu)(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels);
+  // `menu` on each of count distinct targets, none of them the mask or the
+  // scene, band by band: see blend_menu_pictures.
+  void (*menu_pictures)(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene, size_t pixels);
 };
 
 // Every kernel built in, the portable one first; `supported` tells which
@@ -49,6 +77,9 @@ const BlendKernel& blend_kernel();
 void blend_masked_scalar(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
 void blend_constant_scalar(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
 void blend_flat_scalar(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+void blend_menu_scalar(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels);
+void blend_menu_pictures_scalar(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                                size_t pixels);
 
 // The SIMD kernels (blend_avx2.cpp, blend_avx512.cpp) and whether this
 // processor runs them.
@@ -56,10 +87,28 @@ int avx2_supported();
 void blend_masked_avx2(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
 void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+void blend_menu_avx2(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels);
+void blend_menu_pictures_avx2(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                              size_t pixels);
 int avx512_supported();
 void blend_masked_avx512(uint8_t* out, const uint8_t* top, const uint8_t* mask, size_t pixels, int low, int high);
 void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int weight, size_t pixels);
 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels);
+void blend_menu_avx512(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels);
+void blend_menu_pictures_avx512(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                                size_t pixels);
+
+// The menu's blend of several pictures that share one mask and one scene,
+// each as `menu` alone would leave it, in one pass with the fastest kernel:
+// band by band, so that the mask and the scene are read from memory once
+// for all of them and stay in the cache while every target passes. What a
+// band asks of each target is found once: the SIMD kernels darken the
+// scene once and copy it into every target's bytes 0-2 where the mask
+// darkens, touch no target where it keeps, and blend the rest.
+void blend_menu_pictures(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene, size_t pixels);
+// Pixels a band: the band's mask, scene and darkened scene, 8 KiB each,
+// stay in the cache while every target passes.
+constexpr size_t menu_band_pixels = 2048;
 
 // a = w / 255 and 1 - a for every weight, as the formula computes them.
 extern const std::array<double, 256> blend_factor;

@@ -42,6 +42,7 @@ SIMD_INLINE Vec splat16(int v) { return _mm256_set1_epi16(static_cast<short>(v))
 SIMD_INLINE Vec splat32(int v) { return _mm256_set1_epi32(v); }
 SIMD_INLINE Vec vxor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
 SIMD_INLINE Vec vand(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+SIMD_INLINE Vec vor(Vec a, Vec b) { return _mm256_or_si256(a, b); }
 SIMD_INLINE Vec add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
 SIMD_INLINE Vec sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
 SIMD_INLINE Vec mulhi16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
@@ -65,14 +66,21 @@ SIMD_INLINE Vec opaque_select(Vec w, Vec b, Vec t) {
 SIMD_INLINE Vec keep_spare(Vec v, Vec old) {
   return _mm256_blendv_epi8(v, old, splat32(static_cast<int>(0xFF000000u)));
 }
-SIMD_INLINE Vec less_one(Vec v, Mask m) {
-  // Bit i of m spread to byte i: adding -1 there.
-  const Vec spread = _mm256_shuffle_epi8(
+// No byte store under a mask here: byte 3 is read back and rewritten.
+template <bool tail>
+SIMD_INLINE void store_colours(uint8_t* p, Vec v, const Step& s) {
+  store<tail>(p, keep_spare(v, load<tail>(p, s)), s);
+}
+// Bit i of m spread to byte i: 0xFF there, 0 elsewhere.
+SIMD_INLINE Vec spread(Mask m) {
+  const Vec bytes = _mm256_shuffle_epi8(
       _mm256_set1_epi32(static_cast<int>(m)),
       _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
   const Vec bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-  return _mm256_add_epi8(v, _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, bits), bits);
 }
+SIMD_INLINE Vec less_one(Vec v, Mask m) { return _mm256_add_epi8(v, spread(m)); }  // adding -1 there
+SIMD_INLINE Vec select_bytes(Mask m, Vec a, Vec b) { return _mm256_blendv_epi8(a, b, spread(m)); }
 SIMD_INLINE Vec thresholded(Vec w, Vec low, Vec high) {
   const Vec at_most_low = _mm256_cmpeq_epi8(_mm256_min_epu8(w, low), w);
   const Vec at_least_high = _mm256_cmpeq_epi8(_mm256_max_epu8(w, high), w);
@@ -93,4 +101,11 @@ void blend_constant_avx2(uint8_t* out, const uint8_t* top, const uint8_t* bottom
 }
 void blend_flat_avx2(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
   simd_flat(out, colour, weight, pixels);
+}
+void blend_menu_avx2(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels) {
+  simd_menu(target, mask, scene, pixels);
+}
+void blend_menu_pictures_avx2(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                              size_t pixels) {
+  simd_menu_pictures(targets, count, mask, scene, pixels);
 }

@@ -43,12 +43,17 @@ SIMD_INLINE void store(uint8_t* p, Vec v, const Step& s) {
   if (tail) _mm512_mask_storeu_epi32(p, s.lanes, v);
   else _mm512_storeu_si512(p, v);
 }
+template <bool tail>
+SIMD_INLINE void store_colours(uint8_t* p, Vec v, const Step& s) {
+  _mm512_mask_storeu_epi8(p, s.bytes, v);
+}
 
 SIMD_INLINE Vec splat8(int v) { return _mm512_set1_epi8(static_cast<char>(v)); }
 SIMD_INLINE Vec splat16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
 SIMD_INLINE Vec splat32(int v) { return _mm512_set1_epi32(v); }
 SIMD_INLINE Vec vxor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
 SIMD_INLINE Vec vand(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+SIMD_INLINE Vec vor(Vec a, Vec b) { return _mm512_or_si512(a, b); }
 SIMD_INLINE Vec add16(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
 SIMD_INLINE Vec sub16(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
 SIMD_INLINE Vec mulhi16(Vec a, Vec b) { return _mm512_mulhi_epu16(a, b); }
@@ -68,6 +73,7 @@ SIMD_INLINE Vec opaque_select(Vec w, Vec b, Vec t) {
 }
 SIMD_INLINE Vec keep_spare(Vec v, Vec old) { return _mm512_mask_blend_epi8(colour_bytes, old, v); }
 SIMD_INLINE Vec less_one(Vec v, Mask m) { return _mm512_mask_sub_epi8(v, m, v, splat8(1)); }
+SIMD_INLINE Vec select_bytes(Mask m, Vec a, Vec b) { return _mm512_mask_blend_epi8(m, a, b); }
 SIMD_INLINE Vec thresholded(Vec w, Vec low, Vec high) {
   w = _mm512_mask_mov_epi8(w, _mm512_cmple_epu8_mask(w, low), _mm512_setzero_si512());
   return _mm512_mask_mov_epi8(w, _mm512_cmpge_epu8_mask(w, high), splat8(-1));
@@ -87,4 +93,11 @@ void blend_constant_avx512(uint8_t* out, const uint8_t* top, const uint8_t* bott
 }
 void blend_flat_avx512(uint8_t* out, const uint8_t colour[3], int weight, size_t pixels) {
   simd_flat(out, colour, weight, pixels);
+}
+void blend_menu_avx512(uint8_t* target, const uint8_t* mask, const uint8_t* scene, size_t pixels) {
+  simd_menu(target, mask, scene, pixels);
+}
+void blend_menu_pictures_avx512(uint8_t* const targets[], int count, const uint8_t* mask, const uint8_t* scene,
+                                size_t pixels) {
+  simd_menu_pictures(targets, count, mask, scene, pixels);
 }
