@@ -378,8 +378,20 @@ uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
   DesktopWindow& w = desktop_window;
   if (handle != main_handle || !w.sdl) return 0;
   const uint32_t old = w.style;
+  int old_width, old_height, new_width, new_height;
+  frame_size(old, &old_width, &old_height);
+  frame_size(style, &new_width, &new_height);
   w.style = style;
   SDL_SetWindowBordered(w.sdl, (style & style_popup) || !(style & style_caption) ? SDL_FALSE : SDL_TRUE);
+  // The window keeps its outer size: a frame that appears takes its room
+  // from the client area, one that goes gives it back.
+  if (!(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) && (old_width != new_width || old_height != new_height)) {
+    int width, height;
+    SDL_GetWindowSize(w.sdl, &width, &height);
+    width += old_width - new_width;
+    height += old_height - new_height;
+    if (width > 0 && height > 0) SDL_SetWindowSize(w.sdl, width, height);
+  }
   desktop_note_traffic();
   return old;
 }
