@@ -141,13 +141,14 @@ TEST(Choices, RightClickJumpsBackToTheScenarioLabel) {
   ASSERT_GE(run_until(&choice_waiting, 1000), 0);
   EXPECT_EQ(game_flags[5], 2);
 
-  // Without the label: the box, and the choices keep waiting.
+  // Without the label: the box, and the menu opens over the choices.
   start_choices(choice_script(2, 2));
   const int boxes = headless_message_box_count();
   right_click_at(100, 470);
   EXPECT_EQ(headless_message_box_count(), boxes + 1);
   EXPECT_EQ(headless_last_box_text(), cp932("ラベル[*SCR_BACK:]が設定されていません"));
-  EXPECT_EQ(choice_waiting, 1);
+  EXPECT_EQ(menu_level, 1);
+  EXPECT_EQ(resume_state, 2);
   EXPECT_EQ(cp932_to_utf8(choice_texts[1]), "choice 1");
 }
 
@@ -157,6 +158,10 @@ TEST(Choices, MenuButtonWhileChoicesWaitDoesNotJumpBack) {
   for (const auto& at : {std::pair{755, 450}, std::pair{771, 468}, std::pair{763, 459}}) {
     click_at(at.first, at.second);
     EXPECT_EQ(menu_opened_by_button, 1) << at.first << " " << at.second;
+    EXPECT_EQ(menu_level, 1) << at.first << " " << at.second;
+    EXPECT_EQ(resume_state, 2) << at.first << " " << at.second;
+    // Esc closes the menu: no choices wait then, so there is no jump.
+    handle_key_message(msg_key_up, key_escape);
     EXPECT_EQ(choice_waiting, 1) << at.first << " " << at.second;
     EXPECT_EQ(cp932_to_utf8(choice_texts[0]), "choice 0") << at.first << " " << at.second;
   }
@@ -165,7 +170,7 @@ TEST(Choices, MenuButtonWhileChoicesWaitDoesNotJumpBack) {
   EXPECT_EQ(game_flags[5], 1) << "the label's lines did not run again";
   EXPECT_EQ(headless_message_box_count(), boxes);
 
-  // Esc afterwards is no longer the button's: it jumps back.
+  // Esc over the waiting choices is no longer the button's: it jumps back.
   handle_key_message(msg_key_up, key_escape);
   EXPECT_EQ(menu_opened_by_button, 0);
   EXPECT_EQ(script_running, 1);

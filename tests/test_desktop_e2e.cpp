@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/fixture.h"
 #include "support/pictures.h"
@@ -93,6 +94,20 @@ class DesktopWindow : public ::testing::Test {
       if (now.x == last.x && now.y == last.y) break;
       last = now;
     }
+  }
+
+  // The window's state and client area once it covers the display (or,
+  // with `full` false, no longer does), or after three seconds.
+  std::string await_full_screen(Geometry* client, bool full) {
+    std::string state;
+    for (long long end = monotonic_ms() + 3000; monotonic_ms() < end; sleep_ms(100)) {
+      state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
+      *client = client_geometry(x, window);
+      const bool covers =
+          state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && client->x == 0 && client->y == 0;
+      if (covers == full) break;
+    }
+    return state;
   }
 
   XSession x;
@@ -275,17 +290,7 @@ class DesktopFullScreen : public DesktopWindow {
   explicit DesktopFullScreen(int width, int height) : DesktopWindow(width, height) {}
   void prepare() override { game.script("s_00.kvo", "#WAIT 300;\n#WINDOW_FULL\n#WAIT 1000000;\n"); }
 
-  // The window's state and client area once it covers the display, or
-  // after three seconds.
-  std::string after_switch(Geometry* client) {
-    std::string state;
-    for (long long end = monotonic_ms() + 3000; monotonic_ms() < end; sleep_ms(100)) {
-      state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
-      *client = client_geometry(x, window);
-      if (state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && client->x == 0 && client->y == 0) break;
-    }
-    return state;
-  }
+  std::string after_switch(Geometry* client) { return await_full_screen(client, true); }
 };
 
 // The display offers 800x600: the window covers it.
@@ -324,5 +329,96 @@ TEST_F(DesktopFullScreenRefused, LeavesTheWindowAsItWas) {
   EXPECT_EQ(client.x, before.x);
   EXPECT_EQ(client.y, before.y);
   EXPECT_EQ(client.width, 800);
+  EXPECT_TRUE(copy->running());
+}
+
+// A page waiting over a background, with the menu's and the configuration
+// screen's pictures.
+class DesktopMenu : public DesktopWindow {
+ protected:
+  explicit DesktopMenu(int width = 1280, int height = 1024) : DesktopWindow(width, height) {}
+  void prepare() override {
+    std::vector<ArchiveInput> pictures;
+    for (int key = 1; key <= 12; ++key)
+      pictures.push_back({key, flat_bmp(800, 600, static_cast<uint8_t>(key * 20), 90, 160), "picture"});
+    write_archive(game, 14, pictures);
+    const std::string picture = game.path() + "/back.png";
+    ASSERT_TRUE(magick("-size 800x600 gradient:#ff8000-#0040c0 " + picture));
+    write_archive(game, 11, {{1, game.read("back.png"), "back.png"}});
+    game.script("s_00.kvo", "#LOAD_BACK_CG 1 1\n#CG_COPY 0\nあいう#A\n#WAIT 1000000;\n");
+  }
+  // Moves the pointer to a client position.
+  void point_at(int cx, int cy) {
+    const Geometry client = client_geometry(x, window);
+    x.run("xdotool mousemove " + std::to_string(client.x + cx) + " " + std::to_string(client.y + cy));
+  }
+  void click_at(int cx, int cy) {
+    point_at(cx, cy);
+    x.run("xdotool click 1");
+  }
+};
+
+// The same on a display that offers 800x600, where the window with its
+// frame does not fit.
+class DesktopMenuFullScreenOffered : public DesktopMenu {
+ protected:
+  DesktopMenuFullScreenOffered() : DesktopMenu(800, 600) {}
+};
+
+TEST_F(DesktopMenu, RightClickOpensTheMenuAndEscClosesIt) {
+  const ReplayOutcome replay =
+      run_replay(game, "move 10 10\nuntil message_waiting\nshot page.png\nrclick 10 10\nrun 5\nshot menu.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
+                    menu = rgb_of_png(x, replay.out_dir + "/menu.png");
+  ASSERT_GT(pixels_differing(page, menu), 100000);
+
+  point_at(10, 10);
+  ASSERT_EQ(await_picture(x, window, page), 0) << "the page";
+  for (int round = 0; round < 2; ++round) {
+    x.run("xdotool click 3");
+    EXPECT_EQ(await_picture(x, window, menu), 0) << "the menu after a right click";
+    press(x, window, "Escape");
+    EXPECT_EQ(await_picture(x, window, page), 0) << "the page after Esc";
+  }
+}
+
+TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 10 10\nuntil message_waiting\nshot page.png\nrclick 10 10\nrun 5\n"
+                                          "shot menu.png\nclick 628 304\nrun 5\nshot config.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  // The window does not fit this display with its frame, so each screen is
+  // recognised by one pixel of it, read off the display.
+  auto await_screen = [&](const std::string& shot) {
+    const std::string expected = rgb_of_png(x, replay.out_dir + "/" + shot).substr((20 * 800 + 20) * 3, 3);
+    std::string seen;
+    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end && seen != expected; sleep_ms(100)) {
+      const Geometry client = client_geometry(x, window);
+      seen = x.run("xwd -silent -root | convert xwd:- -crop 1x1+" + std::to_string(client.x + 20) + "+" +
+                   std::to_string(client.y + 20) + " -depth 8 rgb:-");
+    }
+    return seen == expected;
+  };
+  point_at(10, 10);
+  ASSERT_TRUE(await_screen("page.png"));
+  x.run("xdotool click 3");
+  ASSERT_TRUE(await_screen("menu.png"));
+  click_at(628, 304);
+  ASSERT_TRUE(await_screen("config.png"));
+  click_at(400, 203);  // full screen
+  Geometry client;
+  std::string state = await_full_screen(&client, true);
+  EXPECT_NE(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+  EXPECT_EQ(client.x, 0);
+  EXPECT_EQ(client.y, 0);
+  EXPECT_EQ(client.width, 800);
+  EXPECT_EQ(client.height, 600);
+  EXPECT_TRUE(await_screen("config.png"));
+  click_at(560, 203);  // window
+  state = await_full_screen(&client, false);
+  EXPECT_EQ(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+  EXPECT_EQ(client.width, 800);
+  EXPECT_EQ(client.height, 600);
   EXPECT_TRUE(copy->running());
 }

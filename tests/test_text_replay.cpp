@@ -49,9 +49,11 @@ TEST(TextReplay, ChoicesArePickedByClicksAndRightClickFindsNoLabel) {
   game.script("s_00.kvo",
               "{#SELECT 3\r\n北へ\r\n南へ\r\n戻る\r\n/#FLAG_COPY 1 1\r\n/#FLAG_COPY 1 2\r\n/#FLAG_COPY 1 3\r\n}\r\n"
               "#FLAG_COPY 2 1\r\n");
-  const ReplayOutcome out = run_replay(game,
-                                       "until choice_waiting\nstate c.json\nrclick 100 470\nclick 40 491\n"
-                                       "state d.json\nclick 40 493\nrun 100\nstate e.json\n");
+  const ReplayOutcome out =
+      run_replay(game,
+                 "until choice_waiting\nstate c.json\nrclick 100 470\nstate m.json\nrclick 100 470\n"
+                 "click 40 491\n"
+                 "state d.json\nclick 40 493\nrun 100\nstate e.json\n");
   ASSERT_EQ(out.exit_code, 0) << out.error_output;
   const std::string c = out.output("c.json");
   EXPECT_EQ(json_number(c, "choice_count"), 3);
@@ -60,6 +62,8 @@ TEST(TextReplay, ChoicesArePickedByClicksAndRightClickFindsNoLabel) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(json_text(boxes[0], "text"), "ラベル[*SCR_BACK:]が設定されていません");
   EXPECT_EQ(json_text(boxes[0], "caption"), "Error");
+  // No label: the menu opened instead, and the next right click closed it.
+  EXPECT_EQ(json_number(out.output("m.json"), "menu_level"), 1);
   EXPECT_EQ(json_number(out.output("d.json"), "choice_waiting"), 1);
   const std::vector<long long> flags = game_flag_values(out.output("e.json"));
   ASSERT_EQ(flags.size(), 255u);

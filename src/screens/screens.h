@@ -1,14 +1,30 @@
 // System menu, configuration, save and load screens, title and map select.
 #pragma once
 
-extern int resume_state;
+#include "graphics/surfaces.h"
+
+extern int resume_state;  // 1 a page waited, 2 choices waited, 3 the title's load screen
 extern int map_select_value;
 // 1 when the message window's menu button, not a right click or Esc,
 // made the last call of cancel_input.
 extern int menu_opened_by_button;
 
-// resume_state, the map number and the button mark back to 0.
+// The pictures of the system menu and the screens opened from it, allocated
+// when the menu opens and released when it closes. For the menu: 0 the
+// mask, 1 the menu as shown, 2-7 the menu with button 0-5 lit; for the
+// configuration screen: 0 its mask, 1 the screen as shown, 2 the mark's
+// mask, 3 the mark.
+constexpr int menu_picture_count = 8;
+extern PixelBuffer menu_pictures[menu_picture_count];
+// The archive of the menu and screen pictures.
+constexpr int screen_archive = 14;
+
+// resume_state, the map number and the button mark back to 0; the menu's
+// pictures released.
 void reset_screen_state();
+
+// ------------------------------------------------------------ opening, closing
+
 // The right-click operation: while choices wait (and the menu button did not
 // start it) the scenario back jump; then the system menu opens or closes.
 void cancel_input();
@@ -17,17 +33,49 @@ void open_menu_from_button();
 // The jump to "*SCR_BACK:" while choices wait: the choices are dropped and
 // the script runs from the label.
 void scenario_back_jump();
+void open_system_menu();
+
+// ------------------------------------------------------------ menu pictures
+
+// Loads the eight pictures and blends 1-7 over the scene through 0, then
+// shows 1.
+void build_menu_pictures();
+// Frees whichever menu pictures exist; safe to call again.
 void release_menu_pictures();
+// Blends target over scene_pixels in place through mask: per colour byte,
+// a mask of 3 or less darkens the scene, 252 or more keeps the target, and
+// the values between mix the two.
+void menu_blend(PixelBuffer target, const uint8_t* mask);
+
+// --------------------------------------------------------------- system menu
+
 void system_menu_hover();
 void system_menu_click();
+void view_scene();
+
+// ------------------------------------------------------- configuration screen
+
+void draw_config_screen();
+void paste_config_mark(int x, int y);
 void config_click();
-void slot_hover();
-void save_click();
-void load_click();
+
+// ------------------------------------------------------------ title and maps
+
+// The title's buttons again after the load screen it opened is left.
+void show_title_buttons();
+// Writes the settings and runs "s2_00.kvo".
+void return_to_title();
 void title_hover();
 void title_click();
 void map_hover();
 void map_click();
-
 void cmd_title_check();
 void cmd_map_select();
+
+// ------------------------------------------------------ save and load screens
+
+void open_save_screen();
+void open_load_screen();
+void slot_hover();
+void save_click();
+void load_click();

@@ -37,7 +37,7 @@ RgbImage magick_read(const std::string& path) {
   return image;
 }
 
-std::string flat_bmp(int w, int h, uint8_t red, uint8_t green, uint8_t blue) {
+std::string bmp_of(int w, int h, const std::function<RgbColour(int x, int y)>& colour_at) {
   const int row = (w * 3 + 3) & ~3;
   const uint32_t size = 54 + static_cast<uint32_t>(row * h);
   std::string b(size, '\0');
@@ -54,12 +54,17 @@ std::string flat_bmp(int w, int h, uint8_t red, uint8_t green, uint8_t blue) {
   put16(28, 24);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
+      const RgbColour c = colour_at(x, h - 1 - y);
       char* p = &b[54 + y * row + x * 3];
-      p[0] = static_cast<char>(blue);
-      p[1] = static_cast<char>(green);
-      p[2] = static_cast<char>(red);
+      p[0] = static_cast<char>(c.blue);
+      p[1] = static_cast<char>(c.green);
+      p[2] = static_cast<char>(c.red);
     }
   return b;
+}
+
+std::string flat_bmp(int w, int h, uint8_t red, uint8_t green, uint8_t blue) {
+  return bmp_of(w, h, [&](int, int) { return RgbColour{red, green, blue}; });
 }
 
 uint32_t pixel_at(const uint8_t* pixels, int x, int y) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,13 @@ struct RgbImage {
 };
 RgbImage magick_read(const std::string& path);
 
-// A BMP of one flat colour, w x h, 24 bits, made here byte by byte.
+struct RgbColour {
+  uint8_t red, green, blue;
+};
+// A BMP of w x h, 24 bits, made here byte by byte: colour_at gives each
+// pixel, (0, 0) at the top left.
+std::string bmp_of(int w, int h, const std::function<RgbColour(int x, int y)>& colour_at);
+// A BMP of one flat colour.
 std::string flat_bmp(int w, int h, uint8_t red, uint8_t green, uint8_t blue);
 
 // The pixel of a bottom-up buffer at screen (x, y) as 0xRRGGBB.

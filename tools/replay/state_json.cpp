@@ -17,6 +17,7 @@
 #include "replay.h"
 #include "screens/screens.h"
 #include "script/script.h"
+#include "text/backlog.h"
 #include "text/choice.h"
 #include "text/message.h"
 
@@ -91,6 +92,7 @@ bool write_state_json(const std::string& path) {
          number(r[3]) + "]";
   }
   j += "],\n  \"mouse\": [" + number(mouse_x) + ", " + number(mouse_y) + "]";
+  j += ",\n  \"resume_state\": " + number(resume_state);
   j += ",\n  \"newest_save_slot\": " + number(newest_save_slot);
   j += ",\n  \"requested_bgm\": " + number(requested_bgm);
   j += ",\n  \"fullscreen_active\": " + number(fullscreen_active);
@@ -98,6 +100,9 @@ bool write_state_json(const std::string& path) {
   j += ",\n  \"window\": { \"x\": " + number(w.rect.left) + ", \"y\": " + number(w.rect.top) +
        ", \"width\": " + number(w.rect.right - w.rect.left) + ", \"height\": " + number(w.rect.bottom - w.rect.top) +
        ", \"style\": " + json_string((w.style & style_popup) ? "popup" : "window") + " }";
+  j += ",\n  \"backlog_page\": " + number(backlog_page);
+  j += ",\n  \"backlog_origin\": " + number(backlog_origin);
+  j += ",\n  \"menu_opened_by_button\": " + number(menu_opened_by_button);
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;

@@ -1,0 +1,105 @@
+// The system menu, headless: opening and closing it over a waiting page, and
+// one frame tick of it with the mouse still and with the lit button changing
+// every tick, beside a memcpy of one 1,920,000-byte frame (x_memcpy).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "core/state.h"
+#include "engine_setup.h"
+#include "graphics/scene.h"
+#include "graphics/surfaces.h"
+#include "screens/screens.h"
+#include "script/script.h"
+#include "shell/shell.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double memcpy_ns() {
+  static double ns = 0;
+  if (ns > 0) return ns;
+  std::vector<uint8_t> from(pixel_bytes, 7), to(pixel_bytes);
+  for (int i = 0; i < 50; ++i) std::memcpy(to.data(), from.data(), pixel_bytes);
+  const auto t0 = clock_type::now();
+  for (int i = 0; i < 500; ++i) {
+    std::memcpy(to.data(), from.data(), pixel_bytes);
+    benchmark::ClobberMemory();
+  }
+  ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count() / 500;
+  return ns;
+}
+
+// A page waiting over a noisy background, the menu closed.
+void page_waits() {
+  set_up_engine();
+  reset_engine_state();
+  uint32_t seed = 1;
+  for (size_t i = 0; i < pixel_bytes; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    background_buffer[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  static const char page[] = "A page that waits.#A";
+  std::memcpy(script_buffer, page, sizeof page);
+  script_cursor = 0;
+  scene_state.message_frame_shown = 1;
+  compose_scene();
+  for (int i = 0; i < 10000 && !message_waiting; ++i) {
+    plat_sleep(1);
+    frame_tick();
+  }
+}
+
+void right_click() { handle_mouse_message(msg_right_up, pack_position(10, 10)); }
+
+template <typename Body>
+void per_iteration(benchmark::State& state, Body body) {
+  const auto t0 = clock_type::now();
+  for (auto _ : state) {
+    body();
+    benchmark::ClobberMemory();
+  }
+  const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
+  state.counters["x_memcpy"] = ns / static_cast<double>(state.iterations()) / memcpy_ns();
+}
+
+void BM_OpenAndCloseMenu(benchmark::State& state) {
+  page_waits();
+  if (!message_waiting) state.SkipWithError("the page did not wait");
+  per_iteration(state, [] {
+    right_click();
+    right_click();
+  });
+  if (!message_waiting) state.SkipWithError("the menu did not close");
+}
+BENCHMARK(BM_OpenAndCloseMenu)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuTickMouseStill(benchmark::State& state) {
+  page_waits();
+  right_click();
+  handle_mouse_message(msg_mouse_move, pack_position(600, 300));  // over a button
+  frame_tick();
+  per_iteration(state, frame_tick);
+  if (menu_level != 1) state.SkipWithError("the menu is not open");
+}
+BENCHMARK(BM_MenuTickMouseStill);
+
+void BM_MenuTickLitButtonChanging(benchmark::State& state) {
+  page_waits();
+  right_click();
+  int b = 0;
+  per_iteration(state, [&b] {
+    b ^= 1;
+    handle_mouse_message(msg_mouse_move, pack_position(600, b ? 160 : 207));
+    frame_tick();
+  });
+  if (menu_level != 1) state.SkipWithError("the menu is not open");
+}
+BENCHMARK(BM_MenuTickLitButtonChanging)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
