@@ -78,6 +78,25 @@ TEST(Glyphs, AdvancesAreWholeAndHalfCells) {
   }
 }
 
+TEST(Glyphs, StrokesThinnerThanAPixelKeepTheirRow) {
+  // '_' and the overline are one row of ink; the full hinting fits them into
+  // no row at some sizes, and they must still show, one advance wide.
+  struct Case {
+    const char* text;
+    int height;
+    int row;  // the one inked row, from the top of the cell
+    int advance;
+  } cases[] = {{"_", 16, 16, 8},  {"_", 24, 24, 12}, {"_", 28, 27, 14},
+               {"_", 40, 40, 20}, {"￣", 16, 0, 16}, {"￣", 24, 1, 24}};
+  for (const Case& k : cases) {
+    Canvas c;
+    draw(c, cp932(k.text), 50, 50, k.height);
+    EXPECT_EQ(pixels_not(c.surface, background, 50, 50 + k.row, 50 + k.advance, 51 + k.row), k.advance)
+        << k.text << " " << k.height;
+    EXPECT_EQ(pixels_not(c.surface, background, 0, 0, 800, 600), k.advance) << k.text << " " << k.height;
+  }
+}
+
 TEST(Glyphs, CodePageConversion) {
   // A two-byte step that starts with a half-width katakana byte draws the
   // two characters that its bytes are.

@@ -79,18 +79,33 @@ TEST(MessagePage, ClicksWhileRevealingDoNothing) {
   EXPECT_GE(run_until(&message_waiting), 0);
 }
 
+// For every half-width cell of the first line from x 32, '#' if it has ink
+// and '.' if not; the middle of the cell is looked at, clear of the
+// neighbours' shadows.
+std::string inked_cells(int cells) {
+  std::string found;
+  for (int i = 0; i < cells; ++i) {
+    const int x = 32 + i * 14;
+    found += pixels_not(screen_surface, black, x + 3, 460, x + 12, 492) > 0 ? '#' : '.';
+  }
+  return found;
+}
+
 struct BlankCase {
   const char* page;
   const char* stored;  // the backlog line after the reveal
   int end_x;           // channel 0's pen after the page
+  const char* inked;   // inked_cells over the page
 };
 
 TEST(MessagePage, SpacesBarsAndBlankMarkers) {
   const BlankCase cases[] = {
-      {"AB CD", "AB CD", 32 + 4 * 14},
-      {"AB#_CD", "AB CD", 32 + 5 * 14},
-      {"A|B", "A|B", 32 + 3 * 14},
-      {"A|B#_C", "A B C", 32 + 5 * 14},
+      {"AB CD", "AB CD", 32 + 4 * 14, "####"},  // a space is never shown
+      {"AB#_CD", "AB CD", 32 + 5 * 14, "##.##"},
+      {"A|B", "A|B", 32 + 3 * 14, "###"},
+      {"A|B#_C", "A B C", 32 + 5 * 14, "#.#.#"},
+      {"A_B", "A_B", 32 + 3 * 14, "###"},  // '_' has ink, unlike the blank of "#_"
+      {"A#_B", "A B", 32 + 3 * 14, "#.#"},
   };
   for (const BlankCase& c : cases) {
     reset_engine(std::string(c.page) + "#A");
@@ -99,8 +114,44 @@ TEST(MessagePage, SpacesBarsAndBlankMarkers) {
     reveal_page_at_once();
     EXPECT_EQ(backlog_line(29), c.stored) << c.page;
     EXPECT_EQ(text_channels[0].x, c.end_x) << c.page;
+    EXPECT_EQ(inked_cells(static_cast<int>(std::strlen(c.inked))), c.inked) << c.page;
     EXPECT_EQ(blank_marker_active, 0) << c.page;
     EXPECT_EQ(script_buffer[script_cursor], '#') << c.page;
+  }
+}
+
+TEST(MessagePage, TheLastByteOfAPageIsAHalfWidthCharacterOrNothing) {
+  const int one = reveal_one_byte, two = reveal_two_bytes, none = reveal_nothing, end = reveal_end;
+  const struct {
+    const char* cp932;
+    std::vector<int> steps;
+    int end_x;
+  } cases[] = {
+      {"\xB7\xAC\xB0", {two, one, end}, 32 + 3 * 14},  // the katakana kya and a long vowel mark
+      {"\xA1", {one, end}, 32 + 14},                   // the first and last half-width katakana
+      {"\xDF", {one, end}, 32 + 14},
+      {"A\x82", {one, none, end}, 32 + 14},  // a first byte cut off from its second
+      {"A\x9F", {one, none, end}, 32 + 14},
+      {"A\xE0", {one, none, end}, 32 + 14},
+      {"A\xA0", {one, none, end}, 32 + 14},
+  };
+  for (const auto& c : cases) {
+    reset_engine("");
+    const std::string page = std::string(c.cp932) + "#A";
+    std::memcpy(script_buffer, page.c_str(), page.size() + 1);
+    begin_text_page();
+    std::vector<int> steps;
+    for (int guard = 0; guard < 10 && (steps.empty() || steps.back() != end); ++guard) {
+      steps.push_back(reveal_step(0));
+      if (steps.back() != one && steps.back() != two) continue;
+      // Every character drawn puts ink on the screen.
+      const int before = pixels_not(screen_surface, black, 0, 440, 800, 520);
+      draw_glyph(0, steps.back() == one ? 1 : 2);
+      EXPECT_GT(pixels_not(screen_surface, black, 0, 440, 800, 520), before) << steps.size();
+    }
+    EXPECT_EQ(steps, c.steps) << backlog_line(29);
+    EXPECT_EQ(text_channels[0].x, c.end_x) << backlog_line(29);
+    EXPECT_EQ(pixels_not(screen_surface, black, c.end_x + 2, 440, 800, 520), 0) << backlog_line(29);
   }
 }
 

@@ -44,6 +44,20 @@ TEST(TextReplay, PagesWaitAndGoOnInTheStateFile) {
   EXPECT_GT(json_number(b, "t"), json_number(a, "t") + 5 * 20);
 }
 
+TEST(TextReplay, TheFirstPageShowsACharacterInItsFirstFrame) {
+  GameFolder game;
+  game.script("s_00.kvo", "ABCD#A\r\n");
+  const ReplayOutcome out =
+      run_replay(game, "until text_printing\nstate a.json\nrun 19\nstate b.json\nrun 1\nstate c.json\n");
+  ASSERT_EQ(out.exit_code, 0) << out.error_output;
+  const std::string a = out.output("a.json"), b = out.output("b.json"), c = out.output("c.json");
+  EXPECT_EQ(json_number(a, "x", a.find("\"text_channels\"")), 32 + 14);
+  // The next characters keep the pace of the text speed.
+  EXPECT_EQ(json_number(b, "x", b.find("\"text_channels\"")), 32 + 14);
+  EXPECT_EQ(json_number(c, "x", c.find("\"text_channels\"")), 32 + 2 * 14);
+  EXPECT_EQ(json_number(c, "t") - json_number(a, "t"), 20);
+}
+
 TEST(TextReplay, ChoicesArePickedByClicksAndRightClickFindsNoLabel) {
   GameFolder game;
   game.script("s_00.kvo",

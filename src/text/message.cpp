@@ -29,6 +29,18 @@ namespace {
 
 inline uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
 
+// Whether a reveal step has been timed since start-up: until then the first
+// page dates the last step a whole step back, so that its first step comes
+// in the first reveal tick.
+bool reveal_clock_started;
+
+void start_reveal_clock() {
+  if (reveal_clock_started) return;
+  // clock_reached adds text_speed back with the same wrap-around, so the
+  // sum is the clock itself even while it is below text_speed.
+  last_reveal_time = clock_now() - static_cast<uint32_t>(text_speed);
+}
+
 // Copies the page at script_cursor into page_text up to "#A" (or "#RA" when
 // ra_ends), storing every "#_" as '|'. At most `limit` bytes are kept; the
 // cursor always moves on to the '#' of the end-of-page command.
@@ -130,6 +142,7 @@ void reset_text_state() {
   std::memset(lower_line_buffer, 0, sizeof lower_line_buffer);
   saved_text_speed = 0;
   last_reveal_time = 0;
+  reveal_clock_started = false;
   blank_marker_active = 0;
   backlog_page = backlog_origin = 0;
   reset_choices();
@@ -146,6 +159,7 @@ void begin_text_page() {
   copy_page(true, page_text_limit);
   push_backlog_line();
   text_channels[0].read_pos = backlog_store[backlog_lines - 1];
+  start_reveal_clock();
   switch_mode(mode_text_printing);
 }
 
@@ -164,7 +178,10 @@ int reveal_step(int channel) {
   }
   if (b >= 0x80) {
     if (c.read_pos[1] != 0) return reveal_two_bytes;
-    ++c.read_pos;  // a first byte cut off from its second: nothing to draw
+    // At the end of the text a half-width katakana is a character of its
+    // own; a first byte cut off from its second draws nothing.
+    if (b >= 0xA1 && b <= 0xDF) return reveal_one_byte;
+    ++c.read_pos;
     return reveal_nothing;
   }
   if (is_layout_byte(b)) {
@@ -231,6 +248,7 @@ void reveal_tick() {
   }
   if (!clock_reached(last_reveal_time, text_speed)) return;
   last_reveal_time = clock_now();
+  reveal_clock_started = true;
   if (two_line_mode == 1) {
     step_and_draw(2);
     step_and_draw(3);
@@ -269,6 +287,7 @@ void cmd_double_word_out() {
   std::strcat(page_text, "#A");
   text_channels[0].read_pos = backlog_store[backlog_lines - 1];
   split_two_lines();
+  start_reveal_clock();
   switch_mode(mode_text_printing);
 }
 

@@ -166,13 +166,13 @@ TTF_Font* font_for(int cell_height) {
   return font;
 }
 
-Glyph render_glyph(TTF_Font* font, uint32_t code_point) {
-  Glyph glyph{};
-  int min_x = 0, max_x = 0, min_y = 0, max_y = 0, advance = 0;
-  if (TTF_GlyphMetrics32(font, code_point, &min_x, &max_x, &min_y, &max_y, &advance) != 0) return glyph;
-  glyph.advance = advance;
+// Renders the glyph as the font's hinting now fits it and adds its inked
+// spans to the glyph.
+void render_spans(TTF_Font* font, uint32_t code_point, Glyph& glyph) {
+  int min_x = 0;
+  if (TTF_GlyphMetrics32(font, code_point, &min_x, nullptr, nullptr, nullptr, nullptr) != 0) return;
   SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, code_point, SDL_Color{255, 255, 255, 255});
-  if (!rendered) return glyph;
+  if (!rendered) return;
   // The rendered cell starts at the pen, or left of it for a glyph that
   // reaches back over the pen position.
   const int origin = std::min(0, min_x);
@@ -207,6 +207,25 @@ Glyph render_glyph(TTF_Font* font, uint32_t code_point) {
   }
   SDL_UnlockSurface(rendered);
   SDL_FreeSurface(rendered);
+}
+
+Glyph render_glyph(TTF_Font* font, uint32_t code_point) {
+  Glyph glyph{};
+  int advance = 0;
+  if (TTF_GlyphMetrics32(font, code_point, nullptr, nullptr, nullptr, nullptr, &advance) != 0) return glyph;
+  glyph.advance = advance;
+  render_spans(font, code_point, glyph);
+  if (glyph.spans.empty()) {
+    // The full hinting can fit a stroke thinner than a pixel into no row at
+    // all: IPAGothic's '_' at 28 pixels and its overline at several sizes
+    // come out without ink. Such a glyph takes the light hinting, which
+    // fits the stroke to one whole row; the advance stays that of the full
+    // hinting. A glyph that has ink never comes here, and one
+    // without any (a space) just stays empty.
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    render_spans(font, code_point, glyph);
+    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
+  }
   return glyph;
 }
 
