@@ -130,11 +130,14 @@ TEST_F(PictureLoad, FirstOfTwoEqualKeysWinsAndAbsentKeysKeepThePicture) {
 
 TEST_F(PictureLoad, UntrustedOffsetsAndSizesReadOnlyWhatLiesInTheFile) {
   const std::string bmp = flat_bmp(8, 2, 40, 50, 60);
+  // Rows of 7 pixels carry 3 bytes of padding; the entry's size leaves out
+  // those of the last row, as old archive writers did.
+  const std::string padded = flat_bmp(7, 2, 10, 20, 30);
   std::string data;
-  for (char c : bmp) data += static_cast<char>(static_cast<uint8_t>(c) + entry_scramble_constant);
+  for (char c : bmp + padded) data += static_cast<char>(static_cast<uint8_t>(c) + entry_scramble_constant);
   const std::string n = std::to_string(bmp.size());
   struct Case {
-    const char* record;
+    std::string record;
     uint32_t expect;
   };
   const Case cases[] = {
@@ -144,6 +147,7 @@ TEST_F(PictureLoad, UntrustedOffsetsAndSizesReadOnlyWhatLiesInTheFile) {
       {"file000004,99999999,50,", 0u},            // offset past the end
       {"file000005,2147483647,2147483647,", 0u},  // both at the limit
       {"file000006,1,500,", 0u},                  // inside the file but not a picture
+      {"file000007," + n + "," + std::to_string(padded.size() - 3) + ",", 0x0A141Eu},  // padding missing
   };
   game.file(
       "31.kvo", data + [&] {
@@ -152,7 +156,7 @@ TEST_F(PictureLoad, UntrustedOffsetsAndSizesReadOnlyWhatLiesInTheFile) {
         area.resize(index_area_bytes, ' ');
         return area;
       }());
-  for (int key = 6; key >= 1; --key) {
+  for (int key = static_cast<int>(std::size(cases)); key >= 1; --key) {
     std::memset(staging_pixels, 0, pixel_bytes);
     load(31, key);
     EXPECT_EQ(top_left(), cases[key - 1].expect) << cases[key - 1].record;

@@ -77,6 +77,27 @@ TEST(Choices, APickSkipsToItsBranch) {
   }
 }
 
+// Choice k skips k + 1 separators; every skip that finds none shows the
+// braces box, also those that start on the end of the text.
+TEST(Choices, EverySkipThatFindsNoSeparatorShowsTheBox) {
+  const std::string one_separator = "{#SELECT 3\r\na\r\nb\r\nc\r\n/#FLAG_COPY 1 1\r\n}\r\n";
+  const std::string none = "{#SELECT 3\r\na\r\nb\r\nc\r\n}\r\n";
+  const struct {
+    const std::string& script;
+    int row, boxes;
+  } cases[] = {{one_separator, 0, 0}, {one_separator, 1, 1}, {one_separator, 2, 2}, {none, 0, 1}, {none, 2, 3}};
+  for (const auto& c : cases) {
+    start_choices(c.script);
+    const int before = headless_message_box_count();
+    click_at(100, 460 + 35 * c.row + 10);
+    EXPECT_EQ(script_running, 1) << c.script << c.row;
+    EXPECT_EQ(headless_message_box_count() - before, c.boxes) << c.script << c.row;
+    if (c.boxes > 0) {
+      EXPECT_EQ(headless_last_box_text(), cp932("{ }対応あってる？"));
+    }
+  }
+}
+
 TEST(Choices, ACountBelowOneOffersNothing) {
   reset_engine(choice_script(0, 0));
   run_ticks(50);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "support/pictures.h"
 
@@ -199,6 +200,27 @@ std::string chunk_past_the_end_png() {
       8);
   b += std::string(64, '\0');
   return b;
+}
+
+// 4096 x 4096 at 32 bits is the largest picture that decodes; one column or
+// row more fails. Flat colours keep the files small.
+TEST(PictureDecode, SizeLimitIs4096By4096) {
+  GameFolder game;
+  const struct { int width, height, decodes; } cases[] = {{4096, 4096, 1}, {4097, 4096, 0}, {4096, 4097, 0}};
+  ensure_surfaces();
+  for (const auto& c : cases) {
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(magick("-size " + size + " xc:'#0A141E' PNG8:'" + game.path() + "/flat.png'"));
+    const std::string bytes = game.read("flat.png");
+    ASSERT_LT(bytes.size(), picture_block_bytes);
+    std::memset(staging_pixels, 0x33, pixel_bytes);
+    EXPECT_EQ(plat_decode_picture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), staging_surface),
+              c.decodes);
+    const uint32_t want = c.decodes ? 0x0A141Eu : 0x333333u;
+    EXPECT_EQ(pixel_at(staging_pixels, 0, 0), want);
+    EXPECT_EQ(pixel_at(staging_pixels, screen_width - 1, screen_height - 1), want);
+  }
 }
 
 TEST(PictureDecode, FailureLeavesThePictureAsItWas) {

@@ -19,12 +19,17 @@ void load_picture(int archive, int key) {
 void load_entry_picture(int archive, int slot) {
   uint8_t* block = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
   if (!block) return;
-  // Only the bytes the entry really holds go to the decoder: the zero bytes
-  // behind them would mean nothing to it, and a damaged header could make it
-  // walk through all of them. An entry that reads nothing or does not decode
-  // leaves staging_pixels as they were.
+  // As a rule only the bytes the entry really holds go to the decoder: the
+  // zero bytes behind them would mean nothing to it, and a damaged header
+  // could make it walk through all of them. A BMP is the exception: old
+  // archives give some of them a size a few bytes short (the padding of the
+  // last row left out), and such a picture reads its missing bytes as the
+  // zeros of the block. A BMP walks no further than its header says, so the
+  // whole block is the most it looks at. An entry that reads nothing or does
+  // not decode leaves staging_pixels as they were.
   const size_t got = read_archive_entry(archive, slot, block, picture_block_bytes);
-  if (got > 0) plat_decode_picture(block, got, staging_surface);
+  const bool bmp = got >= 2 && block[0] == 'B' && block[1] == 'M';
+  if (got > 0) plat_decode_picture(block, bmp ? picture_block_bytes : got, staging_surface);
   std::free(block);
 }
 

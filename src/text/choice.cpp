@@ -74,7 +74,9 @@ int on_choice_click() {
   choice_layout(choice_count);
   const int k = hit_test();
   if (k < 0) return click_done;
-  for (int i = 0; i <= k && script_buffer[script_cursor] != 0; ++i) skip_to_branch();
+  // Each skip that finds no separator shows its box, also once the cursor
+  // stands on the end of the text.
+  for (int i = 0; i <= k; ++i) skip_to_branch();
   clear_choice_texts();
   copy_surface(screen_surface, scene_surface);
   switch_mode(mode_script_running);

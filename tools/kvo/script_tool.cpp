@@ -60,7 +60,11 @@ bool write_file(const std::string& path, const std::string& data) {
   return true;
 }
 
-bool source_to_cp932(const std::string& source, const std::string& name, std::string* out, std::string* error) {
+bool source_to_cp932(const std::string& marked_source, const std::string& name, std::string* out, std::string* error) {
+  // Some editors start a UTF-8 file with a byte-order mark; it is not part of
+  // the script, and positions in messages are counted without it.
+  const bool mark = marked_source.starts_with("\xEF\xBB\xBF");
+  const std::string source = mark ? marked_source.substr(3) : marked_source;
   std::string cp932;
   size_t start = 0;
   while (start <= source.size()) {

@@ -11,9 +11,14 @@
 namespace {
 
 // A damaged entry may claim any size in its header. While a picture is
-// decoded, no single block above this is handed out, so such an entry fails
-// to decode instead of taking gigabytes (4096 x 4096 at 32 bits fits).
-constexpr size_t decode_block_limit = 64u << 20;
+// decoded, no single block above decode_block_limit is handed out, so such an
+// entry fails to decode instead of taking gigabytes. A decoded picture may
+// take 64 MB (4096 x 4096 at 32 bits): SDL asks for its pixel blocks with one
+// SIMD alignment and a pointer more than their size rounded up to that
+// alignment, so the limit is 64 MB and that much; a block one pixel larger
+// rounds up past it.
+constexpr size_t decoded_picture_limit = 64u << 20;
+size_t decode_block_limit = decoded_picture_limit;
 bool decoding;
 SDL_malloc_func sdl_malloc;
 SDL_calloc_func sdl_calloc;
@@ -30,6 +35,7 @@ void limit_decode_blocks() {
   static bool done = false;
   if (done) return;
   done = true;
+  decode_block_limit = decoded_picture_limit + SDL_SIMDGetAlignment() + sizeof(void*);
   // Wraps SDL's own allocator, so blocks allocated before stay compatible.
   SDL_GetOriginalMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
   SDL_SetMemoryFunctions(limited_malloc, limited_calloc, limited_realloc, sdl_free);
