@@ -1,8 +1,11 @@
 // Script files: scrambling, loading and FILE_JUMP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "kvo.h"
@@ -70,15 +73,33 @@ TEST_F(ScriptFiles, MissingFileGivesAnEmptyScript) {
 
 TEST_F(ScriptFiles, FileJumpBuildsTheNameAndStartsTheNewScript) {
   game_.script("s_05.kvo", "#FLAG_COPY 7 5\r\n");
+  std::filesystem::create_directory(game_.path() + "/sub");
+  game_.script("sub/s_05.kvo", "#FLAG_COPY 7 6\r\n");
+  game_.script("C:s_05.kvo", "#FLAG_COPY 7 8\r\n");
+  // Beside the game folder, a folder of scripts that no name may reach.
+  GameFolder outside;
+  outside.script("s_05.kvo", "#FLAG_COPY 7 9\r\n");
+  const std::string beside = "../" + std::filesystem::path(outside.path()).filename().string();
+  std::filesystem::create_directory_symlink(outside.path(), game_.path() + "/out");
+  std::filesystem::create_directory_symlink("sub", game_.path() + "/in");
   struct Case {
-    const char* jump;
+    std::string jump;
     const char* name;
     int flag;
   } cases[] = {
       {"#FILE_JUMP s_05;", "s_05.kvo", 5},
       {"#FILE_JUMP\r\n s _ 0 5 ;", "s_05.kvo", 5},
-      {"#FILE_JUMP ../s_05;", "../s_05.kvo", 0},                                         // would leave the folder
-      {"#FILE_JUMP /tmp/s_05;", "/tmp/s_05.kvo", 0},                                     // absolute
+      {"#FILE_JUMP sub/s_05;", "sub/s_05.kvo", 6},
+      {"#FILE_JUMP sub\\s_05;", "sub\\s_05.kvo", 6},
+      {"#FILE_JUMP in/s_05;", "in/s_05.kvo", 6},  // a link that stays in the folder
+      {"#FILE_JUMP ../s_05;", "../s_05.kvo", 0},  // would leave the folder
+      {"#FILE_JUMP " + beside + "/s_05;", nullptr, 0},
+      {"#FILE_JUMP sub/../" + beside + "/s_05;", nullptr, 0},
+      {"#FILE_JUMP sub\\..\\s_05;", "sub\\..\\s_05.kvo", 0},  // ".." is refused even when it stays inside
+      {"#FILE_JUMP out/s_05;", "out/s_05.kvo", 0},            // a link out of the folder
+      {"#FILE_JUMP /tmp/s_05;", "/tmp/s_05.kvo", 0},          // absolute
+      {"#FILE_JUMP " + outside.path() + "/s_05;", nullptr, 0},
+      {"#FILE_JUMP C:s_05;", "C:s_05.kvo", 0},                                           // a drive
       {"#FILE_JUMP s_05", "s_05.kvo", 0},                                                // no ';' before the end
       {"#FILE_JUMP s_05AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA;", nullptr, 0},  // too long
   };
@@ -96,11 +117,63 @@ TEST_F(ScriptFiles, FileJumpBuildsTheNameAndStartsTheNewScript) {
   }
 }
 
+// 十 (8F 5C), ソ (83 5C) and 表 (95 5C) end in the byte of a backslash,
+// which in these names is no separator. A game unpacked on Linux keeps its names in
+// UTF-8; the CP932 name is taken first when both are there.
+TEST_F(ScriptFiles, FileJumpFindsShiftJisNamesStoredInCp932OrUtf8) {
+  struct Case {
+    const char* name;
+    bool cp932_file, utf8_file;
+    int flag;
+  } cases[] = {
+      {"第十章", true, false, 1},  {"第十章", false, true, 2},   {"ソラ", true, false, 1},
+      {"ソラ", false, true, 2},    {"ソラ", true, true, 1},      {"表/ソラ", true, false, 1},
+      {"表/ソラ", false, true, 2}, {"表\\ソラ", false, true, 2}, {"ソラ", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    GameFolder game;
+    InFolder in(game.path());
+    std::string on_disk = c.name;
+    std::replace(on_disk.begin(), on_disk.end(), '\\', '/');
+    for (const std::string& stored : {c.cp932_file ? cp932(on_disk) : "", c.utf8_file ? on_disk : ""}) {
+      if (stored.empty()) continue;
+      std::filesystem::create_directories(std::filesystem::path(game.path() + "/" + stored).parent_path());
+      game.script(stored + ".kvo", stored == on_disk ? "#FLAG_COPY 7 2\r\n" : "#FLAG_COPY 7 1\r\n");
+    }
+    reset_engine_for_test();
+    set_script_text(std::string("#FILE_JUMP ") + c.name + ";");
+    interpreter_step();
+    EXPECT_EQ(std::string(script_file_name), cp932(std::string(c.name) + ".kvo")) << c.name;
+    for (int i = 0; i < 10 && script_buffer[script_cursor]; ++i) interpreter_step();
+    EXPECT_EQ(game_flags[7], c.flag) << c.name << " " << c.cp932_file << c.utf8_file;
+  }
+}
+
+// The program itself, run in its folder, reaches a script in a sub-folder
+// whose names are stored in UTF-8.
+TEST(ScriptFileReplay, FileJumpReachesUtf8NamesInSubFolders) {
+  GameFolder game;
+  game.script("s_00.kvo", "#FILE_JUMP 第十章\\ソラ;\r\n");
+  std::filesystem::create_directory(game.path() + "/第十章");
+  game.script("第十章/ソラ.kvo", "#FLAG_COPY 7 3\r\n");
+  const ReplayOutcome r = run_replay(game, "run 100\nstate s.json\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  const std::string state = r.output("s.json");
+  EXPECT_EQ(json_text(state, "script_file_name"), "第十章\\\\ソラ.kvo");
+  const std::vector<long long> flags = json_int_array(state, "game_flags");
+  ASSERT_GT(flags.size(), 7u);
+  EXPECT_EQ(flags[7], 3);
+}
+
 TEST(KvoScript, BuildWritesCrlfCp932AndDumpReadsItBack) {
   std::string built, error;
   ASSERT_TRUE(build_script("#WAIT 1\n日本語\r\n", "x.txt", &built, &error)) << error;
   EXPECT_EQ(unscramble_script(built), "#WAIT 1\r\n" + cp932("日本語") + "\r\n");
   EXPECT_EQ(dump_script(built), "#WAIT 1\r\n日本語\r\n");
+  // A byte-order mark at the start is not part of the text.
+  std::string with_mark;
+  ASSERT_TRUE(build_script("\xEF\xBB\xBF#WAIT 1\n日本語\r\n", "x.txt", &with_mark, &error)) << error;
+  EXPECT_EQ(with_mark, built);
 }
 
 TEST(KvoScript, RefusesTextThatHasNoScriptForm) {
@@ -111,6 +184,7 @@ TEST(KvoScript, RefusesTextThatHasNoScriptForm) {
       {"ok\nbad 😀 here\n", "in.txt:2:5: "},
       {"a\x01\n", "in.txt:1:2: "},
       {"\n\n  \x7f", "in.txt:3:3: "},
+      {"\xEF\xBB\xBFz\x01\n", "in.txt:1:2: "},  // the byte-order mark takes no column
   };
   for (const Case& c : cases) {
     std::string built, error;

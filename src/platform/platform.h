@@ -289,6 +289,21 @@ int plat_file_truncate(int file);
 void plat_file_close(int file);
 int plat_file_delete(const char* name);
 
+// Game files (scripts) are named in CP932 below the game folder and may sit
+// in sub-folders: a single-byte '/' or '\\' separates the parts, a
+// double-byte character's trail byte never does. A name that could point out
+// of the folder (an absolute path, a drive "X:", an empty, "." or ".." part)
+// finds nothing, nor does one whose file, through its symbolic links, lies
+// outside the folder. When the CP932 name is not there, its UTF-8 form (the
+// name a game unpacked on Linux has) is tried.
+//
+// Opens a game file of the current directory for reading: a handle or -1.
+int plat_game_file_open(const char* name);
+// Finds a game file of folder. Returns 1 and writes its path (folder/name,
+// zero-terminated, in the form found) to path, or 0 if there is none or the
+// path does not fit size bytes.
+int plat_game_file_path(const char* folder, const char* name, char* path, size_t size);
+
 // ------------------------------------------------------------------- audio
 
 // Sends a command string to the music device; the answer text goes to reply

@@ -29,8 +29,6 @@ void scramble_bytes(uint8_t* bytes, size_t size);
 void load_script(const char* file_name);
 // Empties script_file_name, appends name (bounded) and loads that script.
 void set_and_load_script(const char* name);
-// 1 if name is a plain file name of the game's folder.
-int is_plain_file_name(const char* name);
 void cmd_file_jump();
 
 // ------------------------------------------------------ readers and skips

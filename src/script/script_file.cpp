@@ -9,26 +9,18 @@ uint8_t script_buffer[script_buffer_size];
 size_t script_cursor;
 char script_file_name[script_file_name_size];
 
-int is_plain_file_name(const char* name) {
-  if (name[0] == 0) return 0;
-  if (std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':')) return 0;
-  if (std::strstr(name, "..")) return 0;
-  return 1;
-}
-
 void load_script(const char* file_name) {
   script_cursor = 0;
   size_t read = 0;
-  if (is_plain_file_name(file_name)) {
-    const int file = plat_file_open(file_name, file_read);
-    if (file >= 0) {
-      while (read < script_text_limit) {
-        const size_t n = plat_file_read(file, script_buffer + read, script_text_limit - read);
-        if (n == 0) break;
-        read += n;
-      }
-      plat_file_close(file);
+  // A name that would lead out of the game's folder opens nothing.
+  const int file = plat_game_file_open(file_name);
+  if (file >= 0) {
+    while (read < script_text_limit) {
+      const size_t n = plat_file_read(file, script_buffer + read, script_text_limit - read);
+      if (n == 0) break;
+      read += n;
     }
+    plat_file_close(file);
   }
   script_buffer[read] = 0;
   scramble_text(script_buffer);

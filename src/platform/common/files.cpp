@@ -2,10 +2,16 @@
 #include "platform/common/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/common/encoding.h"
 #include "platform/platform.h"
 
 void (*file_write_observer)(const char* name, size_t bytes);
@@ -18,6 +24,70 @@ int open_fds[open_file_capacity];
 bool open_used[open_file_capacity];
 
 int fd_of(int file) { return file >= 0 && file < open_file_capacity && open_used[file] ? open_fds[file] : -1; }
+
+bool is_cp932_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool is_cp932_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// A game file's CP932 name as a path below the game folder, its parts joined
+// by '/'. The name is read character by character: a lead byte takes the next
+// byte as its trail, so the 0x5C that ends ソ or 十 is part of the name and
+// only a single-byte '/' or '\\' separates. Empty when the name could point
+// out of the folder: an absolute path, a drive ("X:"), an empty, "." or ".."
+// part, or a lead byte without a trail.
+std::string game_relative_path(const char* name) {
+  std::string path, part;
+  const auto end_part = [&]() {
+    if (part.empty() || part == "." || part == "..") return false;
+    path += part;
+    part.clear();
+    return true;
+  };
+  for (size_t i = 0; name[i] != 0; ++i) {
+    const uint8_t b = static_cast<uint8_t>(name[i]);
+    if (is_cp932_lead(b)) {
+      if (!is_cp932_trail(static_cast<uint8_t>(name[i + 1]))) return {};
+      part += name[i];
+      part += name[++i];
+    } else if (b == '/' || b == '\\') {
+      if (!end_part()) return {};
+      path += '/';
+    } else if (b == ':') {
+      return {};
+    } else {
+      part += name[i];
+    }
+  }
+  return end_part() ? path : std::string();
+}
+
+// 1 if real (a resolved path) lies inside the resolved folder base.
+bool lies_inside(const char* base, const char* real) {
+  const size_t n = std::strlen(base);
+  if (std::strncmp(base, real, n) != 0) return false;
+  return (n > 0 && base[n - 1] == '/') || real[n] == '/';
+}
+
+// Finds a game file of folder: its path as folder/part/... in *path and the
+// place it resolves to, through every symbolic link, in *real, which must lie
+// inside the folder. The CP932 name is tried first, then its UTF-8 form.
+bool find_game_file(const char* folder, const char* name, std::string* path, std::string* real) {
+  const std::string relative = game_relative_path(name);
+  if (relative.empty()) return false;
+  char base[PATH_MAX];
+  if (!::realpath(folder, base)) return false;
+  const std::string utf8 = cp932_to_utf8(relative);
+  for (const std::string* form : {&relative, &utf8}) {
+    if (form == &utf8 && utf8 == relative) break;
+    const std::string candidate = std::string(folder) + "/" + *form;
+    char resolved[PATH_MAX];
+    if (::realpath(candidate.c_str(), resolved) && lies_inside(base, resolved)) {
+      *path = candidate;
+      *real = resolved;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -81,3 +151,26 @@ void plat_file_close(int file) {
 }
 
 int plat_file_delete(const char* name) { return ::unlink(name) == 0 ? 1 : 0; }
+
+int plat_game_file_path(const char* folder, const char* name, char* path, size_t size) {
+  std::string found, real;
+  if (!find_game_file(folder, name, &found, &real) || found.size() >= size) return 0;
+  std::memcpy(path, found.c_str(), found.size() + 1);
+  return 1;
+}
+
+int plat_game_file_open(const char* name) {
+  std::string path, real;
+  if (!find_game_file(".", name, &path, &real)) return -1;
+  const int file = plat_file_open(path.c_str(), file_read);
+  if (file < 0) return -1;
+  // The path was checked before it was opened: the file opened must be the
+  // one that was found inside the folder, not one swapped in since.
+  struct stat opened, checked;
+  if (::fstat(fd_of(file), &opened) != 0 || ::stat(real.c_str(), &checked) != 0 || opened.st_dev != checked.st_dev ||
+      opened.st_ino != checked.st_ino) {
+    plat_file_close(file);
+    return -1;
+  }
+  return file;
+}
