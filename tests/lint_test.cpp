@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "kvo.h"
@@ -51,6 +52,7 @@ const Case broken[] = {
     {"\n*END:\n#LABEL_JUMP END:\n", "t.txt:3:1: error: the LABEL_JUMP target is written with its '*' (END:)"},
     {"#FILE_JUMP s_09;\n", "t.txt:1:1: error: FILE_JUMP target s_09.kvo is not in the folder"},
     {"#FILE_JUMP s_01\n", "t.txt:1:1: error: the FILE_JUMP name must end with ';'"},
+    {"#FILE_JUMP 表紙;\n", "t.txt:1:1: error: FILE_JUMP target 表紙.kvo is not in the folder"},
     {"\n*SCR_BACK:\n{\n#SELECT 5\n一\n二\n三\n四\n五\n/\n/\n/\n/\n/\n}\n#FILE_JUMP s_01;\n",
      "t.txt:4:1: error: SELECT 5: the number of choices is 1-4"},
     {"\n*SCR_BACK:\n{\n#SELECT 2\n一\n/\n/\n}\n#FILE_JUMP s_01;\n",
@@ -95,6 +97,40 @@ TEST(Lint, LongPagesAndChoicesAreErrors) {
   const std::string c = joined(
       lint_text("t.txt", "\n*SCR_BACK:\n{\n#SELECT 1\n" + choice + "\n/\n}\n#FILE_JUMP s_01;\n", false, folder_has));
   EXPECT_NE(c.find("t.txt:5:1: error: choice line is 255 bytes; at most 254 fit"), std::string::npos) << c;
+}
+
+// Whole outputs: a fault repeated with nothing between is told once with
+// the number of the others; different faults are each told.
+struct Output {
+  std::string source;
+  const char* output;
+};
+
+TEST(Lint, RepeatedFaultIsToldOnceWithItsCount) {
+  const std::string opens(3000, '{'), closes(3000, '}'), slashes(3000, '/'), jump = "#FILE_JUMP s_01;\n";
+  const Output cases[] = {
+      {opens + "\n" + jump, "t.txt:1:1: error: '{' is never closed (and 2999 more like it)\n"},
+      {jump + closes, "t.txt:2:1: error: '}' closes no block (and 2999 more like it)\n"},
+      {jump + slashes, "t.txt:2:1: error: '/' stands outside every { } block (and 2999 more like it)\n"},
+      {closes + opens + "\n" + jump,
+       "t.txt:1:1: error: '}' closes no block (and 2999 more like it)\n"
+       "t.txt:1:3001: error: '{' is never closed (and 2999 more like it)\n"},
+      {"{\n{\n\n{ {\n" + jump, "t.txt:1:1: error: '{' is never closed (and 3 more like it)\n"},
+      {"{{{a,b#A\n{{{\n" + jump,
+       "t.txt:1:1: error: '{' is never closed (and 2 more like it)\n"
+       "t.txt:1:5: error: ',' in page text (a save could not read it back)\n"
+       "t.txt:2:1: error: '{' is never closed (and 2 more like it)\n"},
+      {"{\n#FOO\n{\n" + jump,
+       "t.txt:1:1: error: '{' is never closed\nt.txt:2:1: error: unknown command #FOO\n"
+       "t.txt:3:1: error: '{' is never closed\n"},
+      {"{\n/\n{\n#FLAG_CHECK_EVEN 1 0\n}\n/\n}\n" + jump,
+       "t.txt:4:1: error: FLAG_CHECK_EVEN needs 1 '/' separator in its block, found 0\n"},
+      {"あ,い$X う#A\n" + jump,
+       "t.txt:1:2: error: ',' in page text (a save could not read it back)\n"
+       "t.txt:1:4: warning: inline command $X is unknown and ignored\n"},
+  };
+  for (const Output& c : cases)
+    EXPECT_EQ(joined(lint_text("t.txt", c.source, false, folder_has)), c.output) << c.source.substr(0, 40);
 }
 
 // A script that uses every kind of statement correctly gives no message.
@@ -146,6 +182,33 @@ TEST(Lint, CommandLineReadsBuiltFilesAndSetsTheStatus) {
       std::string(KVO_TOOL) + " lint " + game.path() + "/s_00.kvo " + game.path() + "/source.txt > " + out;
   EXPECT_EQ(WEXITSTATUS(std::system(again.c_str())), 0) << game.read("lint.out");
   EXPECT_EQ(game.read("lint.out"), "");
+}
+
+// Jump targets are looked up as the engine opens them: Shift-JIS names in
+// their CP932 or UTF-8 form, sub-folders, and nothing outside the folder.
+TEST(Lint, CommandLineFindsTargetsAsTheEngineDoes) {
+  namespace fs = std::filesystem;
+  GameFolder game, outside;
+  outside.script("x.kvo", "#FILE_JUMP x;\n");
+  const std::string beside = "../" + fs::path(outside.path()).filename().string();
+  game.script(cp932("第十章") + ".kvo", "#FILE_JUMP s_00;\n");
+  game.script("ソラ.kvo", "#FILE_JUMP s_00;\n");
+  fs::create_directory(game.path() + "/sub");
+  game.script("sub/s_05.kvo", "#FILE_JUMP s_00;\n");
+  game.file("sub/s_06.txt", "#FILE_JUMP s_00;\n");
+  fs::create_directory_symlink(outside.path(), game.path() + "/out");
+  game.file("j.txt",
+            "#FILE_JUMP 第十章;\n#FILE_JUMP ソラ;\n#FILE_JUMP sub/s_05;\n#FILE_JUMP sub\\s_05;\n"
+            "#FILE_JUMP sub/s_06;\n#FILE_JUMP 表紙;\n#FILE_JUMP " +
+                beside + "/x;\n#FILE_JUMP out/x;\n#FILE_JUMP " + outside.path() + "/x;\n");
+  const std::string command = std::string(KVO_TOOL) + " lint " + game.path() + "/j.txt > " + game.path() + "/lint.out";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string j = game.path() + "/j.txt:";
+  EXPECT_EQ(game.read("lint.out"), j + "6:1: error: FILE_JUMP target 表紙.kvo is not in the folder\n" + j +
+                                       "7:1: error: FILE_JUMP target " + beside + "/x.kvo is not in the folder\n" + j +
+                                       "8:1: error: FILE_JUMP target out/x.kvo is not in the folder\n" + j +
+                                       "9:1: error: FILE_JUMP target " + outside.path() +
+                                       "/x.kvo is not in the folder\n");
 }
 
 }  // namespace

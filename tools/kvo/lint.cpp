@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <string_view>
 
 #include "commands/commands.h"
 #include "kvo.h"
+#include "platform/common/encoding.h"
+#include "platform/platform.h"
 #include "script/script.h"
 
 namespace {
@@ -34,16 +37,14 @@ bool is_number(const std::string& token) {
   return true;
 }
 
-struct Block {
-  size_t open, close;  // close == npos: never closed
-  std::vector<size_t> separators;
-};
-
-// A conditional or a choice: it needs `needed` separators of its block behind `after`.
+// A conditional or a choice: it needs `needed` separators of its block
+// (-1: none) after its own place; `separators_before` of them come before.
 struct BranchUse {
-  size_t at, after;
+  size_t at;
   int needed;
   std::string what;
+  long block;
+  uint32_t separators_before;
 };
 
 class Linter {
@@ -51,20 +52,41 @@ class Linter {
   Linter(const std::string& text, const FileCheck& exists) : t_(text), exists_(exists) {}
 
   std::vector<LintMessage> run() {
-    structure();
+    const size_t opens = static_cast<size_t>(std::count(t_.begin(), t_.end(), '{'));
+    open_.reserve(opens);
+    separators_.reserve(opens);
     walk();
+    read_braces(t_.size());
+    for (const Open& o : open_) report(o.at, true, "'{' is never closed", true);
     check_branches();
     check_labels();
-    std::stable_sort(out_.begin(), out_.end(),
-                     [](const LintMessage& a, const LintMessage& b) { return a.offset < b.offset; });
-    return out_;
+    return in_text_order();
   }
 
  private:
   const std::string& t_;
   const FileCheck& exists_;
-  std::vector<LintMessage> out_;
-  std::vector<Block> blocks_;
+  // What the passes found. Each record is a message found `count` times,
+  // `step` bytes apart, with nothing else found between: a fault repeated
+  // over and over costs one record. `text` indexes texts_.
+  struct Found {
+    size_t offset, step, count;
+    uint32_t text;
+    bool error;
+    bool brace;  // about a brace: told first among messages at one offset
+  };
+  std::vector<Found> found_;
+  std::vector<std::string> texts_;
+  // The braces and separators before braces_read_, read as the skips count
+  // them: every byte but one behind a byte of 0x80 or more. The blocks are
+  // numbered in the order of their '{'.
+  struct Open {
+    size_t at;
+    uint32_t block;
+  };
+  std::vector<Open> open_;            // the blocks still open, the innermost last
+  std::vector<uint32_t> separators_;  // of each block, read so far
+  size_t braces_read_ = 0;
   std::vector<BranchUse> branches_;
   struct Label {
     std::string name;
@@ -78,53 +100,118 @@ class Linter {
 
   uint8_t at(size_t p) const { return p < t_.size() ? static_cast<uint8_t>(t_[p]) : 0; }
   uint8_t before(size_t p) const { return p == 0 ? 0 : at(p - 1); }
-  void error(size_t p, const std::string& m) { out_.push_back({p, true, m}); }
-  void warning(size_t p, const std::string& m) { out_.push_back({p, false, m}); }
+  void error(size_t p, std::string_view m) { report(p, true, m, false); }
+  void warning(size_t p, std::string_view m) { report(p, false, m, false); }
+  void report(size_t p, bool is_error, std::string_view m, bool brace) {
+    if (!found_.empty()) {
+      Found& f = found_.back();  // its text is texts_.back()
+      const size_t last = f.offset + (f.count - 1) * f.step;
+      if (f.error == is_error && f.brace == brace && p >= last && (f.count == 1 || p - last == f.step) &&
+          texts_.back() == m) {
+        f.step = p - last;
+        ++f.count;
+        return;
+      }
+    }
+    if (texts_.empty() || texts_.back() != m) texts_.emplace_back(m);
+    found_.push_back({p, 0, 1, static_cast<uint32_t>(texts_.size() - 1), is_error, brace});
+  }
+
+  // The messages by offset, those found first first among equal offsets. A
+  // message repeated with no other between is told once, at its first
+  // place, with the number of the others.
+  std::vector<LintMessage> in_text_order() {
+    // Each record is in the order of the text: merge them, taking from the
+    // first record as much as comes before the next one's first message.
+    const auto first_at_one_offset = [&](size_t a, size_t b) {
+      return found_[a].brace != found_[b].brace ? found_[a].brace : a < b;
+    };
+    const auto after = [&](size_t a, size_t b) {
+      return found_[a].offset != found_[b].offset ? found_[a].offset > found_[b].offset : first_at_one_offset(b, a);
+    };
+    std::vector<size_t> heap(found_.size());
+    for (size_t i = 0; i < heap.size(); ++i) heap[i] = i;
+    std::make_heap(heap.begin(), heap.end(), after);
+    std::vector<LintMessage> told;
+    std::vector<size_t> counts;
+    size_t told_text = 0;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), after);
+      const size_t i = heap.back();
+      Found& f = found_[i];
+      size_t take = f.count;
+      if (heap.size() > 1 && f.step > 0) {
+        const size_t j = heap.front(), gap = found_[j].offset - f.offset;
+        take = std::min(take, first_at_one_offset(i, j) ? gap / f.step + 1 : (gap + f.step - 1) / f.step);
+      }
+      if (!told.empty() && told.back().error == f.error &&
+          (told_text == f.text || texts_[told_text] == texts_[f.text])) {
+        counts.back() += take;
+      } else {
+        told.push_back({f.offset, f.error, texts_[f.text]});
+        counts.push_back(take);
+        told_text = f.text;
+      }
+      f.offset += take * f.step;
+      f.count -= take;
+      if (f.count == 0) {
+        heap.pop_back();
+      } else {
+        std::push_heap(heap.begin(), heap.end(), after);
+      }
+    }
+    for (size_t i = 0; i < told.size(); ++i)
+      if (counts[i] > 1) told[i].text += " (and " + std::to_string(counts[i] - 1) + " more like it)";
+    return told;
+  }
   size_t line_end(size_t p) const {
     while (p < t_.size() && t_[p] != '\r' && t_[p] != '\n') ++p;
     return p;
   }
 
-  // Braces and separators, counted over every byte as the skips count them.
-  void structure() {
-    std::vector<size_t> open;
-    for (size_t p = 0; p < t_.size(); ++p) {
+  // Reads the braces and separators up to `to`; the walk asks for its
+  // positions in the order of the text.
+  void read_braces(size_t to) {
+    for (; braces_read_ < std::min(to, t_.size()); ++braces_read_) {
+      const size_t p = braces_read_;
       const uint8_t b = at(p);
       if (before(p) >= 0x80 || (b != '{' && b != '}' && b != '/')) continue;
       if (b == '{') {
-        open.push_back(blocks_.size());
-        blocks_.push_back({p, std::string::npos, {}});
+        open_.push_back({p, static_cast<uint32_t>(separators_.size())});
+        separators_.push_back(0);
       } else if (b == '}') {
-        if (open.empty()) {
-          error(p, "'}' closes no block");
+        if (open_.empty()) {
+          report(p, true, "'}' closes no block", true);
         } else {
-          blocks_[open.back()].close = p;
-          open.pop_back();
+          open_.pop_back();
         }
-      } else if (!open.empty()) {
-        blocks_[open.back()].separators.push_back(p);
+      } else if (!open_.empty()) {
+        ++separators_[open_.back().block];
       }
     }
-    for (size_t i : open) error(blocks_[i].open, "'{' is never closed");
   }
 
-  // The innermost block around position p, or -1.
-  int block_at(size_t p) const {
-    int found = -1;
-    for (size_t i = 0; i < blocks_.size(); ++i)
-      if (blocks_[i].open < p && p < blocks_[i].close) found = static_cast<int>(i);
-    return found;
+  // The innermost block around position p (no brace itself), or -1.
+  long block_at(size_t p) {
+    read_braces(p);
+    return open_.empty() ? -1 : static_cast<long>(open_.back().block);
+  }
+
+  // A conditional or a choice at `at` whose branches are the separators of
+  // its block after `after`.
+  void branch(size_t at, size_t after, int needed, const std::string& what) {
+    const long block = block_at(at);
+    read_braces(after + 1);
+    branches_.push_back({at, needed, what, block, block < 0 ? 0 : separators_[block]});
   }
 
   void check_branches() {
     for (const BranchUse& use : branches_) {
-      const int b = block_at(use.at);
-      if (b < 0) {
+      if (use.block < 0) {
         error(use.at, use.what + " must stand inside a { } block with its branches");
         continue;
       }
-      const auto& s = blocks_[b].separators;
-      const int have = static_cast<int>(std::count_if(s.begin(), s.end(), [&](size_t p) { return p > use.after; }));
+      const int have = static_cast<int>(separators_[use.block] - use.separators_before);
       if (have < use.needed)
         error(use.at, use.what + " needs " + std::to_string(use.needed) + " '/' separator" +
                           (use.needed == 1 ? "" : "s") + " in its block, found " + std::to_string(have));
@@ -324,7 +411,7 @@ class Linter {
         error(at, "CG_COPY " + std::to_string(n) + " is no transition (0, 3, 10-14, 20-24)");
     } else if (name == "FLAG_COPY" || name == "FLAG_COUNT" || name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") {
       flag(v[0]);
-      if (name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") branches_.push_back({at, at, 1, name});
+      if (name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") branch(at, at, 1, name);
     } else if (name == "LOAD_BACK_CG") {
       frame(v[1]);
     } else if (name == "LOAD_CHAR1_CG" || name == "LOAD_CHAR2_CG") {
@@ -376,7 +463,7 @@ class Linter {
       if (comma < end) error(comma, "',' in a choice (a save could not read it back)");
       p = end;
     }
-    branches_.push_back({start, p, n, "SELECT " + std::to_string(n)});
+    branch(start, p, n, "SELECT " + std::to_string(n));
     return p;
   }
 
@@ -422,7 +509,7 @@ class Linter {
     } else if (name.size() + 4 >= script_file_name_size) {
       error(start, "the FILE_JUMP name is longer than " + std::to_string(script_file_name_size - 5) + " bytes");
     } else if (!exists_(name + ".kvo")) {
-      error(start, "FILE_JUMP target " + name + ".kvo is not in the folder");
+      error(start, "FILE_JUMP target " + cp932_to_utf8(name) + ".kvo is not in the folder");
     }
     return semicolon + 1;
   }
@@ -552,21 +639,43 @@ class Linter {
   }
 };
 
-// Line and column (1-based, columns in characters) of a CP932 position.
-void cp932_position(const std::string& text, size_t offset, int* line, int* column) {
-  *line = 1;
-  *column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    if (c == '\n') {
-      ++*line;
-      *column = 1;
-      continue;
+// Line and column (1-based, columns in characters) of CP932 positions. It
+// reads on from the character where the last position asked for stood, so
+// positions asked in the order of the text read it once.
+class Cp932Position {
+ public:
+  explicit Cp932Position(const std::string& text) : text_(text) {}
+
+  void find(size_t offset, int* line, int* column) {
+    if (offset < read_) {  // an earlier position: from the start
+      read_ = 0;
+      line_ = 1;
+      column_ = 1;
     }
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < offset) ++i;
-    ++*column;
+    while (read_ < offset && read_ < text_.size()) {
+      const uint8_t c = static_cast<uint8_t>(text_[read_]);
+      if (c == '\n') {
+        ++line_;
+        column_ = 1;
+        ++read_;
+        continue;
+      }
+      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        if (read_ + 1 >= offset) break;  // offset is this character's second byte
+        ++read_;
+      }
+      ++read_;
+      ++column_;
+    }
+    *line = line_;
+    *column = read_ < offset && read_ < text_.size() ? column_ + 1 : column_;
   }
-}
+
+ private:
+  const std::string& text_;
+  size_t read_ = 0;  // the start of a character (or the end of the text)
+  int line_ = 1, column_ = 1;
+};
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -590,9 +699,10 @@ std::vector<std::string> lint_text(const std::string& name, const std::string& c
     return {problem.substr(0, colon) + ": error: " + problem.substr(colon + 2)};
   }
   std::vector<std::string> lines;
+  Cp932Position position(cp932);
   for (const LintMessage& m : lint_script(cp932, exists)) {
     int line, column;
-    cp932_position(cp932, m.offset, &line, &column);
+    position.find(m.offset, &line, &column);
     lines.push_back(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                     (m.error ? "error: " : "warning: ") + m.text);
   }
@@ -614,13 +724,32 @@ int kvo_lint_main(const std::vector<std::string>& args) {
       continue;
     }
     const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    // A jump target is there as a built file, or as a source of the same name.
+    // A jump target is there as a built file, or as a source of the same name
+    // beside it; both are looked up as the engine opens its scripts.
     const FileCheck exists = [&](const std::string& file) {
+      char found[4096];
+      if (plat_game_file_path(folder.c_str(), file.c_str(), found, sizeof found)) return true;
+      size_t leaf = 0;  // where the last part of the CP932 name starts
+      for (size_t i = 0; i < file.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(file[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ++i;
+        else if (c == '/' || c == '\\') leaf = i + 1;
+      }
+      const std::string stem = ends_with(file, ".kvo") ? file.substr(0, file.size() - 4) : file;
+      std::string dir = folder.string();
+      if (leaf > 0) {
+        if (!plat_game_file_path(folder.c_str(), file.substr(0, leaf - 1).c_str(), found, sizeof found)) return false;
+        dir = found;
+      }
+      const std::string leaf_stem = stem.substr(std::min(leaf, stem.size()));
       std::error_code ec;
-      if (fs::exists(folder / file, ec)) return true;
-      const std::string stem = fs::path(file).stem().string();
-      for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().stem().string() == stem) return true;
+      for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string s = entry.path().stem().string();
+        if ((s == leaf_stem || s == cp932_to_utf8(leaf_stem)) && entry.is_regular_file(ec) &&
+            plat_game_file_path(folder.c_str(), (stem + entry.path().extension().string()).c_str(), found,
+                                sizeof found))
+          return true;
+      }
       return false;
     };
     for (const std::string& line : lint_text(path, content, ends_with(path, ".kvo"), exists)) {
