@@ -1,10 +1,20 @@
 // The game's real window on a private X server, driven as a player would
 // drive it: xdotool for input, xwininfo/xprop for the window's state.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,4 +431,65 @@ TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack
   EXPECT_EQ(client.width, 800);
   EXPECT_EQ(client.height, 600);
   EXPECT_TRUE(copy->running());
+}
+
+// Anyone may bind the abstract socket name the guard used to be; that no
+// longer keeps the game from starting.
+TEST_F(DesktopWindow, TheOldSocketNameHeldElsewhereDoesNotBlockTheGame) {
+  ASSERT_TRUE(copy->ended_by(SIGTERM, 5000));
+  ASSERT_TRUE(x.window_gone(title, 5000));
+  const int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(squatter, 0);
+  const std::string name = std::string(title) + "@" + x.display();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), size), 0);
+  GameProcess next(x, game);
+  EXPECT_NE(x.find_window(title, 10000), 0u);
+  EXPECT_TRUE(x.window_gone(double_start_caption, 0));
+  EXPECT_TRUE(next.running());
+  close(squatter);
+}
+
+// The guard is a lock on a file of the user's alone in the runtime
+// directory, named for the display and held while the game runs. A runtime
+// directory others may write to is not used.
+TEST_F(DesktopWindow, TheGuardIsAPrivateLockFileInTheRuntimeDirectory) {
+  ASSERT_TRUE(copy->ended_by(SIGTERM, 5000));
+  ASSERT_TRUE(x.window_gone(title, 5000));
+  struct Case {
+    mode_t directory_mode;
+    bool used;
+  };
+  for (const Case& c : {Case{0700, true}, Case{0777, false}}) {
+    SCOPED_TRACE(c.directory_mode);
+    GameFolder runtime;
+    ASSERT_EQ(chmod(runtime.path().c_str(), c.directory_mode), 0);
+    GameProcess next(x, game, {{"XDG_RUNTIME_DIR", runtime.path()}});
+    ASSERT_NE(x.find_window(title, 10000), 0u);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime.path())) files.push_back(entry.path());
+    if (!c.used) {
+      EXPECT_TRUE(files.empty());
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_NE(std::filesystem::path(files[0]).filename().string().find(x.display()), std::string::npos) << files[0];
+      struct stat info;
+      ASSERT_EQ(lstat(files[0].c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+      EXPECT_EQ(info.st_uid, geteuid());
+      const int fd = open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "the running game holds the lock";
+      EXPECT_EQ(errno, EWOULDBLOCK);
+      next.kill_hard();
+      EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock goes with the game";
+      close(fd);
+    }
+    next.kill_hard();
+    ASSERT_TRUE(x.window_gone(title, 5000));
+  }
 }

@@ -147,7 +147,8 @@ bool XSession::window_gone(const std::string& name, int timeout_ms) const {
   }
 }
 
-GameProcess::GameProcess(const XSession& x, const GameFolder& game) {
+GameProcess::GameProcess(const XSession& x, const GameFolder& game,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
   const std::string display = x.display();
   pid_ = fork();
   if (pid_ != 0) return;
@@ -159,6 +160,7 @@ GameProcess::GameProcess(const XSession& x, const GameFolder& game) {
   setenv("LC_ALL", "C.UTF-8", 1);
   // In sanitizer builds: leaks of system libraries are not the game's.
   setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VELMORA_SOURCE_DIR "/tests/support/desktop-lsan.supp", 1);
+  for (const auto& [variable, value] : environment) setenv(variable.c_str(), value.c_str(), 1);
 #ifdef VELMORA_GAME
   execl(VELMORA_GAME, VELMORA_GAME, static_cast<char*>(nullptr));
 #endif

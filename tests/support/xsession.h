@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class GameFolder;
 
@@ -44,7 +46,9 @@ class XSession {
 // A copy of the game started in a game folder on an X session.
 class GameProcess {
  public:
-  GameProcess(const XSession& x, const GameFolder& game);
+  // `environment`: variables set for the copy on top of the test's own.
+  GameProcess(const XSession& x, const GameFolder& game,
+              const std::vector<std::pair<std::string, std::string>>& environment = {});
   // Kills the copy if it still runs.
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;

@@ -1,9 +1,10 @@
 // Desktop backend: message boxes, pointer, clock, display modes, guard.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -175,13 +176,41 @@ std::string session_name() {
   return name;
 }
 
+// The directory at `path` if it is a real directory of this user that no
+// one else can write to, else -1.
+int open_private_directory(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The directory the guard's lock file goes in: the user's runtime
+// directory, else /tmp/velmora-UID, made for the purpose; -1 if neither is
+// private.
+int guard_directory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    const int fd = open_private_directory(runtime);
+    if (fd >= 0) return fd;
+  }
+  const std::string own = "/tmp/velmora-" + std::to_string(geteuid());
+  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  return open_private_directory(own);
+}
+
 // The window system's message boxes run in a forked copy of the process.
-// It must not hold the guard's name, and it goes when the game goes.
-int guard_socket = -1;
+// It must not keep the guard's lock, and it goes when the game goes.
+int guard_lock = -1;
 pid_t game_process;
 
 void in_forked_child() {
-  if (guard_socket >= 0) close(guard_socket);
+  if (guard_lock >= 0) close(guard_lock);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != game_process) _exit(0);  // the game went before the line above
 }
@@ -189,24 +218,26 @@ void in_forked_child() {
 }  // namespace
 
 int plat_create_instance_guard(const char* name) {
-  // An abstract socket name: it belongs to the process and vanishes with
-  // it however it ends, and no file is left behind.
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  // A lock on a file in a directory only this user can write to: no other
+  // account can take it, and the kernel lets it go with the process however
+  // it ends. The file itself stays.
+  const int directory = guard_directory();
+  if (directory < 0) return 0;
+  std::string file = name;
   const std::string session = session_name();
-  const std::string full = session.empty() ? std::string(name) : std::string(name) + "@" + session;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const size_t length = std::min(full.size(), sizeof address.sun_path - 1);
-  std::memcpy(address.sun_path + 1, full.data(), length);
-  const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) {
-    guard_socket = fd;  // kept open for the process's life
+  if (!session.empty()) file += "@" + session;
+  std::replace(file.begin(), file.end(), '/', '_');  // a Wayland display may be a path
+  file += ".lock";
+  const int fd = openat(directory, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  close(directory);
+  if (fd < 0) return 0;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    guard_lock = fd;  // kept open for the process's life
     game_process = getpid();
     pthread_atfork(nullptr, nullptr, in_forked_child);
     return 0;
   }
   const int error = errno;
   close(fd);
-  return error == EADDRINUSE ? 1 : 0;
+  return error == EWOULDBLOCK ? 1 : 0;
 }
