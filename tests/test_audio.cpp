@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/state.h"
 #include "graphics/archive.h"
 #include "graphics/scene.h"
+#include "platform/common/wave.h"
 #include "platform/platform.h"
 #include "support/audio_fixture.h"
 #include "support/fixture.h"
@@ -238,6 +241,58 @@ TEST_F(AudioInProcess, EntryBoundsComeFromTheFileNotTheIndex) {
       EXPECT_EQ(written.substr(0, 100), std::string(100, 'x'));
     }
     EXPECT_NE(playing(), "playing");
+  }
+}
+
+// A RIFF/WAVE image built here: a "fmt " chunk of tag, channels, rate, bits,
+// frame and byte rate, then a data chunk of data_bytes zeros (before the fmt
+// chunk when data_first); a 3-byte LIST chunk and its pad byte go first.
+std::string wave_of(int tag, int channels, uint32_t rate, int bits, int frame, uint32_t byte_rate, uint32_t data_bytes,
+                    bool data_first = false) {
+  auto u16 = [](uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  auto u32 = [&](uint32_t v) { return u16(v) + u16(v >> 16); };
+  const std::string format =
+      "fmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) + u32(byte_rate) + u16(frame) + u16(bits);
+  const std::string data = "data" + u32(data_bytes) + std::string(data_bytes, '\0');
+  const std::string body =
+      "WAVE" + ("LIST" + u32(3) + std::string("abc\0", 4)) + (data_first ? data + format : format + data);
+  return "RIFF" + u32(static_cast<uint32_t>(body.size())) + body;
+}
+
+// Both players take exactly the RIFF/WAVE images with PCM samples: the
+// headless one here, the desktop one in the desktop tests, through the same
+// check.
+TEST(Sound, OnlyPcmWaveImagesPlay) {
+  const struct {
+    const char* name;
+    std::string image;
+    long long ms;
+  } cases[] = {
+      {"pcm 16 bits", fixture_sound(1), 500},
+      {"pcm 8 bits", sox_sound("-e unsigned -b 8", "wav"), 200},
+      {"pcm built here", wave_of(1, 2, 8000, 16, 4, 32000, 3200), 100},
+      {"data chunk cut by the image's end", wave_of(1, 2, 8000, 16, 4, 32000, 3200).substr(0, 56 + 1920), 60},
+      {"flac", sox_sound("", "flac"), -1},
+      {"float samples", sox_sound("-e floating-point -b 32", "wav"), -1},
+      {"ima adpcm", sox_sound("-e ima-adpcm", "wav"), -1},
+      {"a-law", sox_sound("-e a-law", "wav"), -1},
+      {"format tag 3 built here", wave_of(3, 1, 8000, 32, 4, 32000, 400), -1},
+      {"12 bits", wave_of(1, 1, 8000, 12, 2, 16000, 400), -1},
+      {"no channels", wave_of(1, 0, 8000, 16, 0, 0, 400), -1},
+      {"frame not channels x bits", wave_of(1, 2, 8000, 16, 2, 16000, 400), -1},
+      {"byte rate not rate x frame", wave_of(1, 1, 8000, 16, 2, 8000, 400), -1},
+      {"data before fmt", wave_of(1, 1, 8000, 16, 2, 16000, 400, true), -1},
+      {"data shorter than a frame", wave_of(1, 2, 8000, 16, 4, 32000, 3), -1},
+      {"no data chunk", wave_of(1, 1, 8000, 16, 2, 16000, 400).substr(0, 12 + 12 + 24), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.image.empty());
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(c.image.data());
+    EXPECT_EQ(pcm_wave_ms(image, c.image.size()), c.ms);
+    EXPECT_EQ(is_pcm_wave(image, c.image.size()), c.ms >= 0 ? 1 : 0);
+    EXPECT_EQ(plat_play_sound(image, c.image.size()), c.ms >= 0 ? 1 : 0);
+    plat_stop_sound();
   }
 }
 

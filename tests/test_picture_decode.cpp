@@ -113,6 +113,7 @@ TEST(PictureDecode, MatchesImageMagick) {
       {"jpeg greyscale", "small", "-colorspace Gray JPEG:", "", nullptr, 0},
       {"gif", "small", "GIF:", "", nullptr, 0},
       {"gif interlaced", "small", "-interlace Line GIF:", "", nullptr, 0},
+      {"gif 87a", "small", "GIF87:", "", nullptr, 0},
       {"png", "small", "PNG24:", "", nullptr, 0},
       {"png with alpha", "small", alpha + "PNG32:", "", nullptr, 0},
       {"icon", "small", "ICO:", "", nullptr, 0},
@@ -234,6 +235,27 @@ TEST(PictureDecode, FailureLeavesThePictureAsItWas) {
     EXPECT_EQ(plat_decode_picture(reinterpret_cast<const uint8_t*>(d.data()), d.size(), staging_surface), 0);
   EXPECT_EQ(staging_pixels[0], 0x33);
   EXPECT_EQ(staging_pixels[pixel_bytes - 1], 0x33);
+}
+
+// Pictures of formats that SDL2_image reads but an entry may not hold: each
+// is a sound picture, as ImageMagick reads it back, and is still refused.
+TEST(PictureDecode, OtherFormatsAreRefused) {
+  GameFolder game;
+  const std::string dir = game.path() + "/";
+  ASSERT_TRUE(magick("-seed 5 -size 40x30 plasma:fractal '" + dir + "source.png'"));
+  const char* formats[] = {"TIFF", "WEBP", "PCX", "XPM", "TGA"};
+  ensure_surfaces();
+  for (const char* format : formats) {
+    SCOPED_TRACE(format);
+    const std::string name = std::string("picture.") + format;
+    if (!magick("'" + dir + "source.png' " + format + ":'" + dir + name + "'"))
+      GTEST_SKIP() << "ImageMagick cannot write " << format;
+    ASSERT_FALSE(magick_read(dir + name).rgb.empty());
+    const std::string bytes = game.read(name);
+    std::memset(staging_pixels, 0x33, pixel_bytes);
+    EXPECT_EQ(plat_decode_picture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), staging_surface), 0);
+    EXPECT_EQ(pixel_at(staging_pixels, 0, 0), 0x333333u);
+  }
 }
 
 }  // namespace

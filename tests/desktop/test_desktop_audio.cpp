@@ -110,4 +110,35 @@ TEST_F(DesktopAudio, WithoutASoundDeviceTheGameRunsSilently) {
       ::testing::ExitedWithCode(0), "music 1 sound 1");
 }
 
+// Plays each of these sounds, which the mixer would all decode, and tells on
+// stderr whether it played.
+void play_each_sound() {
+  const struct {
+    const char* name;
+    std::string image;
+  } cases[] = {
+      {"pcm", fixture_sound(1)},
+      {"flac", sox_sound("", "flac")},
+      {"float", sox_sound("-e floating-point -b 32", "wav")},
+      {"adpcm", sox_sound("-e ima-adpcm", "wav")},
+  };
+  for (const auto& c : cases) {
+    const int played = plat_play_sound(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size());
+    std::fprintf(stderr, "%s %d %d, ", c.name, played, Mix_Playing(0));
+  }
+}
+
+// Only the PCM WAVE reaches the mixer, as only it plays on the headless
+// backend.
+TEST_F(DesktopAudio, OnlyAPcmWaveSoundPlays) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        play_each_sound();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "pcm 1 1, flac 0 0, float 0 0, adpcm 0 0, ");
+}
+
 }  // namespace

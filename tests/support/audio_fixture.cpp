@@ -56,3 +56,11 @@ void write_audio_archives(const GameFolder& game) {
   game.file("00.kvo", music);
   game.file("01.kvo", sounds);
 }
+
+std::string sox_sound(const std::string& options, const std::string& type) {
+  GameFolder work;
+  const std::string command = "cd '" + work.path() + "' && sox -q -n -r 22050 -c 1 " + options + " sound." + type +
+                              " synth 0.2 sine 1000 vol 0.5";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return work.read("sound." + type);
+}

@@ -13,6 +13,10 @@ std::string make_mp3(double seconds, int tone_hz, int sample_rate, int channels,
 // The bytes of a 16-bit mono WAVE file at 22050 Hz holding a sine tone.
 std::string make_wav(double seconds, int tone_hz);
 
+// 200 ms of a 1000 Hz tone at 22050 Hz mono, written by sox with its
+// encoding options (-e, -b, ...) to a file of the given type (wav, flac).
+std::string sox_sound(const std::string& options, const std::string& type);
+
 // The fixture pieces of archive 0, by key, in slot order: key 0 (the piece
 // played when music stops) 300 ms of 880 Hz, key 3 1000 ms of 440 Hz, key 7
 // 500 ms of 660 Hz; all 44100 Hz stereo.

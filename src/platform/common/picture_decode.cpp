@@ -63,11 +63,31 @@ bool png_chunks_fit(const uint8_t* data, size_t size) {
   return false;
 }
 
+using Loader = SDL_Surface* (*)(SDL_RWops*);
+
+bool starts_with(const uint8_t* data, size_t size, const char* magic, size_t length) {
+  return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// The loader of the one format the first bytes name, or none. IMG_Load_RW
+// would try every decoder SDL2_image was built with (TIFF, WebP, SVG, XPM,
+// PCX and more); a game folder reaches only these five.
+Loader loader_for(const uint8_t* data, size_t size) {
+  if (starts_with(data, size, "BM", 2)) return IMG_LoadBMP_RW;
+  if (starts_with(data, size, "\xFF\xD8\xFF", 3)) return IMG_LoadJPG_RW;
+  if (starts_with(data, size, "GIF87a", 6) || starts_with(data, size, "GIF89a", 6)) return IMG_LoadGIF_RW;
+  if (starts_with(data, size, "\x89PNG\r\n\x1A\n", 8)) return IMG_LoadPNG_RW;
+  if (starts_with(data, size, "\0\0\1\0", 4)) return IMG_LoadICO_RW;
+  return nullptr;
+}
+
 SDL_Surface* decode(const uint8_t* data, size_t size) {
-  if (!png_chunks_fit(data, size)) return nullptr;
+  const Loader load = loader_for(data, size);
+  if (!load || !png_chunks_fit(data, size)) return nullptr;
   SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!stream) return nullptr;
-  SDL_Surface* decoded = IMG_Load_RW(stream, 1);
+  SDL_Surface* decoded = load(stream);
+  SDL_RWclose(stream);
   if (!decoded) return nullptr;
   SDL_SetColorKey(decoded, SDL_FALSE, 0);
   SDL_SetSurfaceBlendMode(decoded, SDL_BLENDMODE_NONE);

@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 
 #include "platform/common/media_device.h"
+#include "platform/common/wave.h"
 #include "platform/platform.h"
 
 namespace {
@@ -74,11 +75,13 @@ int plat_media_command(const char* command, char* reply, size_t reply_size, Wind
 }
 
 // The mixer converts the image into a chunk of its own, so the caller's
-// image is not read after this returns.
+// image is not read after this returns. Only a PCM WAVE reaches the mixer:
+// Mix_LoadWAV_RW would also hand FLAC, Vorbis, Opus and modules to their
+// decoders, which the headless player does not read either.
 int plat_play_sound(const uint8_t* image, size_t size) {
   if (!ensure_audio()) return 0;
   drop_sound();
-  if (!image || size == 0 || size > 0x7FFFFFFF) return 0;
+  if (!image || size > 0x7FFFFFFF || !is_pcm_wave(image, size)) return 0;
   sound = Mix_LoadWAV_RW(SDL_RWFromConstMem(image, static_cast<int>(size)), 1);
   if (!sound) return 0;
   if (Mix_PlayChannel(sound_channel, sound, 0) < 0) {

@@ -12,6 +12,7 @@
 #include "platform/common/json.h"
 #include "platform/common/media_device.h"
 #include "platform/common/mp3_length.h"
+#include "platform/common/wave.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -52,33 +53,6 @@ const uint8_t* sound_image;
 size_t sound_size;
 uint64_t sound_ends;
 
-uint32_t little_endian(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
-// The length in milliseconds of a WAVE file image, or -1 if it is none.
-long long wave_ms(const uint8_t* image, size_t size) {
-  if (!image || size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) return -1;
-  uint32_t byte_rate = 0;
-  size_t at = 12;
-  while (at + 8 <= size) {
-    const uint32_t chunk = little_endian(image + at + 4, 4);
-    const size_t body = at + 8;
-    if (std::memcmp(image + at, "fmt ", 4) == 0 && chunk >= 16 && body + 16 <= size) {
-      byte_rate = little_endian(image + body + 8, 4);
-    } else if (std::memcmp(image + at, "data", 4) == 0) {
-      if (byte_rate == 0) return -1;
-      const size_t data = chunk < size - body ? chunk : size - body;
-      return static_cast<long long>((static_cast<uint64_t>(data) * 1000 + byte_rate - 1) / byte_rate);
-    }
-    if (chunk > size - body) break;
-    at = body + chunk + (chunk & 1);
-  }
-  return -1;
-}
-
 // Ends the sound that plays. The rest of its samples are read first, as a
 // real player would have done by then; returns whether one was playing.
 bool end_sound() {
@@ -109,7 +83,7 @@ int plat_media_command(const char* command, char* reply, size_t reply_size, Wind
 
 int plat_play_sound(const uint8_t* image, size_t size) {
   end_sound();
-  const long long ms = wave_ms(image, size);
+  const long long ms = pcm_wave_ms(image, size);
   if (ms >= 0) {
     sound_image = image;
     sound_size = size;
