@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/state.h"
+#include "engine_setup.h"
 #include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
@@ -17,24 +18,10 @@
 namespace {
 
 constexpr int fuzz_archive = 50;
-char folder[] = "/tmp/velmora-fuzz-XXXXXX";
-
-// The engine reads archives from the current directory, and libFuzzer
-// writes its corpus relative to its own: each input runs in the folder.
-struct InFolder {
-  int previous = ::open(".", O_RDONLY | O_DIRECTORY);
-  InFolder() {
-    if (previous < 0 || ::chdir(folder) != 0) std::abort();
-  }
-  ~InFolder() {
-    if (::fchdir(previous) != 0) std::abort();
-    ::close(previous);
-  }
-};
 
 bool set_up() {
-  if (!::mkdtemp(folder)) std::abort();
-  InFolder in;
+  make_scratch_folder();
+  InScratchFolder in;
   headless_configure(headless_default_config());
   start_up();
   return true;
@@ -45,7 +32,7 @@ bool set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = set_up();
   (void)ready;
-  InFolder in;
+  InScratchFolder in;
   // The bytes as an index area of any length.
   int32_t keys[archive_slot_count], offsets[archive_slot_count], sizes[archive_slot_count];
   const int n = scan_archive_index(data, size, keys, offsets, sizes);
