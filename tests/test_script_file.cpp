@@ -1,5 +1,6 @@
 // Script files: scrambling, loading and FILE_JUMP.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -163,6 +164,29 @@ TEST(ScriptFileReplay, FileJumpReachesUtf8NamesInSubFolders) {
   const std::vector<long long> flags = json_int_array(state, "game_flags");
   ASSERT_GT(flags.size(), 7u);
   EXPECT_EQ(flags[7], 3);
+}
+
+// A FIFO in a game's place is read as a missing file: nothing waits for a
+// writer that never comes. Flag 1 shows how far the first script got.
+TEST(ScriptFileReplay, FifosReadAsMissingFiles) {
+  const struct {
+    const char* fifo;
+    const char* script;  // s_00 (none when the FIFO stands in its place)
+    int flag;
+  } cases[] = {
+      {"s_00.kvo", nullptr, 0},
+      {"next.kvo", "#FLAG_COPY 1 1\r\n#FILE_JUMP next;\r\n", 1},
+      {"11.kvo", "#LOAD_BACK_CG 1 1\r\n#FLAG_COPY 1 2\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    GameFolder game;
+    if (c.script) game.script("s_00.kvo", c.script);
+    ASSERT_EQ(::mkfifo((game.path() + "/" + c.fifo).c_str(), 0644), 0);
+    const ReplayOutcome r = run_replay(game, "run 100\nstate s.json\n", "--timeout 10000");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_EQ(json_int_array(r.output("s.json"), "game_flags").at(1), c.flag);
+  }
 }
 
 TEST(KvoScript, BuildWritesCrlfCp932AndDumpReadsItBack) {

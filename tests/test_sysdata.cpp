@@ -1,6 +1,7 @@
 // The system-data file SYS.kvo: SYS_LOAD with and without it, SYS_SAVE and
 // shut-down writing it, and kvo sys.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,9 +28,12 @@ std::string fields(const std::string& settings, int slot) {
   return text + std::to_string(slot) + ",";
 }
 
+// What stands at SYS.kvo.
+enum SysFile { no_file, plain_file, a_directory, a_fifo };
+
 struct LoadCase {
   const char* name;
-  bool file;
+  SysFile file;
   std::string text;  // plain; scrambled into SYS.kvo
   int text_speed, effects_off, software_fade, fullscreen_active, newest_save_slot;
   std::vector<std::pair<int, int>> flags;  // game_flags entries after the load
@@ -37,10 +41,20 @@ struct LoadCase {
 
 TEST(SysData, LoadAppliesTheFileOrTheDefaults) {
   const LoadCase cases[] = {
-      {"no file: the defaults, and full screen", false, "", 20, 0, 0, 1, 0, {{201, 3}, {202, 1}, {203, 0}, {204, 0}}},
-      {"every setting", true, fields("1,2,1,1,", 7), 99, 0, 1, 0, 7, {{201, 1}, {202, 2}, {203, 1}, {204, 1}}},
+      {"no file: the defaults, and full screen", no_file, "", 20, 0, 0, 1, 0, {{201, 3}, {202, 1}, {203, 0}, {204, 0}}},
+      {"a directory reads as no file", a_directory, "", 20, 0, 0, 1, 0, {{201, 3}, {202, 1}, {203, 0}, {204, 0}}},
+      {"a FIFO reads as no file, without waiting for a writer",
+       a_fifo,
+       "",
+       20,
+       0,
+       0,
+       1,
+       0,
+       {{201, 3}, {202, 1}, {203, 0}, {204, 0}}},
+      {"every setting", plain_file, fields("1,2,1,1,", 7), 99, 0, 1, 0, 7, {{201, 1}, {202, 2}, {203, 1}, {204, 1}}},
       {"spaces and line ends between the fields",
-       true,
+       plain_file,
        fields(" 4 ,\r\n3,\t0,  1,\r\n", 2),
        35,
        1,
@@ -49,7 +63,7 @@ TEST(SysData, LoadAppliesTheFileOrTheDefaults) {
        2,
        {{201, 4}, {202, 3}, {204, 1}}},
       {"values outside the choices change nothing",
-       true,
+       plain_file,
        fields("9,-1,0,1,", 0),
        20,
        0,
@@ -58,7 +72,7 @@ TEST(SysData, LoadAppliesTheFileOrTheDefaults) {
        0,
        {{201, 9}, {202, -1}}},
       {"a field of more than 9 characters is read from its first 9",
-       true,
+       plain_file,
        fields("2,1,0,1,1234567890123,", 0),
        5,
        0,
@@ -66,13 +80,20 @@ TEST(SysData, LoadAppliesTheFileOrTheDefaults) {
        0,
        0,
        {{205, 123456789}}},
-      {"a file that ends early leaves the rest as it was", true, "2,3,", 5, 1, 0, 1, 0, {{201, 2}, {202, 3}}},
+      {"a file that ends early leaves the rest as it was", plain_file, "2,3,", 5, 1, 0, 1, 0, {{201, 2}, {202, 3}}},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
     GameFolder game;
     game.script("s_00.kvo", "#SYS_LOAD\r\n#WAIT 100000\r\n");
-    if (c.file) game.file("SYS.kvo", scrambled(c.text));
+    const std::string path = game.path() + "/SYS.kvo";
+    if (c.file == plain_file) game.file("SYS.kvo", scrambled(c.text));
+    if (c.file == a_directory) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    }
+    if (c.file == a_fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
     const ReplayOutcome r = run_replay(game, "run 50\nstate s.json\n", "--desktop 1920x1080@60");
     ASSERT_EQ(r.exit_code, 0) << r.error_output;
     const std::string s = r.output("s.json");

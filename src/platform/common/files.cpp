@@ -95,8 +95,20 @@ int plat_file_open(const char* name, int mode) {
   int slot = 0;
   while (slot < open_file_capacity && open_used[slot]) ++slot;
   if (slot == open_file_capacity || std::strlen(name) >= sizeof open_names[0]) return -1;
-  const int fd =
-      mode == file_write ? ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : ::open(name, O_RDONLY | O_CLOEXEC);
+  int fd;
+  if (mode == file_write) {
+    fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  } else {
+    // Only a regular file is read (a symlink to one is followed): a FIFO
+    // would block the open for ever, and a directory would read as empty.
+    // Without O_NONBLOCK opening a FIFO waits for a writer.
+    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) return -1;
   open_used[slot] = true;
   open_fds[slot] = fd;
