@@ -77,6 +77,40 @@ TEST(Music, PieceLoopsAndBgmPlayOfThePlayingPieceRestartsIt) {
   EXPECT_EQ(json_number(state, "requested_bgm"), 3);
 }
 
+// --quiet-keep-alive drops only the status queries that repeat the media
+// line before them; every other line stays, in its order.
+TEST(Music, AQuietLogLeavesOutOnlyRepeatedStatusQueries) {
+  GameFolder game;
+  write_audio_archives(game);
+  game.script("s_00.kvo", "#BGM_PLAY 3\r\n#WAIT 300\r\n#BGM_STOP\r\nhello\r\n#A\r\n");
+  const ReplayOutcome full = run_replay(game, "run 2500\n"),
+                      quiet = run_replay(game, "run 2500\n", "--quiet-keep-alive");
+  ASSERT_EQ(full.exit_code, 0) << full.error_output;
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.error_output;
+  const auto without_status = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+      if (json_text(line, "command") != "status mp3 mode") out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> full_media = full.events("media"), quiet_media = quiet.events("media");
+  EXPECT_EQ(without_status(quiet_media), without_status(full_media));
+  EXPECT_GE(full_media.size(), 2000u);
+  EXPECT_LT(quiet_media.size() * 20, full_media.size());
+  // What stays of the queries: each one that tells something new.
+  std::string previous;
+  size_t status_lines = 0;
+  for (const std::string& line : quiet_media) {
+    const std::string fields = line.substr(line.find("\"command\""));
+    if (json_text(line, "command") == "status mp3 mode") {
+      ++status_lines;
+      EXPECT_NE(fields, previous) << line;
+    }
+    previous = fields;
+  }
+  EXPECT_GE(status_lines, 3u);
+}
+
 TEST(Music, APieceThatEndsDuringWaitRestartsAfterIt) {
   const ReplayOutcome r = run_game("#BGM_PLAY 7\r\n#WAIT 1200\r\nhello\r\n#A\r\n", "run 1500\n");
   const std::vector<long long> opens = media_times(r, open_line);

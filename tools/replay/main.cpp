@@ -21,7 +21,8 @@ namespace {
 
 const char usage[] =
     "usage: velmora-replay [--game DIR] [--events FILE] [--out DIR] [--desktop WxH@HZ]\n"
-    "                      [--modes LIST] [--another-instance] [--timeout MS]\n";
+    "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
+    "                      [--quiet-keep-alive]\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       modes_given = true;
     } else if (a == "--another-instance") {
       config.another_instance = true;
+    } else if (a == "--quiet-keep-alive") {
+      config.quiet_keep_alive = true;
     } else if (a == "--timeout") {
       char* end = nullptr;
       if (!value(&v)) return fail("--timeout needs MS");

@@ -368,3 +368,5 @@ int plat_change_display_settings(const DisplayMode* mode, uint32_t flags) {
 // ------------------------------------------------------------------ guard
 
 int plat_create_instance_guard(const char*) { return config.another_instance ? 1 : 0; }
+
+bool headless_quiet_keep_alive() { return config.quiet_keep_alive; }

@@ -12,7 +12,10 @@ struct HeadlessConfig {
   DisplayMode desktop;             // the desktop's mode
   std::vector<DisplayMode> modes;  // the modes the display offers
   bool another_instance = false;   // the guard finds another copy
-  std::string log_path;            // log.jsonl; empty: no log
+  // The log leaves out a status query of the music device that repeats the
+  // media line before it (command, reply and result).
+  bool quiet_keep_alive = false;
+  std::string log_path;  // log.jsonl; empty: no log
 };
 
 // Sets up the virtual desktop. Call before the program starts.
@@ -49,6 +52,7 @@ HeadlessWindowInfo headless_window_info();
 void headless_log(const char* event, const std::string& fields);
 // Whether a log is written (builders of log lines may skip their work).
 bool headless_logging();
+bool headless_quiet_keep_alive();
 // Writes out and closes the log.
 void headless_close_log();
 

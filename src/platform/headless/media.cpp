@@ -75,9 +75,16 @@ int plat_media_command(const char* command, char* reply, size_t reply_size, Wind
     std::strncpy(reply, answer, reply_size - 1);
     reply[reply_size - 1] = 0;
   }
-  if (headless_logging())
-    headless_log("media", "\"command\": " + json_string(command) + ", \"reply\": " + json_string(answer) +
-                              ", \"ok\": " + (error == media_ok ? "true" : "false"));
+  if (headless_logging()) {
+    std::string fields = "\"command\": " + json_string(command) + ", \"reply\": " + json_string(answer) +
+                         ", \"ok\": " + (error == media_ok ? "true" : "false");
+    // The media line logged last, so that a quiet log can leave out the
+    // keep-alive's queries that only repeat it.
+    static std::string last_fields;
+    const bool repeat = fields == last_fields && std::strcmp(command, "status mp3 mode") == 0;
+    if (!(repeat && headless_quiet_keep_alive())) headless_log("media", fields);
+    last_fields = std::move(fields);
+  }
   return error;
 }
 
