@@ -10,6 +10,7 @@
 
 #include "graphics/blend.h"
 #include "graphics/surfaces.h"
+#include "timing.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ const Buffers& buffers() {
     noise(n.loaded, 3);
     for (PixelBuffer& picture : n.pictures) picture = alloc_pixel_buffer();
     // The yardstick for runs that filter BM_MemcpyFrame out.
-    const auto t0 = clock_type::now();
-    for (int round = 0; round < 500; ++round) {
-      std::memcpy(n.copy, n.scene, pixel_bytes);
-      benchmark::ClobberMemory();
-    }
-    memcpy_ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count() / 500;
+    memcpy_ns = frame_memcpy_ns(n.copy, n.scene);
     return n;
   }();
   return b;
@@ -78,13 +74,7 @@ const Buffers& buffers() {
 template <typename Body>
 double measured(benchmark::State& state, Body body) {
   buffers();
-  const auto t0 = clock_type::now();
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
-  return ns / static_cast<double>(state.iterations());
+  return ns_per_iteration(state, body);
 }
 
 // Picture k as loaded: the loaded noise turned by k lines and k pixels,

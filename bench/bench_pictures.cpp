@@ -21,10 +21,9 @@
 #include "graphics/surfaces.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
+#include "timing.h"
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 void noise(uint8_t* b, uint32_t seed) {
   for (size_t i = 0; i < pixel_bytes; ++i) {
@@ -78,12 +77,7 @@ void set_up() {
   scene_state = {1, 20, 1, -20, 0, 21, 1, 30, 10, 0, 0, 0, 0, 1, 0, 0, 1, 40, 10, 200, 96};
   // The memcpy of one frame is the yardstick of every figure; BM_MemcpyFrame
   // measures it again first, this is for runs that filter it out.
-  const auto t0 = clock_type::now();
-  for (int round = 0; round < 500; ++round) {
-    std::memcpy(blend_pixels, scene_pixels, pixel_bytes);
-    benchmark::ClobberMemory();
-  }
-  memcpy_ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count() / 500;
+  memcpy_ns = frame_memcpy_ns(blend_pixels, scene_pixels);
   ready = true;
 }
 
@@ -92,13 +86,7 @@ void set_up() {
 template <typename Body>
 double measured(benchmark::State& state, Body body) {
   set_up();
-  const auto t0 = clock_type::now();
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
-  return ns / static_cast<double>(state.iterations());
+  return ns_per_iteration(state, body);
 }
 
 template <typename Body>

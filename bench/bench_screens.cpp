@@ -14,22 +14,16 @@
 #include "screens/screens.h"
 #include "script/script.h"
 #include "shell/shell.h"
+#include "timing.h"
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 double memcpy_ns() {
   static double ns = 0;
   if (ns > 0) return ns;
   std::vector<uint8_t> from(pixel_bytes, 7), to(pixel_bytes);
   for (int i = 0; i < 50; ++i) std::memcpy(to.data(), from.data(), pixel_bytes);
-  const auto t0 = clock_type::now();
-  for (int i = 0; i < 500; ++i) {
-    std::memcpy(to.data(), from.data(), pixel_bytes);
-    benchmark::ClobberMemory();
-  }
-  ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count() / 500;
+  ns = frame_memcpy_ns(to.data(), from.data());
   return ns;
 }
 
@@ -57,13 +51,7 @@ void right_click() { handle_mouse_message(msg_right_up, pack_position(10, 10)); 
 
 template <typename Body>
 void per_iteration(benchmark::State& state, Body body) {
-  const auto t0 = clock_type::now();
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
-  state.counters["x_memcpy"] = ns / static_cast<double>(state.iterations()) / memcpy_ns();
+  state.counters["x_memcpy"] = ns_per_iteration(state, body) / memcpy_ns();
 }
 
 void BM_OpenAndCloseMenu(benchmark::State& state) {
