@@ -40,6 +40,14 @@ inline constexpr char text_save_question[] =
 inline constexpr char text_load_question[] =
     "\x83t\x83@\x83\x43\x83\x8B%02d\x82\xF0\x83\x8D\x81["
     "\x83h\x82\xB5\x82\xC4\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9\x81H";
+// "SAVE"
+inline constexpr char caption_save[] = "SAVE";
+// "LOAD"
+inline constexpr char caption_load[] = "LOAD";
+// "ファイル%02dにセーブできませんでした。"
+inline constexpr char text_save_failed[] =
+    "\x83t\x83@\x83\x43\x83\x8B%02d\x82\xC9\x83Z\x81["
+    "\x83u\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42";
 // "データ無し"
 inline constexpr char text_no_data[] = "\x83\x66\x81[\x83^\x96\xB3\x82\xB5";
 // "☆NEW☆ "

@@ -1,4 +1,204 @@
-// Save files.
+// Save files: writing the current game into a slot's file and reading it
+// back.
 #include "persist/savefile.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/bounded.h"
+#include "core/decimal.h"
+#include "core/state.h"
+#include "graphics/scene.h"
+#include "platform/platform.h"
+#include "script/script.h"
+#include "text/choice.h"
+#include "text/message.h"
+
+int resume_state;
+int map_select_value;
 int newest_save_slot;
+char save_time_stamp[save_time_stamp_size];
+char restored_page_text[restored_page_text_size];
+// No byte of a save text is one of these: bytes 0xFD-0xFF are no part of
+// any CP932 text, and a text field escapes them.
+const uint8_t save_key[save_key_size] = {0xFD, 0xFE, 0xFF, 0xFE, 0xFD};
+const char* save_cursor;
+const char* save_text_end;
+
+namespace {
+
+constexpr size_t int_field_limit = 255;
+
+// SceneState fields 3-21 of the file, in file order.
+int32_t* const scene_fields[] = {
+    &scene_state.scene_reserved_2, &scene_state.event_archive, &scene_state.event_key,       &scene_state.back_key,
+    &scene_state.char1_archive,    &scene_state.char1_key,     &scene_state.char1_x,         &scene_state.char1_y,
+    &scene_state.char2_archive,    &scene_state.char2_key,     &scene_state.char2_x,         &scene_state.char2_y,
+    &scene_state.scene_reserved_1, &scene_state.day_key,       &scene_state.filter_mode,     &scene_state.filter_blue,
+    &scene_state.filter_green,     &scene_state.filter_red,    &scene_state.filter_strength,
+};
+
+bool needs_escape(uint8_t b) { return b == ',' || b == text_escape || b >= 0xFD; }
+
+struct SaveWriter {
+  char* text;
+  size_t length;
+
+  void put(char c) {
+    if (length < save_text_limit) text[length++] = c;
+  }
+  void integer(int32_t value) {
+    char digits[16];
+    const int n = std::snprintf(digits, sizeof digits, "%d,", value);
+    for (int i = 0; i < n; ++i) put(digits[i]);
+  }
+  void field(const char* value) {
+    for (; *value != 0; ++value) {
+      const uint8_t b = static_cast<uint8_t>(*value);
+      if (needs_escape(b)) {
+        put(static_cast<char>(text_escape));
+        put(static_cast<char>(b ^ escape_flip));
+      } else {
+        put(*value);
+      }
+    }
+    put(',');
+  }
+};
+
+// The end of the field at save_cursor: its ',' or null.
+const char* field_end() {
+  return static_cast<const char*>(std::memchr(save_cursor, ',', static_cast<size_t>(save_text_end - save_cursor)));
+}
+
+}  // namespace
+
+void make_time_stamp() {
+  LocalTime now;
+  plat_local_time(&now);
+  const auto two = [](int v) { return static_cast<unsigned>(v) % 100u; };
+  std::snprintf(save_time_stamp, sizeof save_time_stamp, "%02u/%02u(%02u:%02u)", two(now.month), two(now.day),
+                two(now.hour), two(now.minute));
+}
+
+void save_scramble(char* text) {
+  for (size_t i = 0; text[i] != 0; ++i) text[i] = static_cast<char>(text[i] ^ save_key[i % save_key_size]);
+}
+
+void slot_file_name(int slot, char name[slot_file_name_size]) {
+  std::snprintf(name, slot_file_name_size, "SAVE%02d.kvo", slot % 100);
+}
+
+size_t format_save_text(char* text) {
+  SaveWriter w{text, 0};
+  w.field(save_time_stamp);
+  if (resume_state == 1) w.integer(1);
+  if (resume_state == 2) w.integer(2);
+  for (int32_t* field : scene_fields) w.integer(*field);
+  w.integer(map_select_value);
+  w.field(script_file_name);
+  w.integer(static_cast<int32_t>(script_cursor));
+  w.field(page_text);
+  w.integer(choice_count);
+  for (const char* choice : choice_texts) w.field(choice);
+  w.integer(scene_state.current_bgm);
+  for (int i = 0; i < saved_flag_count; ++i) w.integer(game_flags[i]);
+  for (const char* c = "file_end"; *c != 0; ++c) w.put(*c);
+  text[w.length] = 0;
+  return w.length;
+}
+
+int save_game(int slot) {
+  make_time_stamp();
+  static char text[save_text_limit + 1];
+  const size_t length = format_save_text(text);
+  save_scramble(text);
+  char name[slot_file_name_size];
+  slot_file_name(slot, name);
+  return plat_file_replace(name, text, length);
+}
+
+int read_int_field(int32_t* value) {
+  const char* end = field_end();
+  if (!end) return 0;
+  char digits[int_field_limit + 1];
+  const size_t n = std::min(static_cast<size_t>(end - save_cursor), int_field_limit);
+  std::memcpy(digits, save_cursor, n);
+  digits[n] = 0;
+  *value = decimal_value(digits);
+  save_cursor = end + 1;
+  return 1;
+}
+
+int read_text_field(char* destination, size_t size, bool* fits) {
+  const char* end = field_end();
+  if (!end) return 0;
+  size_t n = 0;
+  *fits = true;
+  for (const char* p = save_cursor; p < end; ++p) {
+    char c = *p;
+    if (static_cast<uint8_t>(c) == text_escape && p + 1 < end) c = static_cast<char>(*++p ^ escape_flip);
+    if (n + 1 < size) destination[n++] = c;
+    else *fits = false;
+  }
+  destination[n] = 0;
+  save_cursor = end + 1;
+  return 1;
+}
+
+void load_save_text(const char* text, size_t size) {
+  save_cursor = text;
+  save_text_end = text + size;
+  const char* first = field_end();
+  if (!first) return;
+  save_cursor = first + 1;
+  int32_t value;
+  if (!read_int_field(&value)) return;
+  resume_state = value == 1 ? 1 : 2;
+  bool more = true;
+  for (int32_t* field : scene_fields) more = more && read_int_field(field);
+  if (more && read_int_field(&value)) map_select_value = value;
+  else more = false;
+  reload_layers();
+  if (!more) return;
+
+  char name[script_file_name_size];
+  bool fits;
+  if (!read_text_field(name, sizeof name, &fits)) return;
+  bounded_copy(script_file_name, script_file_name_size, name);
+  if (fits) {
+    load_script(script_file_name);
+  } else {
+    // A name longer than the field names no file of the game.
+    script_buffer[0] = 0;
+    script_cursor = 0;
+  }
+  if (!read_int_field(&value)) return;
+  const size_t length = std::strlen(reinterpret_cast<const char*>(script_buffer));
+  script_cursor = std::min(static_cast<size_t>(std::max(value, 0)), length);
+
+  if (!read_text_field(restored_page_text, sizeof restored_page_text, &fits)) return;
+  text_channels[0].read_pos = restored_page_text;
+  if (!read_int_field(&value)) return;
+  choice_count = value;
+  for (char* choice : choice_texts)
+    if (!read_text_field(choice, choice_text_size, &fits)) return;
+  if (!read_int_field(&scene_state.current_bgm)) return;
+  for (int i = 0; i < saved_flag_count; ++i)
+    if (!read_int_field(&game_flags[i])) return;
+}
+
+int load_game(int slot) {
+  char name[slot_file_name_size];
+  slot_file_name(slot, name);
+  const int file = plat_file_open(name, file_read);
+  if (file < 0) return 0;
+  static char text[save_text_limit + 1];
+  const size_t size = plat_file_read(file, text, save_text_limit);
+  plat_file_close(file);
+  text[size] = 0;
+  save_scramble(text);
+  load_save_text(text, std::strlen(text));
+  return 1;
+}

@@ -27,11 +27,9 @@ void sys_save() {
   char text[system_data_text_size];
   const size_t length = format_system_data(system_settings, newest_save_slot, text);
   scramble_text(reinterpret_cast<uint8_t*>(text));
-  const int file = plat_file_open(sys_file_name, file_write);
-  if (file < 0) return;
-  plat_file_truncate(file);
-  plat_file_write(file, text, length);
-  plat_file_close(file);
+  // Nobody is there to be told of a failure at shut-down; the old file is
+  // kept whole.
+  plat_file_replace(sys_file_name, text, length);
 }
 
 void read_system_data() {

@@ -222,6 +222,13 @@ void plat_get_cursor_pos(int* x, int* y);  // screen coordinates
 // Moves the pointer; the window then receives a mouse-move message.
 void plat_set_cursor_pos(int x, int y);
 
+// The local date and time.
+struct LocalTime {
+  int year, month, day;  // month 1-12, day 1-31
+  int hour, minute, second;
+};
+void plat_local_time(LocalTime* out);
+
 // Milliseconds; wraps at 2^32.
 uint32_t plat_time_ms();
 // Blocks at least ms milliseconds.
@@ -288,6 +295,13 @@ size_t plat_file_write(int file, const void* data, size_t size);
 int plat_file_truncate(int file);
 void plat_file_close(int file);
 int plat_file_delete(const char* name);
+// Replaces the regular file `name` of the current directory with size bytes
+// so that a crash or a power cut at any moment leaves either the old file or
+// the new one, whole: the bytes go to a temporary file beside it, which is
+// flushed to the disk and renamed over name. A symbolic link in name's
+// place is replaced, never followed. Returns 1 on success; on failure the
+// old file is as it was and the temporary file is gone.
+int plat_file_replace(const char* name, const void* data, size_t size);
 
 // Game files (scripts) are named in CP932 below the game folder and may sit
 // in sub-folders: a single-byte '/' or '\\' separates the parts, a

@@ -3,8 +3,6 @@
 
 #include "script/script.h"
 
-int resume_state;
-int map_select_value;
 int menu_opened_by_button;
 
 void reset_screen_state() {
@@ -14,12 +12,8 @@ void reset_screen_state() {
   menu_opened_by_button = 0;
 }
 
-void open_save_screen() {}
-void open_load_screen() {}
-void slot_hover() {}
-void save_click() {}
-void load_click() {}
 void show_title_buttons() {}
+void release_title_pictures() {}
 void title_hover() {}
 void title_click() {}
 void map_hover() {}

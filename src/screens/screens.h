@@ -2,9 +2,8 @@
 #pragma once
 
 #include "graphics/surfaces.h"
+#include "persist/savefile.h"
 
-extern int resume_state;  // 1 a page waited, 2 choices waited, 3 the title's load screen
-extern int map_select_value;
 // 1 when the message window's menu button, not a right click or Esc,
 // made the last call of cancel_input.
 extern int menu_opened_by_button;
@@ -65,6 +64,8 @@ void config_click();
 void show_title_buttons();
 // Writes the settings and runs "s2_00.kvo".
 void return_to_title();
+// Frees the title screen's pictures.
+void release_title_pictures();
 void title_hover();
 void title_click();
 void map_hover();
@@ -74,8 +75,22 @@ void cmd_map_select();
 
 // ------------------------------------------------------ save and load screens
 
+// The label of slot i is slot_labels[i - 1]: a mark or eight spaces, then
+// the time stamp of its save or "データ無し".
+constexpr size_t slot_label_size = 255;
+extern char slot_labels[save_slot_count][slot_label_size];
+
 void open_save_screen();
 void open_load_screen();
 void slot_hover();
 void save_click();
 void load_click();
+// The first field of the slot's file, or "データ無し" without a file.
+void read_slot_label(int slot, char label[slot_label_size]);
+void build_slot_labels();
+// Draws the labels one by one, presenting each.
+void draw_slot_labels();
+// After load_game: releases the pictures of the screen the load screen was
+// opened from (resume_state then, 3 for the title), shows the saved scene
+// with its page or its choices waiting and plays its music.
+void restore_game(int previous_resume_state);

@@ -22,7 +22,8 @@ namespace {
 const char usage[] =
     "usage: velmora-replay [--game DIR] [--events FILE] [--out DIR] [--desktop WxH@HZ]\n"
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
-    "                      [--quiet-keep-alive]\n";
+    "                      [--now YYYY-MM-DDTHH:MM] [--crash-after-bytes N]\n"
+    "                      [--disk-full-after-bytes N] [--quiet-keep-alive]\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -95,6 +96,21 @@ int main(int argc, char** argv) {
       config.another_instance = true;
     } else if (a == "--quiet-keep-alive") {
       config.quiet_keep_alive = true;
+    } else if (a == "--now") {
+      LocalTime& t = config.now;
+      char tail;
+      if (!value(&v) ||
+          std::sscanf(v.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &tail) != 5 ||
+          t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.hour < 0 ||
+          t.minute < 0)
+        return fail("--now needs YYYY-MM-DDTHH:MM");
+      t.second = 0;
+    } else if (a == "--crash-after-bytes" || a == "--disk-full-after-bytes") {
+      char* end = nullptr;
+      if (!value(&v) || v.empty() || v[0] == '-') return fail(a + " needs N");
+      config.write_fault_limit = std::strtoll(v.c_str(), &end, 10);
+      if (*end != 0) return fail(a + " needs N");
+      config.write_fault = a == "--crash-after-bytes" ? write_crash : write_disk_full;
     } else if (a == "--timeout") {
       char* end = nullptr;
       if (!value(&v)) return fail("--timeout needs MS");

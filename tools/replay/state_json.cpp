@@ -103,6 +103,10 @@ bool write_state_json(const std::string& path) {
   j += ",\n  \"backlog_page\": " + number(backlog_page);
   j += ",\n  \"backlog_origin\": " + number(backlog_origin);
   j += ",\n  \"menu_opened_by_button\": " + number(menu_opened_by_button);
+  j += ",\n  \"slot_labels\": [";
+  for (int i = 0; i < save_slot_count; ++i) j += std::string(i ? ", " : "") + text_of(slot_labels[i], slot_label_size);
+  j += "],\n  \"save_time_stamp\": " + text_of(save_time_stamp, save_time_stamp_size);
+  j += ",\n  \"restored_page_text\": " + text_of(restored_page_text, restored_page_text_size);
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;

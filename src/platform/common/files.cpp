@@ -15,6 +15,9 @@
 #include "platform/platform.h"
 
 void (*file_write_observer)(const char* name, size_t bytes);
+WriteFault write_fault = write_fault_none;
+long long write_fault_limit;
+void (*write_crash_hook)();
 
 namespace {
 
@@ -87,6 +90,56 @@ bool find_game_file(const char* folder, const char* name, std::string* path, std
     }
   }
   return false;
+}
+
+// How many of the `size` bytes of the next write the fault in force lets
+// through, and whether the write then fails (*fails). A crash comes when
+// the limit is reached, a full disk when it would be passed.
+long long fault_written;
+size_t fault_allowance(size_t size, bool* fails) {
+  *fails = false;
+  if (write_fault == write_fault_none) return size;
+  const long long left = write_fault_limit - fault_written;
+  const long long wanted = static_cast<long long>(size);
+  if (write_fault == write_crash ? left > 0 && wanted <= left : wanted <= left) {
+    fault_written += wanted;
+    return size;
+  }
+  *fails = true;
+  const long long allowed = left > 0 ? left : 0;
+  fault_written += allowed;
+  return static_cast<size_t>(allowed);
+}
+
+// A write the fault stopped: the crash ends the process; a full disk
+// returns false.
+bool fault_stops() {
+  if (write_fault == write_crash) {
+    if (write_crash_hook) write_crash_hook();
+    ::_exit(9);
+  }
+  return false;
+}
+
+// Writes all of data to fd under the fault in force. Returns true when every
+// byte was written.
+bool write_all(int fd, const char* data, size_t size) {
+  bool fails;
+  const size_t allowed = fault_allowance(size, &fails);
+  size_t total = 0;
+  while (total < allowed) {
+    const ssize_t n = ::write(fd, data + total, allowed - total);
+    if (n <= 0) return false;
+    total += static_cast<size_t>(n);
+  }
+  return fails ? fault_stops() : true;
+}
+
+// A flush or a rename, under the fault in force: false when it must fail.
+bool zero_byte_step() {
+  bool fails;
+  fault_allowance(0, &fails);
+  return fails ? fault_stops() : true;
 }
 
 }  // namespace
@@ -185,4 +238,29 @@ int plat_game_file_open(const char* name) {
     return -1;
   }
   return file;
+}
+
+int plat_file_replace(const char* name, const void* data, size_t size) {
+  const std::string temporary = std::string(name) + ".tmp";
+  // A temporary file left by a crash is removed; O_EXCL with O_NOFOLLOW then
+  // makes sure the bytes go to a new regular file and nowhere else.
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  bool ok = write_all(fd, static_cast<const char*>(data), size);
+  ok = ok && zero_byte_step() && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && zero_byte_step() && ::rename(temporary.c_str(), name) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return 0;
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    if (zero_byte_step()) ::fsync(folder);
+    ::close(folder);
+  }
+  if (file_write_observer) file_write_observer(name, size);
+  return 1;
 }

@@ -241,3 +241,10 @@ int plat_create_instance_guard(const char* name) {
   close(fd);
   return error == EWOULDBLOCK ? 1 : 0;
 }
+
+void plat_local_time(LocalTime* out) {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  *out = LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}

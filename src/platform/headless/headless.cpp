@@ -2,6 +2,7 @@
 #include "platform/headless/headless.h"
 
 #include <cstdio>
+#include <ctime>
 #include <deque>
 
 #include "platform/common/encoding.h"
@@ -94,6 +95,12 @@ void headless_configure(const HeadlessConfig& c) {
   if (log_file) std::fclose(log_file);
   log_file = c.log_path.empty() ? nullptr : std::fopen(c.log_path.c_str(), "w");
   file_write_observer = note_file_write;
+  write_fault = c.write_fault;
+  write_fault_limit = c.write_fault_limit;
+  // A crash keeps the log written so far.
+  write_crash_hook = [] {
+    if (log_file) std::fflush(log_file);
+  };
 }
 
 uint64_t headless_now() { return now_ms; }
@@ -309,6 +316,20 @@ void plat_set_cursor_pos(int x, int y) {
 }
 
 uint32_t plat_time_ms() { return static_cast<uint32_t>(now_ms); }
+
+void plat_local_time(LocalTime* out) {
+  struct tm start {};
+  start.tm_year = config.now.year - 1900;
+  start.tm_mon = config.now.month - 1;
+  start.tm_mday = config.now.day;
+  start.tm_hour = config.now.hour;
+  start.tm_min = config.now.minute;
+  start.tm_sec = config.now.second;
+  const time_t at = ::timegm(&start) + static_cast<time_t>(now_ms / 1000);
+  struct tm t {};
+  ::gmtime_r(&at, &t);
+  *out = LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
 
 void plat_sleep(uint32_t ms) { now_ms += ms; }
 

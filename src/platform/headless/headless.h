@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/files.h"
 #include "platform/platform.h"
 
 struct HeadlessConfig {
@@ -16,6 +17,11 @@ struct HeadlessConfig {
   // media line before it (command, reply and result).
   bool quiet_keep_alive = false;
   std::string log_path;  // log.jsonl; empty: no log
+  // The local time at virtual time 0; it advances with the virtual clock.
+  LocalTime now = {2000, 1, 1, 0, 0, 0};
+  // A crash or a full disk after so many bytes of .kvo writes.
+  WriteFault write_fault = write_fault_none;
+  long long write_fault_limit = 0;
 };
 
 // Sets up the virtual desktop. Call before the program starts.

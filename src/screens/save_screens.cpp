@@ -1,0 +1,158 @@
+// The save and load screens: twelve slots labelled with their saves' time
+// stamps over the darkened scene, the question before saving or loading,
+// and the back button.
+#include <cstdio>
+#include <cstring>
+
+#include "core/bounded.h"
+#include "core/state.h"
+#include "core/texts.h"
+#include "graphics/archive.h"
+#include "graphics/scene.h"
+#include "graphics/surfaces.h"
+#include "screens/screens.h"
+#include "text/message.h"
+
+char slot_labels[save_slot_count][slot_label_size];
+
+namespace {
+
+constexpr int back_region = 13;
+constexpr size_t label_read_limit = 255;
+constexpr Colour label_grey = {0x96, 0x96, 0x96};
+constexpr Colour label_white = {0xFF, 0xFF, 0xFF};
+constexpr Colour label_shadow = {0x1E, 0x1E, 0x1E};
+constexpr int label_height = 16;
+
+// Where slot i (1-12) draws its label.
+int label_x(int slot) { return (slot - 1) / 6 == 0 ? 178 : 455; }
+int label_y(int slot) { return 180 + 36 * ((slot - 1) % 6); }
+
+void draw_label(int slot, Colour colour) {
+  const char* label = slot_labels[slot - 1];
+  draw_text_shadowed(screen_surface, label, label_height, label_x(slot), label_y(slot), colour, label_shadow);
+}
+
+bool slot_file_exists(int slot) {
+  char name[slot_file_name_size];
+  slot_file_name(slot, name);
+  const int file = plat_file_open(name, file_read);
+  if (file < 0) return false;
+  plat_file_close(file);
+  return true;
+}
+
+int ask(const char* question, int slot, const char* caption) {
+  char text[128];
+  std::snprintf(text, sizeof text, question, slot);
+  return plat_message_box(main_window, text, caption, box_yes_no | box_icon_question);
+}
+
+// The screen's two pictures over the scene, the labels and the regions.
+void open_slot_screen(int mask_key, int picture_key) {
+  compose_scene_without_frame();
+  for (int k = 0; k < 2; ++k) {
+    if (!menu_pictures[k]) menu_pictures[k] = alloc_pixel_buffer();
+    load_picture(screen_archive, k == 0 ? mask_key : picture_key);
+    copy_pixel_buffer(menu_pictures[k], staging_pixels);
+  }
+  menu_blend(menu_pictures[1], menu_pictures[0]);
+  copy_pixel_buffer(scene_pixels, menu_pictures[1]);
+  surface_touch(scene_surface);
+  copy_surface(screen_surface, scene_surface);
+  build_slot_labels();
+  draw_slot_labels();
+  clear_hit_regions();
+  for (int slot = 1; slot <= save_slot_count; ++slot) {
+    const int x = label_x(slot), y = label_y(slot);
+    set_hit_region(slot, x - 2, y - 2, x + 200, y + 36);
+  }
+  set_hit_region(back_region, 550, 400, 682, 436);
+}
+
+}  // namespace
+
+void open_save_screen() {
+  open_slot_screen(35, 36);
+  save_screen_open = 1;
+}
+
+void open_load_screen() {
+  open_slot_screen(33, 34);
+  load_screen_open = 1;
+}
+
+void read_slot_label(int slot, char label[slot_label_size]) {
+  char name[slot_file_name_size];
+  slot_file_name(slot, name);
+  const int file = plat_file_open(name, file_read);
+  if (file < 0) {
+    std::snprintf(label, slot_label_size, "%s", text_no_data);
+    return;
+  }
+  char buffer[300] = {};
+  plat_file_read(file, buffer, label_read_limit);
+  plat_file_close(file);
+  save_scramble(buffer);
+  // A damaged file with no ',' in what was read shows all of it.
+  const char* comma = std::strchr(buffer, ',');
+  const size_t length = comma ? static_cast<size_t>(comma - buffer) : std::strlen(buffer);
+  std::snprintf(label, slot_label_size, "%.*s", static_cast<int>(length), buffer);
+}
+
+void build_slot_labels() {
+  // Both prefixes are eight bytes, so that the labels line up.
+  char stamp[slot_label_size];
+  for (int slot = 1; slot <= save_slot_count; ++slot) {
+    read_slot_label(slot, stamp);
+    char* label = slot_labels[slot - 1];
+    bounded_copy(label, slot_label_size, slot == newest_save_slot ? text_new_mark : "        ");
+    const size_t prefix = std::strlen(label);
+    bounded_copy(label + prefix, slot_label_size - prefix, stamp);
+  }
+}
+
+void draw_slot_labels() {
+  for (int slot = 1; slot <= save_slot_count; ++slot) {
+    draw_label(slot, label_grey);
+    present_screen();
+  }
+}
+
+void slot_hover() {
+  const int h = hit_test();
+  for (int slot = 1; slot <= save_slot_count; ++slot) draw_label(slot, label_grey);
+  if (h >= 1 && h <= save_slot_count) draw_label(h, label_white);
+  present_screen();
+}
+
+void save_click() {
+  const int h = hit_test();
+  if (h == back_region) {
+    cancel_input();
+    return;
+  }
+  if (h < 1 || h > save_slot_count) return;
+  if (ask(text_save_question, h, caption_save) != answer_yes) return;
+  if (!save_game(h)) {
+    // The old file is kept: the player hears of it and stays on the screen.
+    char text[128];
+    std::snprintf(text, sizeof text, text_save_failed, h);
+    plat_message_box(main_window, text, caption_save, box_ok);
+    return;
+  }
+  newest_save_slot = h;
+  cancel_input();
+}
+
+void load_click() {
+  const int h = hit_test();
+  if (h == back_region) {
+    cancel_input();
+    return;
+  }
+  if (h < 1 || h > save_slot_count || !slot_file_exists(h)) return;
+  if (ask(text_load_question, h, caption_load) != answer_yes) return;
+  const int kept = resume_state;
+  if (load_game(h)) restore_game(kept);
+}
