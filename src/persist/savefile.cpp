@@ -30,42 +30,11 @@ namespace {
 
 constexpr size_t int_field_limit = 255;
 
-// SceneState fields 3-21 of the file, in file order.
-int32_t* const scene_fields[] = {
-    &scene_state.scene_reserved_2, &scene_state.event_archive, &scene_state.event_key,       &scene_state.back_key,
-    &scene_state.char1_archive,    &scene_state.char1_key,     &scene_state.char1_x,         &scene_state.char1_y,
-    &scene_state.char2_archive,    &scene_state.char2_key,     &scene_state.char2_x,         &scene_state.char2_y,
-    &scene_state.scene_reserved_1, &scene_state.day_key,       &scene_state.filter_mode,     &scene_state.filter_blue,
-    &scene_state.filter_green,     &scene_state.filter_red,    &scene_state.filter_strength,
-};
-
 bool needs_escape(uint8_t b) { return b == ',' || b == text_escape || b >= 0xFD; }
 
-struct SaveWriter {
-  char* text;
-  size_t length;
-
-  void put(char c) {
-    if (length < save_text_limit) text[length++] = c;
-  }
-  void integer(int32_t value) {
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%d,", value);
-    for (int i = 0; i < n; ++i) put(digits[i]);
-  }
-  void field(const char* value) {
-    for (; *value != 0; ++value) {
-      const uint8_t b = static_cast<uint8_t>(*value);
-      if (needs_escape(b)) {
-        put(static_cast<char>(text_escape));
-        put(static_cast<char>(b ^ escape_flip));
-      } else {
-        put(*value);
-      }
-    }
-    put(',');
-  }
-};
+void put(char* text, size_t* length, char c) {
+  if (*length < save_text_limit) text[(*length)++] = c;
+}
 
 // The end of the field at save_cursor: its ',' or null.
 const char* field_end() {
@@ -73,6 +42,47 @@ const char* field_end() {
 }
 
 }  // namespace
+
+const SavedSceneField saved_scene_fields[saved_scene_field_count] = {
+    {"scene_reserved_2", &SceneState::scene_reserved_2},
+    {"event_archive", &SceneState::event_archive},
+    {"event_key", &SceneState::event_key},
+    {"back_key", &SceneState::back_key},
+    {"char1_archive", &SceneState::char1_archive},
+    {"char1_key", &SceneState::char1_key},
+    {"char1_x", &SceneState::char1_x},
+    {"char1_y", &SceneState::char1_y},
+    {"char2_archive", &SceneState::char2_archive},
+    {"char2_key", &SceneState::char2_key},
+    {"char2_x", &SceneState::char2_x},
+    {"char2_y", &SceneState::char2_y},
+    {"scene_reserved_1", &SceneState::scene_reserved_1},
+    {"day_key", &SceneState::day_key},
+    {"filter_mode", &SceneState::filter_mode},
+    {"filter_blue", &SceneState::filter_blue},
+    {"filter_green", &SceneState::filter_green},
+    {"filter_red", &SceneState::filter_red},
+    {"filter_strength", &SceneState::filter_strength},
+};
+
+void put_int_field(char* text, size_t* length, int32_t value) {
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%d,", value);
+  for (int i = 0; i < n; ++i) put(text, length, digits[i]);
+}
+
+void put_text_field(char* text, size_t* length, const char* value) {
+  for (; *value != 0; ++value) {
+    const uint8_t b = static_cast<uint8_t>(*value);
+    if (needs_escape(b)) {
+      put(text, length, static_cast<char>(text_escape));
+      put(text, length, static_cast<char>(b ^ escape_flip));
+    } else {
+      put(text, length, *value);
+    }
+  }
+  put(text, length, ',');
+}
 
 void make_time_stamp() {
   LocalTime now;
@@ -91,22 +101,21 @@ void slot_file_name(int slot, char name[slot_file_name_size]) {
 }
 
 size_t format_save_text(char* text) {
-  SaveWriter w{text, 0};
-  w.field(save_time_stamp);
-  if (resume_state == 1) w.integer(1);
-  if (resume_state == 2) w.integer(2);
-  for (int32_t* field : scene_fields) w.integer(*field);
-  w.integer(map_select_value);
-  w.field(script_file_name);
-  w.integer(static_cast<int32_t>(script_cursor));
-  w.field(page_text);
-  w.integer(choice_count);
-  for (const char* choice : choice_texts) w.field(choice);
-  w.integer(scene_state.current_bgm);
-  for (int i = 0; i < saved_flag_count; ++i) w.integer(game_flags[i]);
-  for (const char* c = "file_end"; *c != 0; ++c) w.put(*c);
-  text[w.length] = 0;
-  return w.length;
+  size_t n = 0;
+  put_text_field(text, &n, save_time_stamp);
+  if (resume_state == 1 || resume_state == 2) put_int_field(text, &n, resume_state);
+  for (const SavedSceneField& field : saved_scene_fields) put_int_field(text, &n, scene_state.*field.member);
+  put_int_field(text, &n, map_select_value);
+  put_text_field(text, &n, script_file_name);
+  put_int_field(text, &n, static_cast<int32_t>(script_cursor));
+  put_text_field(text, &n, page_text);
+  put_int_field(text, &n, choice_count);
+  for (const char* choice : choice_texts) put_text_field(text, &n, choice);
+  put_int_field(text, &n, scene_state.current_bgm);
+  for (int i = 0; i < saved_flag_count; ++i) put_int_field(text, &n, game_flags[i]);
+  for (const char* c = "file_end"; *c != 0; ++c) put(text, &n, *c);
+  text[n] = 0;
+  return n;
 }
 
 int save_game(int slot) {
@@ -157,7 +166,7 @@ void load_save_text(const char* text, size_t size) {
   if (!read_int_field(&value)) return;
   resume_state = value == 1 ? 1 : 2;
   bool more = true;
-  for (int32_t* field : scene_fields) more = more && read_int_field(field);
+  for (const SavedSceneField& field : saved_scene_fields) more = more && read_int_field(&(scene_state.*field.member));
   if (more && read_int_field(&value)) map_select_value = value;
   else more = false;
   reload_layers();

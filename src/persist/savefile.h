@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/scene.h"
+
 // Which wait the system menu was opened over: 1 a page, 2 choices; 3 while
 // the title's load screen is shown.
 extern int resume_state;
@@ -36,6 +38,20 @@ extern const char* save_text_end;
 // read back from that form; nothing else is escaped.
 constexpr uint8_t text_escape = 0x1B;
 constexpr uint8_t escape_flip = 0x40;
+
+// The SceneState fields of a save (fields 3-21), in file order.
+struct SavedSceneField {
+  const char* name;
+  int32_t SceneState::*member;
+};
+constexpr int saved_scene_field_count = 19;
+extern const SavedSceneField saved_scene_fields[saved_scene_field_count];
+
+// Append one field and its ',' to a plain save text of *length bytes
+// (save_text_limit at most; what does not fit is left out). A text field
+// escapes what needs it.
+void put_int_field(char* text, size_t* length, int32_t value);
+void put_text_field(char* text, size_t* length, const char* value);
 
 void make_time_stamp();
 // Scrambles or unscrambles a zero-terminated text in place.

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Turns UTF-8 script source (LF or CRLF line ends) into the bytes of a
@@ -80,3 +81,24 @@ int kvo_lint_main(const std::vector<std::string>& args);
 // setting returns false and sets *error.
 bool build_system_data(const std::vector<std::string>& settings, std::string* out, std::string* error);
 int kvo_sys_main(const std::vector<std::string>& args);
+
+// ------------------------------------------------------------------- JSON
+
+struct JsonValue {
+  enum Kind { null, boolean, integer, string, array, object } kind = null;
+  long long number = 0;  // integer, boolean
+  std::string text;      // string (UTF-8); an integer's digits
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;  // in their order
+  const JsonValue* member(const std::string& name) const;
+};
+bool parse_json(const std::string& text, JsonValue* out, std::string* error);
+
+// kvo save: slot files.
+// A slot file as one JSON object (texts in UTF-8); *complete is false when
+// the file ends before its last flag.
+std::string dump_save(const std::string& file_bytes, bool* complete);
+// The bytes of a slot file from such an object. On bad input returns false
+// and sets *error.
+bool build_save(const std::string& json, std::string* out, std::string* error);
+int kvo_save_main(const std::vector<std::string>& args);

@@ -19,7 +19,10 @@ const char usage[] =
     "                                    write a system-data file; NAME is text_speed_choice,\n"
     "                                    effect_choice, audio_off, window_mode, newest_save_slot\n"
     "                                    or an entry number 0-49\n"
-    "       kvo sys dump SYS.kvo         print a system-data file as NAME=VALUE lines\n";
+    "       kvo sys dump SYS.kvo         print a system-data file as NAME=VALUE lines\n"
+    "       kvo save dump SAVE01.kvo     print a slot file as JSON\n"
+    "       kvo save write JSON -o SAVE01.kvo\n"
+    "                                    write a slot file from such JSON\n";
 
 }  // namespace
 
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
   if (verb == "archive") return kvo_archive_main(args);
   if (verb == "lint") return kvo_lint_main(args);
   if (verb == "sys") return kvo_sys_main(args);
+  if (verb == "save") return kvo_save_main(args);
   std::cerr << "kvo: unknown verb " << verb << "\n" << usage;
   return 2;
 }
