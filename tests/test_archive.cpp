@@ -217,6 +217,37 @@ TEST(KvoArchive, PackListExtractRoundTrip) {
   EXPECT_NE(out.find("          7          16          90  bmp"), std::string::npos) << out;
 }
 
+TEST(KvoArchive, ExtractCopiesAnEntryLongerThanItsTransferBlock) {
+  GameFolder game;
+  InFolder in(game.path());
+  std::string bytes(3 * 1024 * 1024 + 7, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4099);
+  std::string built, error;
+  ASSERT_TRUE(build_archive({{5, bytes, "e"}}, &built, &error)) << error;
+  game.file("42.kvo", built);
+  std::string out;
+  ASSERT_EQ(kvo("extract 42.kvo x", &out), 0) << out;
+  EXPECT_TRUE(game.read("x/5.bin") == bytes);
+  EXPECT_FALSE(game.exists("x/5.bin.tmp"));
+}
+
+// Listing a 2 GiB archive whose one record covers almost all of it costs no
+// more memory than listing one of 13,750 bytes, within 64 MiB.
+TEST(KvoArchive, ListingAHugeArchiveReadsOnlyItsIndex) {
+  GameFolder game;
+  InFolder in(game.path());
+  game.sparse_archive("small.kvo", 1000 + index_area_bytes, "file000003,0,1000,");
+  game.sparse_archive("huge.kvo", 2147483648ll, "file000003,0,2147000000,");
+  long long small_kb, huge_kb;
+  const std::string list = std::string(KVO_TOOL) + " archive list ";
+  ASSERT_EQ(run_measured(list + "small.kvo >small.txt", &small_kb), 0);
+  ASSERT_EQ(run_measured(list + "huge.kvo >huge.txt", &huge_kb), 0);
+  EXPECT_NE(game.read("huge.txt").find("          3           0  2147000000  data\n"), std::string::npos)
+      << game.read("huge.txt");
+  ASSERT_GT(small_kb, 0);
+  EXPECT_LE(huge_kb, small_kb + 64 * 1024) << "peak " << huge_kb << " KiB, small " << small_kb << " KiB";
+}
+
 TEST(KvoArchive, RefusalsWriteNoFile) {
   GameFolder game;
   InFolder in(game.path());

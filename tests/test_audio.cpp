@@ -192,6 +192,94 @@ TEST(Music, ShutdownClosesTheDeviceAndDeletesTheFile) {
   EXPECT_FALSE(game.exists("play.mp3"));
 }
 
+TEST(Music, ALinkInThePlaceOfThePieceFileLeavesItsTargetAlone) {
+  // A link to a file outside the folder, and one to a file not there yet.
+  for (const bool target_exists : {true, false}) {
+    SCOPED_TRACE(target_exists);
+    GameFolder game, outside;
+    write_audio_archives(game);
+    game.script("s_00.kvo", "#BGM_PLAY 3\r\nhello\r\n#A\r\n");
+    if (target_exists) outside.file("victim", "keep me");
+    ASSERT_EQ(::symlink((outside.path() + "/victim").c_str(), (game.path() + "/play.mp3").c_str()), 0);
+    const ReplayOutcome r = run_replay(game, "run 50\n");
+    EXPECT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_EQ(outside.exists("victim"), target_exists);
+    if (target_exists) {
+      EXPECT_EQ(outside.read("victim"), "keep me");
+    }
+    // The link made way for a file of the piece, which plays.
+    struct stat st;
+    ASSERT_EQ(::lstat((game.path() + "/play.mp3").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(game.read("play.mp3") == fixture_piece(3));
+    EXPECT_EQ(media_times(r, open_line).size(), 1u);
+  }
+}
+
+// Index records "file00000KEY,0,SIZE," of one entry each.
+std::string records_of(const std::vector<std::pair<int, long long>>& entries) {
+  std::string out;
+  for (const auto& [key, size] : entries) out += "file00000" + std::to_string(key) + ",0," + std::to_string(size) + ",";
+  return out;
+}
+
+// The bytes of each sound handed to the player.
+std::vector<long long> sound_bytes(const ReplayOutcome& r) {
+  std::vector<long long> out;
+  for (const std::string& line : r.events("sound"))
+    if (json_text(line, "action") == "play") out.push_back(json_number(line, "bytes"));
+  return out;
+}
+
+constexpr long long music_limit = 64ll << 20;
+constexpr long long sound_limit = 16ll << 20;
+
+// A piece may hold 64 MiB and a sound 16 MiB; one byte more and the entry is
+// refused like one that cannot be read: play.mp3 is left empty, and the
+// sound player gets an empty image.
+TEST(AudioEntries, APieceOver64MiBOrASoundOver16MiBIsRefused) {
+  GameFolder game;
+  game.sparse_archive("00.kvo", music_limit + 1 + index_area_bytes,
+                      records_of({{3, music_limit}, {4, music_limit + 1}}));
+  game.sparse_archive("01.kvo", sound_limit + 1 + index_area_bytes,
+                      records_of({{1, sound_limit}, {2, sound_limit + 1}}));
+  game.script("s_00.kvo", "#BGM_PLAY 3\r\n#WAIT 100\r\n#BGM_PLAY 4\r\n#WAV_PLAY 1\r\n#WAV_PLAY 2\r\nhello\r\n#A\r\n");
+  const ReplayOutcome r = run_replay(game, "run 300\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  long long written = 0;
+  for (long long bytes : music_writes(r)) written += bytes;
+  EXPECT_EQ(written, music_limit);
+  EXPECT_TRUE(game.exists("play.mp3"));
+  EXPECT_EQ(game.read("play.mp3").size(), 0u);
+  EXPECT_EQ(sound_bytes(r), (std::vector<long long>{sound_limit, 0}));
+}
+
+// A 2 GiB music and sound archive, its one record almost all of it, costs no
+// more memory than the music limit over a run of the same game with entries
+// of 1000 bytes.
+TEST(AudioEntries, ARecordOfTwoGigabytesCostsNoMoreThanTheLimit) {
+  const auto run = [](long long file_size, long long record_size, std::string* music) {
+    GameFolder game;
+    game.sparse_archive("00.kvo", file_size, records_of({{3, record_size}}));
+    game.sparse_archive("01.kvo", file_size, records_of({{3, record_size}}));
+    game.script("s_00.kvo", "#BGM_PLAY 3\r\n#WAV_PLAY 3\r\nhello\r\n#A\r\n");
+    ReplayOutcome r = run_replay(game, "run 100\n");
+    EXPECT_EQ(r.exit_code, 0) << r.error_output;
+    *music = game.read("play.mp3");
+    return r;
+  };
+  std::string music;
+  const ReplayOutcome ordinary = run(1000 + index_area_bytes, 1000, &music);
+  EXPECT_EQ(music.size(), 1000u);
+  EXPECT_EQ(sound_bytes(ordinary), (std::vector<long long>{1000}));
+  const ReplayOutcome huge = run(2147483648ll, 2147000000ll, &music);
+  EXPECT_EQ(music.size(), 0u);
+  EXPECT_EQ(sound_bytes(huge), (std::vector<long long>{0}));
+  ASSERT_GT(ordinary.peak_kb, 0);
+  EXPECT_LE(huge.peak_kb, ordinary.peak_kb + music_limit / 1024)
+      << "peak " << huge.peak_kb << " KiB, ordinary " << ordinary.peak_kb << " KiB";
+}
+
 TEST(Sound, ANewSoundCutsThePreviousOneAndAudioOffSilencesThem) {
   const ReplayOutcome r = run_game(
       "#WAV_PLAY 1\r\n#WAV_PLAY 2\r\n#WAIT 600\r\n#WAV_PLAY 1\r\n#WAV_PLAY 9\r\n"

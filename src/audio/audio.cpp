@@ -1,8 +1,9 @@
 // Background music and sound effects.
 //
-// Music entries of archive 0 are written to "play.mp3" and played by the
-// media device under the alias mp3; the device does not loop, so the frame
-// tick's keep-alive starts the piece again whenever it is not playing.
+// Music entries of archive 0 are copied, a block at a time, to "play.mp3"
+// and played by the media device under the alias mp3; the device does not
+// loop, so the frame tick's keep-alive starts the piece again whenever it is
+// not playing.
 // Sound entries of archive 1 are played from memory.
 #include "audio/audio.h"
 
@@ -18,7 +19,7 @@
 
 int requested_bgm;
 char mci_open_command[256];
-uint8_t* music_buffer;
+uint8_t* music_buffer;  // the block the current piece went through to its file
 uint8_t* sound_buffer;
 
 namespace {
@@ -38,18 +39,47 @@ int find_slot(int archive, int key) {
   return -1;
 }
 
+// The most a music piece or a sound effect may hold. A larger entry is
+// refused and treated as one that cannot be read: it plays nothing.
+constexpr size_t music_entry_limit = size_t{64} << 20;
+constexpr size_t sound_entry_limit = size_t{16} << 20;
+// A music piece goes from the archive to its file through a block of this
+// size, so it is never held in memory whole.
+constexpr size_t music_transfer_bytes = size_t{1} << 20;
+
+// Opens an entry for reading (see open_archive_entry); one larger than limit
+// opens as nothing to read.
+int open_bounded_entry(int archive, int slot, size_t limit, size_t* size) {
+  const int file = open_archive_entry(archive, slot, size);
+  if (file >= 0 && *size > limit) {
+    plat_file_close(file);
+    *size = 0;
+    return -1;
+  }
+  return file;
+}
+
 // A zero-filled block holding the unscrambled entry; its size in *size.
 // An index may name any offset and size, but no more than the archive file
-// holds is ever allocated.
-uint8_t* read_entry_block(int archive, int slot, size_t* size) {
-  *size = archive_entry_size(archive, slot);
+// holds, and no more than limit, is ever allocated.
+uint8_t* read_entry_block(int archive, int slot, size_t limit, size_t* size) {
+  const int file = open_bounded_entry(archive, slot, limit, size);
   uint8_t* block = static_cast<uint8_t*>(std::calloc(*size ? *size : 1, 1));
-  if (!block) {
-    *size = 0;
-    return nullptr;
-  }
-  read_archive_entry(archive, slot, block, *size);
+  if (!block) *size = 0;
+  if (block && file >= 0) read_entry_bytes(file, block, *size);
+  if (file >= 0) plat_file_close(file);
   return block;
+}
+
+// Copies the unscrambled entry into the open file, through music_buffer.
+void write_music_entry(int entry, size_t size, int file) {
+  music_buffer = static_cast<uint8_t*>(std::malloc(music_transfer_bytes));
+  if (!music_buffer) return;
+  while (size > 0) {
+    const size_t got = read_entry_bytes(entry, music_buffer, size < music_transfer_bytes ? size : music_transfer_bytes);
+    if (got == 0 || plat_file_write(file, music_buffer, got) != got) return;
+    size -= got;
+  }
 }
 
 }  // namespace
@@ -64,11 +94,13 @@ void release_music_buffer() {
 void play_music_entry(int slot) {
   release_music_buffer();
   size_t size = 0;
-  music_buffer = read_entry_block(music_archive, slot, &size);
-  const int file = plat_file_open(music_file, file_write);
+  const int entry = open_bounded_entry(music_archive, slot, music_entry_limit, &size);
+  // Made anew each time, so a link that has taken the name is never
+  // written through.
+  const int file = plat_file_open(music_file, file_create_new);
+  if (file >= 0 && entry >= 0) write_music_entry(entry, size, file);
+  if (entry >= 0) plat_file_close(entry);
   if (file < 0) return;
-  if (size) plat_file_write(file, music_buffer, size);
-  plat_file_truncate(file);
   plat_file_close(file);
   std::snprintf(mci_open_command, sizeof mci_open_command, "open %s type mpegvideo alias mp3", music_file);
   send_media(mci_open_command);
@@ -80,7 +112,7 @@ void play_sound_entry(int slot) {
   plat_stop_sound();
   std::free(sound_buffer);
   size_t size = 0;
-  sound_buffer = read_entry_block(sound_archive, slot, &size);
+  sound_buffer = read_entry_block(sound_archive, slot, sound_entry_limit, &size);
   if (sound_buffer) plat_play_sound(sound_buffer, size);
 }
 

@@ -37,6 +37,15 @@ size_t read_archive_entry(int archive, int slot, uint8_t* block, size_t capacity
 // that read_archive_entry can read of it.
 size_t archive_entry_size(int archive, int slot);
 
+// Opens the archive file of entry `slot` at the entry's first byte for
+// reading it piece by piece; *size gets the number of its bytes that lie
+// inside the file. Returns the file, which the caller closes with
+// plat_file_close, or -1 (and *size 0) when there is nothing to read.
+int open_archive_entry(int archive, int slot, size_t* size);
+// Reads the next bytes of an entry opened so into block (at most size of
+// them) and unscrambles them. Returns the number of bytes read.
+size_t read_entry_bytes(int file, uint8_t* block, size_t size);
+
 void read_archive_index(int archive);
 void load_picture(int archive, int key);
 void load_entry_picture(int archive, int slot);

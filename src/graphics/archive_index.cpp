@@ -73,45 +73,43 @@ void read_archive_index(int archive) {
   scan_archive_index(area, got, archive_keys[archive], archive_offsets[archive], archive_sizes[archive]);
 }
 
-namespace {
-
-// Opens the archive of an entry and finds how many of the entry's bytes lie
-// inside the file. Returns the open file, or -1 (nothing to read).
-int open_entry(int archive, int slot, long long* available) {
-  *available = 0;
+int open_archive_entry(int archive, int slot, size_t* size) {
+  *size = 0;
   if (archive < 0 || archive >= archive_count || slot < 0 || slot >= archive_slot_count) return -1;
   const long long offset = archive_offsets[archive][slot];
-  const long long size = archive_sizes[archive][slot];
-  if (offset < 0 || size <= 0) return -1;
+  const long long length = archive_sizes[archive][slot];
+  if (offset < 0 || length <= 0) return -1;
   char name[8];
   archive_file_name(archive, name);
   const int file = plat_file_open(name, file_read);
   if (file < 0) return -1;
   const long long end = plat_file_seek(file, 0, seek_end);
   if (end > offset && plat_file_seek(file, offset, seek_begin) == offset) {
-    *available = size < end - offset ? size : end - offset;
+    *size = static_cast<size_t>(length < end - offset ? length : end - offset);
     return file;
   }
   plat_file_close(file);
   return -1;
 }
 
-}  // namespace
+size_t read_entry_bytes(int file, uint8_t* block, size_t size) {
+  const size_t got = plat_file_read(file, block, size);
+  for (size_t i = 0; i < got; ++i) block[i] = static_cast<uint8_t>(block[i] - entry_scramble_constant);
+  return got;
+}
 
 size_t archive_entry_size(int archive, int slot) {
-  long long available;
-  const int file = open_entry(archive, slot, &available);
+  size_t size;
+  const int file = open_archive_entry(archive, slot, &size);
   if (file >= 0) plat_file_close(file);
-  return static_cast<size_t>(available);
+  return size;
 }
 
 size_t read_archive_entry(int archive, int slot, uint8_t* block, size_t capacity) {
-  long long want;
-  const int file = open_entry(archive, slot, &want);
+  size_t want;
+  const int file = open_archive_entry(archive, slot, &want);
   if (file < 0) return 0;
-  if (want > static_cast<long long>(capacity)) want = static_cast<long long>(capacity);
-  const size_t got = plat_file_read(file, block, static_cast<size_t>(want));
+  const size_t got = read_entry_bytes(file, block, want < capacity ? want : capacity);
   plat_file_close(file);
-  for (size_t i = 0; i < got; ++i) block[i] = static_cast<uint8_t>(block[i] - entry_scramble_constant);
   return got;
 }

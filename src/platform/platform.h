@@ -281,7 +281,10 @@ int plat_create_instance_guard(const char* name);
 
 // ------------------------------------------------------------------ files
 
-enum FileMode : int { file_read = 0, file_write = 1 };  // write: create or reuse
+// write: create or reuse. create_new: whatever has the name (a symbolic link
+// itself, never its target) is removed and a new regular file is made in its
+// place; when that cannot be done the file is not opened.
+enum FileMode : int { file_read = 0, file_write = 1, file_create_new = 2 };
 enum FileSeek : int { seek_begin = 0, seek_current = 1, seek_end = 2 };
 
 // Names are relative to the current directory. Returns a handle or -1.

@@ -1,15 +1,19 @@
 #include "support/fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "graphics/archive.h"
 #include "kvo.h"
 #include "platform/common/encoding.h"
 #include "script/script.h"
@@ -63,6 +67,20 @@ void GameFolder::file(const std::string& name, const std::string& bytes) const {
   ASSERT_TRUE(write_file(path_ + "/" + name, bytes)) << name;
 }
 
+void GameFolder::sparse_archive(const std::string& name, long long file_size, const std::string& records) const {
+  ASSERT_LE(records.size(), index_area_bytes);
+  ASSERT_GE(file_size, static_cast<long long>(index_area_bytes));
+  std::string area = records;
+  area.resize(index_area_bytes, ' ');
+  const int fd = ::open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << name;
+  const bool ok = ::ftruncate(fd, file_size) == 0 &&
+                  ::pwrite(fd, area.data(), area.size(), file_size - static_cast<long long>(index_area_bytes)) ==
+                      static_cast<ssize_t>(area.size());
+  ::close(fd);
+  ASSERT_TRUE(ok) << name;
+}
+
 bool GameFolder::exists(const std::string& name) const { return ::access((path_ + "/" + name).c_str(), F_OK) == 0; }
 
 std::string GameFolder::read(const std::string& name) const { return slurp(path_ + "/" + name); }
@@ -96,12 +114,31 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
   const std::string command = std::string(VELMORA_REPLAY) + " --game " + shell_quote(game.path()) + " --events " +
                               shell_quote(events_path) + " --out " + shell_quote(outcome.out_dir) + " " + arguments +
                               " 2>" + shell_quote(error_path);
-  const int status = std::system(command.c_str());
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.exit_code = run_measured(command, &outcome.peak_kb);
   outcome.error_output = slurp(error_path);
   std::istringstream log(slurp(outcome.out_dir + "/log.jsonl"));
   for (std::string line; std::getline(log, line);) outcome.log.push_back(line);
   return outcome;
+}
+
+int run_measured(const std::string& command, long long* peak_kb) {
+  *peak_kb = -1;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  pid_t waited;
+  do {
+    waited = ::wait4(child, &status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child) return -1;
+  *peak_kb = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 long long json_number(const std::string& json, const std::string& key, size_t from) {

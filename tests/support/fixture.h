@@ -20,6 +20,10 @@ class GameFolder {
   // Writes SYS.kvo from NAME=VALUE settings separated by spaces, as
   // kvo sys write does.
   void system_data(const std::string& settings) const;
+  // An archive of file_size bytes holding nothing but the index records
+  // (the text of "file" records) in its last index area; the rest is a hole
+  // that takes no room on disk and reads as zeros.
+  void sparse_archive(const std::string& name, long long file_size, const std::string& records) const;
   bool exists(const std::string& name) const;
   std::string read(const std::string& name) const;
 
@@ -45,6 +49,7 @@ struct ReplayOutcome {
   std::string out_dir;
   std::string error_output;
   std::vector<std::string> log;  // the lines of log.jsonl
+  long long peak_kb = -1;        // the run's peak resident memory
 
   // The log lines of one event kind.
   std::vector<std::string> events(const std::string& event) const;
@@ -54,6 +59,12 @@ struct ReplayOutcome {
 // Runs velmora-replay on the folder with the given event script (and extra
 // command-line arguments); the outputs go to a fresh folder.
 ReplayOutcome run_replay(const GameFolder& game, const std::string& events, const std::string& arguments = "");
+
+// Runs a shell command line. Returns its exit status (-1 if it did not exit)
+// and sets *peak_kb to the peak resident memory, in KiB, of the shell and the
+// programs it waited for. A forked child starts as a copy of this process,
+// so the figure is never below what this process held when it forked.
+int run_measured(const std::string& command, long long* peak_kb);
 
 // The number that follows the first "key": in a JSON text (after `from`).
 long long json_number(const std::string& json, const std::string& key, size_t from = 0);

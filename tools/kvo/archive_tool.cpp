@@ -1,10 +1,13 @@
 // kvo archive pack / list / extract.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <set>
 
@@ -130,36 +133,144 @@ int pack(const std::vector<std::string>& args) {
   return 0;
 }
 
+// An archive file read where it lies: the index from the file's end, and of
+// each entry only the bytes asked for, so a file of any size costs no more
+// memory than its index and one block.
+class ArchiveFile {
+ public:
+  explicit ArchiveFile(const std::string& path) {
+    // Only a regular file: a FIFO would block the open, a folder read as empty.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+      size_ = st.st_size;
+    } else if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ArchiveFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // The records as the game reads them, their bytes left empty.
+  bool records(std::vector<ArchiveEntry>* out) const {
+    const long long start = size_ >= static_cast<long long>(index_area_bytes) ? size_ - index_area_bytes : 0;
+    std::string area;
+    if (!read_at(start, static_cast<size_t>(size_ - start), &area)) return false;
+    int32_t keys[archive_slot_count], offsets[archive_slot_count], sizes[archive_slot_count];
+    const int n = scan_archive_index(reinterpret_cast<const uint8_t*>(area.data()), area.size(), keys, offsets, sizes);
+    for (int i = 0; i < n; ++i) out->push_back({keys[i], offsets[i], sizes[i], {}});
+    return true;
+  }
+
+  // How many bytes of the entry lie inside the file.
+  long long inside(const ArchiveEntry& e) const {
+    if (e.offset < 0 || e.size <= 0 || e.offset >= size_) return 0;
+    return std::min<long long>(e.size, size_ - e.offset);
+  }
+
+  // Up to n bytes of the entry from its byte `from`, unscrambled.
+  bool entry_bytes(const ArchiveEntry& e, long long from, size_t n, std::string* out) const {
+    const long long left = inside(e) - from;
+    if (!read_at(e.offset + from, static_cast<size_t>(std::clamp<long long>(left, 0, static_cast<long long>(n))), out))
+      return false;
+    for (char& c : *out) c = static_cast<char>(static_cast<uint8_t>(c) - entry_scramble_constant);
+    return true;
+  }
+
+ private:
+  bool read_at(long long at, size_t n, std::string* out) const {
+    out->resize(n);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, out->data() + done, n - done, static_cast<off_t>(at + done));
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+  int fd_ = -1;
+  long long size_ = 0;
+};
+
+// Enough of an entry's first bytes to tell its format.
+constexpr size_t format_bytes = 16;
+// Entries go from the archive to their files through a block of this size.
+constexpr size_t transfer_bytes = size_t{1} << 20;
+
+const char* entry_format(const ArchiveFile& archive, const ArchiveEntry& e, bool* ok) {
+  std::string head;
+  *ok = archive.entry_bytes(e, 0, format_bytes, &head);
+  return detect_format(head);
+}
+
+// Writes the whole entry to path or nothing, through a temporary file that
+// is renamed when complete.
+bool write_entry(const ArchiveFile& archive, const ArchiveEntry& e, const std::string& path) {
+  const std::string temporary = path + ".tmp";
+  bool ok = true;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::string block;
+    for (long long from = 0; ok && from < archive.inside(e); from += static_cast<long long>(block.size())) {
+      ok = archive.entry_bytes(e, from, transfer_bytes, &block) &&
+           out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 int list(const std::string& path) {
-  std::string bytes;
-  if (!read_file(path, &bytes)) {
+  const ArchiveFile archive(path);
+  std::vector<ArchiveEntry> entries;
+  if (!archive.is_open() || !archive.records(&entries)) {
     std::cerr << "kvo: cannot read " << path << "\n";
     return 1;
   }
   std::printf("%11s %11s %11s  %s\n", "key", "offset", "size", "format");
-  for (const ArchiveEntry& e : read_archive(bytes)) {
-    std::printf("%11d %11d %11d  %s%s\n", e.key, e.offset, e.size, detect_format(e.bytes),
-                static_cast<long long>(e.bytes.size()) < e.size ? "  (cut: lies partly outside the file)" : "");
+  for (const ArchiveEntry& e : entries) {
+    bool ok;
+    const char* format = entry_format(archive, e, &ok);
+    if (!ok) {
+      std::cerr << "kvo: cannot read " << path << "\n";
+      return 1;
+    }
+    std::printf("%11d %11d %11d  %s%s\n", e.key, e.offset, e.size, format,
+                archive.inside(e) < e.size ? "  (cut: lies partly outside the file)" : "");
   }
   return 0;
 }
 
 int extract(const std::string& path, const std::string& dir) {
-  std::string bytes;
-  if (!read_file(path, &bytes)) {
+  const ArchiveFile archive(path);
+  std::vector<ArchiveEntry> entries;
+  if (!archive.is_open() || !archive.records(&entries)) {
     std::cerr << "kvo: cannot read " << path << "\n";
     return 1;
   }
   ::mkdir(dir.c_str(), 0755);
   std::set<int> written;
-  for (const ArchiveEntry& e : read_archive(bytes)) {
+  for (const ArchiveEntry& e : entries) {
     if (!written.insert(e.key).second) {
       std::cerr << "kvo: key " << e.key << " appears again at offset " << e.offset
                 << "; the game never reads it, skipped\n";
       continue;
     }
-    const std::string out = dir + "/" + std::to_string(e.key) + "." + extension_of(detect_format(e.bytes));
-    if (!write_file(out, e.bytes)) {
+    bool ok;
+    const char* format = entry_format(archive, e, &ok);
+    const std::string out = dir + "/" + std::to_string(e.key) + "." + extension_of(format);
+    if (!ok || !write_entry(archive, e, out)) {
       std::cerr << "kvo: cannot write " << out << "\n";
       return 1;
     }

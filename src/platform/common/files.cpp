@@ -151,6 +151,12 @@ int plat_file_open(const char* name, int mode) {
   int fd;
   if (mode == file_write) {
     fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  } else if (mode == file_create_new) {
+    // The unlink takes away a symbolic link, not what it points to; O_EXCL
+    // then refuses anything that has taken the name since, a link included,
+    // so only a file made here, empty and regular, is ever written.
+    ::unlink(name);
+    fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   } else {
     // Only a regular file is read (a symlink to one is followed): a FIFO
     // would block the open for ever, and a directory would read as empty.

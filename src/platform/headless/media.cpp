@@ -25,6 +25,13 @@ int open_piece(const char* file) {
   FILE* f = std::fopen(file, "rb");
   if (!f) return media_file_missing;
   std::vector<uint8_t> bytes;
+  // Room for the whole file at once: growing by doubling would hold up to
+  // twice the piece.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long length = std::ftell(f);
+    if (length > 0) bytes.reserve(static_cast<size_t>(length));
+    std::rewind(f);
+  }
   uint8_t chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
