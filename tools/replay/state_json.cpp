@@ -94,6 +94,7 @@ bool write_state_json(const std::string& path) {
   j += "],\n  \"mouse\": [" + number(mouse_x) + ", " + number(mouse_y) + "]";
   j += ",\n  \"resume_state\": " + number(resume_state);
   j += ",\n  \"newest_save_slot\": " + number(newest_save_slot);
+  j += ",\n  \"map_select_value\": " + number(map_select_value);
   j += ",\n  \"requested_bgm\": " + number(requested_bgm);
   j += ",\n  \"fullscreen_active\": " + number(fullscreen_active);
   const HeadlessWindowInfo w = headless_window_info();
@@ -103,6 +104,7 @@ bool write_state_json(const std::string& path) {
   j += ",\n  \"backlog_page\": " + number(backlog_page);
   j += ",\n  \"backlog_origin\": " + number(backlog_origin);
   j += ",\n  \"menu_opened_by_button\": " + number(menu_opened_by_button);
+  j += ",\n  \"hover_sound_state\": " + number(hover_sound_state);
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
