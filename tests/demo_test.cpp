@@ -1,11 +1,13 @@
-// The demo game: its scripts lint clean, and a player who clicks through
-// it reaches the end without a single error box.
+// The demo game: its folder lints clean, and a player who starts it from the
+// title and clicks through it reaches the end and the title again without a
+// single error box.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -23,30 +25,27 @@ void copy_demo(const GameFolder& game) {
   game.system_data("window_mode=1");
 }
 
-TEST(Demo, ScriptsLintClean) {
-  std::string files;
-  for (const auto& entry : fs::directory_iterator(VELMORA_DEMO_DIR)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("s", 0) == 0 || name.rfind("test_", 0) == 0) files += " " + entry.path().string();
-  }
-  ASSERT_NE(files.find("s_00.kvo"), std::string::npos);
-  ASSERT_NE(files.find("test_01.kvo"), std::string::npos);
-  ASSERT_NE(files.find("s2_00.kvo"), std::string::npos);
+TEST(Demo, FolderLintsClean) {
   GameFolder scratch;
   const std::string out = scratch.path() + "/lint.txt";
-  const int status = std::system((std::string(KVO_TOOL) + " lint" + files + " > " + out).c_str());
+  const int status = std::system((std::string(KVO_TOOL) + " lint " + VELMORA_DEMO_DIR + " > " + out).c_str());
   const std::string messages = scratch.read("lint.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(messages, "");  // not even a warning
+  // Not even a warning: only the system-data file is noted as not checked.
+  EXPECT_EQ(messages,
+            std::string(VELMORA_DEMO_DIR) + "/SYS.kvo: note: the system-data file, not a script; not checked\n");
 }
 
-// What the player does, page by page, on the route that keeps the promise
-// and visits the shopping street and the sea.
+// What the player does, screen by screen, on the route that keeps the
+// promise, visits the shopping street and the sea, and spends the last night
+// at the shrine. A place is pointed at first, so that its shot shows it lit;
+// `lit` is then the map picture (archive 13) the screen must show.
 enum Kind { page, choice, place };
 struct Step {
   Kind kind;
   const char* shot;  // a shot at each change of scene, else null
   int x = 400, y = 300;
+  int lit = 0;
 };
 
 const Step route[] = {
@@ -64,6 +63,7 @@ const Step route[] = {
     {page, "two_lines.png"},
     {page, nullptr},
     {choice, "choice.png", 100, 470},
+    // The place where a save and a load from the title go on the way.
     {page, "promise.png"},
     {page, nullptr},
     {page, nullptr},
@@ -71,17 +71,18 @@ const Step route[] = {
     {page, nullptr},
     {page, nullptr},
     {page, "back_in_class.png"},
-    // the town at dusk, then the map
+    // the town at dusk, then map 1: the shopping street
     {page, "road.png"},
     {page, nullptr},
     {page, nullptr},
-    {place, "map.png", 595, 150},
+    {place, "map.png", 595, 150, 10},
     {page, "street.png"},
     {page, "bump.png"},
     {page, nullptr},
     {page, nullptr},
     {page, nullptr},
-    {place, "map_again.png", 690, 360},
+    // map 1 again, the street gone from it: the sea
+    {place, "map_again.png", 690, 360, 12},
     {page, "sea.png"},
     {page, nullptr},
     // the rooftop at night
@@ -98,42 +99,59 @@ const Step route[] = {
     {page, nullptr},
     {page, nullptr},
     {page, nullptr},
+    // the last night of the holidays, then map 4: the shrine
+    {page, "last_night.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, nullptr},
+    {place, "map_last.png", 235, 250, 19},
+    {page, "shrine.png"},
+    {page, nullptr},
+    {page, nullptr},
+    {page, "way_home.png"},
+    {page, nullptr},
+    {page, nullptr},
     {page, "end.png"},
 };
 
-std::string walkthrough(bool title_screen, bool map_screen, std::vector<std::string>* shots) {
-  std::string events;
-  if (title_screen) events += "until title_screen_open 30000\nshot title.png\nclick 90 318\n";
+// The street's place on map 1, closed once the street was visited.
+constexpr int street_x = 595, street_y = 150;
+
+std::string walkthrough(std::vector<std::string>* shots) {
+  std::string events = "until title_screen_open 30000\nmove 90 318\nrun 20\nshot title.png\nclick 90 318\n";
+  shots->push_back("title.png");
   for (const Step& s : route) {
-    if (s.kind == place && !map_screen) continue;
     events += s.kind == page     ? "until message_waiting 30000\n"
               : s.kind == choice ? "until choice_waiting 30000\n"
                                  : "until map_select_open 30000\n";
+    if (s.kind == place && s.lit == 12)
+      events += "move " + std::to_string(street_x) + " " + std::to_string(street_y) +
+                "\nrun 20\nshot street_closed.png\nstate map_again.json\n";
+    if (s.kind == place) events += "move " + std::to_string(s.x) + " " + std::to_string(s.y) + "\nrun 20\n";
     if (s.shot) {
       events += std::string("shot ") + s.shot + "\n";
       shots->push_back(s.shot);
     }
     events += "click " + std::to_string(s.x) + " " + std::to_string(s.y) + "\n";
   }
-  // After the last page the game returns to the title, or, where there is
-  // no title screen, starts over at the first page.
-  events += title_screen ? "until title_screen_open 30000\n" : "until message_waiting 30000\n";
-  events += "state end.json\n";
+  // After the last page the game returns to the title.
+  events += "until title_screen_open 30000\nrun 20\nshot title_again.png\nstate end.json\n";
   return events;
 }
 
-TEST(Demo, PlaysFromTheFirstPageToTheEnd) {
+// The pixels of a picture file as red, green, blue bytes.
+std::vector<uint8_t> pixels_of(const std::string& path) {
+  const RgbImage image = magick_read(path);
+  EXPECT_EQ(image.width, 800) << path;
+  EXPECT_EQ(image.height, 600) << path;
+  return image.rgb;
+}
+
+TEST(Demo, PlaysFromTheTitleThroughBothMapsToTheEndAndBackToTheTitle) {
   GameFolder game;
   copy_demo(game);
-  // Which screens the engine has decides the route's clicks.
-  const ReplayOutcome probe = run_replay(game, "run 3000\nstate probe.json\n");
-  ASSERT_EQ(probe.exit_code, 0) << probe.error_output;
-  const std::string first = probe.output("probe.json");
-  const bool title_screen = json_number(first, "title_screen_open") == 1;
-  const bool map_screen = first.find("\"map_select_value\"") != std::string::npos;
-
   std::vector<std::string> shots;
-  const ReplayOutcome run = run_replay(game, walkthrough(title_screen, map_screen, &shots));
+  const ReplayOutcome run = run_replay(game, walkthrough(&shots));
   ASSERT_EQ(run.exit_code, 0) << run.error_output;
   EXPECT_TRUE(run.events("message_box").empty()) << run.events("message_box")[0];
 
@@ -147,11 +165,19 @@ TEST(Demo, PlaysFromTheFirstPageToTheEnd) {
   EXPECT_TRUE(sound);
 
   const std::string end = run.output("end.json");
-  EXPECT_EQ(json_text(end, "script_file_name"), title_screen ? "s2_00.kvo" : "test_01.kvo");
-  // The route went through both places and the last page was shown.
-  EXPECT_NE(end.find("商店街は、夕飯の買い物"), std::string::npos);
+  EXPECT_EQ(json_text(end, "script_file_name"), "s2_00.kvo");
+  EXPECT_EQ(json_number(end, "title_screen_open"), 1);
+  // The route went through both places of map 1, the shrine of map 4 and
+  // the last page (the backlog keeps the last 30 pages).
+  const std::string again = run.output("map_again.json");
+  EXPECT_NE(again.find("商店街は、夕飯の買い物"), std::string::npos);
   EXPECT_NE(end.find("海まで足をのばすと"), std::string::npos);
+  EXPECT_NE(end.find("賽銭箱に小銭を入れて"), std::string::npos);
   EXPECT_NE(end.find("おわり"), std::string::npos);
+  // On map 1 again the street took no region.
+  EXPECT_EQ(json_number(again, "map_select_value"), 1);
+  EXPECT_NE(again.find("\"hit_regions\": [[400, 90, 460, 150], [999, 999, 999, 999], [465, 155"), std::string::npos)
+      << again.substr(again.find("\"hit_regions\""), 120);
 
   std::string previous;
   for (const std::string& shot : shots) {
@@ -159,6 +185,24 @@ TEST(Demo, PlaysFromTheFirstPageToTheEnd) {
     EXPECT_GT(picture.size(), 1000u) << shot;
     EXPECT_NE(picture, previous) << shot << " shows the same as the shot before it";
     previous = picture;
+  }
+
+  // The title and the maps show their pictures exactly: the lit button, the
+  // lit places, and on map 1 again the closed street unlit.
+  GameFolder pictures;
+  const std::string extract =
+      std::string(KVO_TOOL) + " archive extract " + game.path() + "/13.kvo " + pictures.path() + " >/dev/null";
+  ASSERT_EQ(std::system(extract.c_str()), 0);
+  const struct {
+    const char* shot;
+    int key;
+  } screens[] = {{"title.png", 29},     {"map.png", 10},      {"street_closed.png", 8},
+                 {"map_again.png", 12}, {"map_last.png", 19}, {"title_again.png", 28}};
+  for (const auto& s : screens) {
+    const std::vector<uint8_t> shown = pixels_of(run.out_dir + "/" + s.shot);
+    ASSERT_FALSE(shown.empty()) << s.shot;
+    EXPECT_TRUE(shown == pixels_of(pictures.path() + "/" + std::to_string(s.key) + ".png"))
+        << s.shot << " does not show picture " << s.key << " of archive 13";
   }
 }
 

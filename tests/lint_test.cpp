@@ -8,6 +8,7 @@
 
 #include "kvo.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const Case broken[] = {
      "t.txt:1:13: warning: the number after $WAIT must be followed by a space or a line end"},
     {"#BGM_STOP 3\n#FILE_JUMP s_01;\n",
      "t.txt:1:11: warning: text after BGM_STOP and its arguments starts a message page"},
-    {"#MAP_SELECT 2\n", "t.txt:1:1: warning: MAP_SELECT 2 starts s_07.kvo, which is not in the folder"},
+    {"#MAP_SELECT 2\n", "t.txt:1:1: error: MAP_SELECT 2 starts s_07.kvo, which is not in the folder"},
     {"#FLAG_INIT\n",
      "t.txt:2:1: warning: the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops here"},
     {"#CG_COPY 3\n\xEF\xBC\xA1\xF0\x9F\x98\x80#A\n", "t.txt:2:2: error: character has no Shift-JIS (CP932) form"},
@@ -209,6 +210,62 @@ TEST(Lint, CommandLineFindsTargetsAsTheEngineDoes) {
                                        "8:1: error: FILE_JUMP target out/x.kvo is not in the folder\n" + j +
                                        "9:1: error: FILE_JUMP target " + outside.path() +
                                        "/x.kvo is not in the folder\n");
+}
+
+// A game folder is checked as a whole: each script against the others and
+// against the archives' keys, the archives' indices, the data files left
+// alone.
+TEST(Lint, FolderReportsMissingScriptsPicturesAndMusicOnceEach) {
+  GameFolder game;
+  std::vector<ArchiveInput> backgrounds = {{1, flat_bmp(8, 8, 1, 2, 3), "b1"}};
+  std::string archive, error;
+  ASSERT_TRUE(build_archive(backgrounds, &archive, &error)) << error;
+  game.file("11.kvo", archive);
+  ASSERT_TRUE(build_archive({{3, "ID3\x03\x00\x00\x00\x00\x00\x00", "m3"}}, &archive, &error)) << error;
+  game.file("00.kvo", archive);
+  game.file("30.kvo", "too short for an index");
+  game.system_data("window_mode=1");
+  game.file("SAVE01.kvo", "anything");
+  game.script("s_00.kvo", "#LOAD_BACK_CG 1 1\n#CG_COPY 0\n#BGM_PLAY 3\n#FILE_JUMP s_01;\n");
+  game.script("s_01.kvo", "#LOAD_BACK_CG 2 1\n#CG_COPY 0\n  #BGM_PLAY 4\n#FILE_JUMP s_09;\n");
+  const std::string command = std::string(KVO_TOOL) + " lint " + game.path() + " > " + game.path() + "/lint.out";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string d = game.path() + "/";
+  EXPECT_EQ(game.read("lint.out"),
+            d + "30.kvo: error: the file is 22 bytes, shorter than an archive's index (12750 bytes)\n" + d +
+                "SAVE01.kvo: note: a save file, not a script; not checked\n" + d +
+                "SYS.kvo: note: the system-data file, not a script; not checked\n" + d +
+                "s_01.kvo:1:1: error: LOAD_BACK_CG: archive 11.kvo holds no picture 2\n" + d +
+                "s_01.kvo:3:3: error: BGM_PLAY: archive 00.kvo holds no music 4\n" + d +
+                "s_01.kvo:4:1: error: FILE_JUMP target s_09.kvo is not in the folder\n" + game.path() +
+                ": error: s2_00.kvo, the script of the return to the title, is not in the folder\n");
+}
+
+// The title and the map name their scripts, pictures and hover sounds.
+TEST(Lint, TitleAndMapNeedTheirScriptsPicturesAndSounds) {
+  GameFolder game;
+  std::string archive, error;
+  ASSERT_TRUE(build_archive({{28, flat_bmp(8, 8, 1, 2, 3), "t"}, {8, flat_bmp(8, 8, 1, 2, 3), "m"}}, &archive, &error))
+      << error;
+  game.file("13.kvo", archive);
+  game.script("s_00.kvo", "#TITLE_CHECK\n");
+  game.script("s_01.kvo", "#MAP_SELECT 1\n");
+  game.script("s2_00.kvo", "#TITLE_CHECK\n");
+  for (const char* place : {"s_02.kvo", "s_03.kvo", "s_04.kvo"}) game.script(place, "#FILE_JUMP s_01;\n");
+  const std::string out = game.path() + "/lint.out";
+  const std::string command =
+      std::string(KVO_TOOL) + " lint " + game.path() + "/s_00.kvo " + game.path() + "/s_01.kvo > " + out;
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+  const std::string s0 = game.path() + "/s_00.kvo:1:1: error: ", s1 = game.path() + "/s_01.kvo:1:1: error: ";
+  std::string expected = s0 + "TITLE_CHECK starts test_01.kvo, which is not in the folder\n";
+  for (int key : {29, 30, 31})
+    expected += s0 + "TITLE_CHECK: archive 13.kvo holds no picture " + std::to_string(key) + "\n";
+  expected += s0 + "TITLE_CHECK: archive 01.kvo is not in the folder (sound 6)\n";
+  expected += s1 + "MAP_SELECT 1 starts s_05.kvo, which is not in the folder\n";
+  for (int key : {9, 10, 11, 12})
+    expected += s1 + "MAP_SELECT: archive 13.kvo holds no picture " + std::to_string(key) + "\n";
+  expected += s1 + "MAP_SELECT: archive 01.kvo is not in the folder (sound 5)\n";
+  EXPECT_EQ(game.read("lint.out"), expected);
 }
 
 }  // namespace

@@ -493,3 +493,47 @@ TEST_F(DesktopWindow, TheGuardIsAPrivateLockFileInTheRuntimeDirectory) {
     ASSERT_TRUE(x.window_gone(title, 5000));
   }
 }
+
+// The demo game, started as a player starts it: on its title screen.
+class DesktopDemoTitle : public DesktopMenu {
+ protected:
+  void prepare() override {
+    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_DEMO_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".kvo" && name.rfind("SAVE", 0) != 0 && name != "SYS.kvo")
+        std::filesystem::copy_file(entry.path(), game.path() + "/" + name);
+    }
+    game.system_data("window_mode=1");
+  }
+};
+
+TEST_F(DesktopDemoTitle, TheTitleLightsItsButtonsAndQuitEndsTheGame) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "until title_screen_open 30000\nmove 600 100\nrun 20\nshot title.png\n"
+                                          "move 90 318\nrun 20\nshot start.png\nmove 90 438\nrun 20\nshot quit.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string normal = rgb_of_png(x, replay.out_dir + "/title.png"),
+                    start = rgb_of_png(x, replay.out_dir + "/start.png"),
+                    quit = rgb_of_png(x, replay.out_dir + "/quit.png");
+  ASSERT_GT(pixels_differing(normal, start), 1000);
+  ASSERT_GT(pixels_differing(normal, quit), 1000);
+
+  point_at(600, 100);
+  ASSERT_EQ(await_picture(x, window, normal), 0) << "the title";
+  point_at(90, 318);
+  EXPECT_EQ(await_picture(x, window, start), 0) << "start lit";
+  click_at(90, 438);
+  unsigned long box = x.find_window(quit_caption, 10000);
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(owner_of(x, box), window);
+  press(x, box, "Escape");
+  ASSERT_TRUE(x.window_gone(quit_caption, 5000));
+  EXPECT_TRUE(copy->running());
+  EXPECT_EQ(await_picture(x, window, quit), 0) << "the title after No, quit lit";
+  click_at(90, 438);
+  box = x.find_window(quit_caption, 10000);
+  ASSERT_NE(box, 0u);
+  press(x, box, "Return");
+  EXPECT_EQ(copy->wait_exit(10000), 0);
+  EXPECT_TRUE(x.window_gone(title, 2000));
+}

@@ -60,8 +60,35 @@ void config_click();
 
 // ------------------------------------------------------------ title and maps
 
+// Which button the mouse was over in the last frame: on the title 0 none,
+// 1-3 buttons 0-2; on the map 4 none, 5-9 places 0-4. A hover sound plays
+// when it changes to a button's value.
+extern int hover_sound_state;
+// The title pictures by what lies under the mouse (none, start, load, quit),
+// allocated by TITLE_CHECK with menu_pictures 0 and 1.
+extern PixelBuffer title_normal;
+extern PixelBuffer title_hover_0;
+extern PixelBuffer title_hover_1;
+extern PixelBuffer title_hover_2;
+// The map pictures: no place under the mouse, then places 0-4.
+extern PixelBuffer map_base;
+extern PixelBuffer map_hover_0;
+extern PixelBuffer map_hover_1;
+extern PixelBuffer map_hover_2;
+extern PixelBuffer map_hover_3;
+extern PixelBuffer map_hover_4;
+
 // The title's buttons again after the load screen it opened is left.
 void show_title_buttons();
+// Frees the four title pictures and menu_pictures 0 and 1, as leaving the
+// title for a game does; safe to call again.
+void release_title_pictures();
+// Puts a screen picture into scene_pixels and on the screen; a frame that
+// would show the same picture again copies nothing.
+void show_screen_picture(PixelBuffer picture);
+// The next show_screen_picture copies whatever it is given (for a buffer
+// refilled or freed, whose address may come back with other pixels).
+void forget_screen_picture();
 // Writes the settings and runs "s2_00.kvo".
 void return_to_title();
 // Frees the title screen's pictures.

@@ -29,7 +29,10 @@ RgbImage magick_read(const std::string& path) {
   const std::string command = "convert '" + path + "[0]' -alpha off -depth 8 -format '%w %h\\n' -write info:- rgb:-";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return image;
-  if (std::fscanf(pipe, "%d %d\n", &image.width, &image.height) == 2 && image.width > 0 && image.height > 0) {
+  // The size line ends in one line feed; a "\n" in the format would also
+  // swallow the first pixel bytes that look like white space.
+  if (std::fscanf(pipe, "%d %d", &image.width, &image.height) == 2 && std::fgetc(pipe) == '\n' && image.width > 0 &&
+      image.height > 0) {
     image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
     if (std::fread(image.rgb.data(), 1, image.rgb.size(), pipe) != image.rgb.size()) image.rgb.clear();
   }

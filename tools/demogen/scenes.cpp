@@ -216,11 +216,84 @@ Canvas sunset_sea() {
   return c;
 }
 
+// The shrine on the hill at night: steps, a gate and two lanterns.
+Canvas shrine_at_night() {
+  Canvas c;
+  c.vertical_gradient(0, 600, {10, 14, 40}, {34, 30, 60});
+  stars(c, 260, 300, 17);
+  for (int i = 0; i < 7; ++i) {  // trees on either side
+    c.ellipse(40 + i * 20, 260 - i * 12, 90, 160, {12, 26, 24});
+    c.ellipse(760 - i * 20, 260 - i * 12, 90, 160, {12, 26, 24});
+  }
+  for (int i = 0; i < 8; ++i) {  // the steps up to the gate
+    const int y = 600 - i * 22, half = 260 - i * 18;
+    c.rect(400 - half, y - 22, 400 + half, y, mix({120, 116, 110}, {70, 68, 76}, i / 8.0));
+    c.rect(400 - half, y - 22, 400 + half, y - 19, {150, 146, 140});
+  }
+  const Colour gate{196, 58, 40};
+  c.rect(300, 190, 322, 430, gate);
+  c.rect(478, 190, 500, 430, gate);
+  c.rect(270, 170, 530, 188, gate);
+  c.rect(290, 214, 510, 226, gate);
+  for (int side = -1; side <= 1; side += 2) {
+    const double x = 400 + side * 170;
+    c.rect(static_cast<int>(x) - 4, 360, static_cast<int>(x) + 4, 440, {60, 60, 66});
+    c.rounded_rect(static_cast<int>(x) - 16, 330, static_cast<int>(x) + 16, 366, 4, {255, 214, 140});
+    c.glow(x, 348, 70, {255, 200, 120}, 0.6);
+  }
+  return c;
+}
+
+// The station square at night: the building, its clock and a street lamp.
+Canvas station_at_night() {
+  Canvas c;
+  c.vertical_gradient(0, 420, {12, 16, 46}, {56, 54, 92});
+  stars(c, 120, 300, 19);
+  c.rect(120, 180, 680, 420, {70, 66, 80});
+  c.rect(120, 170, 680, 184, {110, 100, 110});
+  for (int x = 150; x < 660; x += 70) c.rect(x, 300, x + 44, 400, {255, 226, 150}, 0.85);
+  c.rect(330, 200, 470, 240, {30, 30, 40});
+  c.text(350, 206, 26, "ほしの駅", {255, 240, 210});
+  c.ellipse(400, 130, 34, 34, {230, 226, 210});
+  c.line(400, 130, 400, 108, 3, {40, 40, 50});
+  c.line(400, 130, 416, 138, 3, {40, 40, 50});
+  c.rect(0, 420, 800, 600, {56, 56, 64});
+  for (int x = 0; x < 800; x += 60) c.rect(x, 500, x + 30, 506, {200, 200, 200}, 0.6);
+  c.rect(700, 260, 708, 600, {40, 40, 48});
+  c.glow(704, 256, 120, {255, 230, 170}, 0.55);
+  c.ellipse(704, 256, 14, 10, {255, 240, 200});
+  return c;
+}
+
+// The riverside at night: the bank, the water with the stars in it, the
+// town's lights across.
+Canvas riverside_at_night() {
+  Canvas c;
+  c.vertical_gradient(0, 280, {6, 10, 36}, {36, 44, 90});
+  stars(c, 300, 270, 23);
+  Random r(29);
+  for (int x = 0; x < 800;) {  // the far bank's houses
+    const int w = 24 + r.below(40), h = 10 + r.below(30);
+    c.rect(x, 280 - h, x + w, 290, {18, 22, 44});
+    for (int k = 0; k < w * h / 90; ++k) c.put(x + r.below(w), 280 - h + r.below(h), {255, 220, 140});
+    x += w + 6;
+  }
+  c.vertical_gradient(290, 470, {20, 30, 70}, {10, 16, 40});
+  Random s(31);
+  for (int i = 0; i < 140; ++i) {  // stars and lights on the water
+    const int x = s.below(800), y = 295 + s.below(170);
+    c.rect(x, y, x + 6 + s.below(14), y + 1, white, 0.25 + 0.4 * s.unit());
+  }
+  c.polygon({{0, 470}, {800, 440}, {800, 600}, {0, 600}}, {30, 48, 30});
+  for (int i = 0; i < 40; ++i) c.glow(30 + s.below(740), 470 + s.below(110), 5, {200, 255, 150}, 0.8);
+  return c;
+}
+
 Canvas day_card(int day) {
-  static const char* const names[] = {"プロローグ", "一日目　放課後", "二日目　夜"};
+  static const char* const names[] = {"プロローグ", "一日目　放課後", "二日目　夜", "夏休み　最後の夜"};
   Canvas c;
   c.vertical_gradient(0, 600, {30, 30, 50}, {10, 10, 20});
-  const std::string name = names[day % 3];
+  const std::string name = names[day % 4];
   c.shadowed_text(400 - Canvas::text_width(40, name) / 2, 280, 40, name, {240, 230, 210});
   return c;
 }
@@ -236,7 +309,10 @@ void draw_scenes(const std::string& dir) {
   save(seaside(), dir + "/11/6.png");
   save(rooftop_at_night(), dir + "/11/7.png");
   save(night_interlude(), dir + "/11/8.png");
+  save(shrine_at_night(), dir + "/11/9.png");
+  save(station_at_night(), dir + "/11/10.png");
+  save(riverside_at_night(), dir + "/11/11.png");
   save(shooting_stars(), dir + "/30/1.png");
   save(sunset_sea(), dir + "/30/2.png");
-  for (int day = 0; day < 3; ++day) save(day_card(day), dir + "/12/" + std::to_string(day) + ".png");
+  for (int day = 0; day < 4; ++day) save(day_card(day), dir + "/12/" + std::to_string(day) + ".png");
 }

@@ -33,12 +33,21 @@ struct LintMessage {
 };
 // Answers whether the game's folder holds a file (a name such as "s_01.kvo").
 using FileCheck = std::function<bool(const std::string&)>;
-std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists);
+// Answers whether the folder's archive `archive` holds an entry `key`:
+// key_held, key_missing, or archive_missing when the folder has no such
+// archive file. An empty KeyCheck checks no keys.
+enum KeyAnswer { key_held, key_missing, archive_missing };
+using KeyCheck = std::function<KeyAnswer(int archive, int key)>;
+std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists, const KeyCheck& keys = {});
 // Checks one file's content: a built script file when `built`, else UTF-8
 // source. Returns the messages as "NAME:LINE:COLUMN: error: ..." or
 // "...: warning: ...", in the order of the text.
 std::vector<std::string> lint_text(const std::string& name, const std::string& content, bool built,
-                                   const FileCheck& exists);
+                                   const FileCheck& exists, const KeyCheck& keys = {});
+// Checks an archive file's index: entries that lie outside the file, keys
+// used twice, entries whose content is not what the archive holds (music
+// in 00, sounds in 01, pictures elsewhere). Messages as "NAME: error: ...".
+std::vector<std::string> lint_archive(const std::string& name, int archive, const std::string& file_bytes);
 
 // Entry points of the verbs; return the process exit status.
 int kvo_script_main(const std::vector<std::string>& args);

@@ -1,13 +1,17 @@
 // kvo lint: reads a script the way the interpreter does and reports what
 // would go wrong when it runs.
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string_view>
 
 #include "commands/commands.h"
+#include "graphics/archive.h"
 #include "kvo.h"
 #include "platform/common/encoding.h"
 #include "platform/platform.h"
@@ -28,6 +32,23 @@ const char* const map_scripts[4][5] = {
     {"s_11", "s_12", "s_13", nullptr, nullptr},
     {"s_16", "s_17", "s_18", "s_19", "s_20"},
 };
+// The pictures of archive 13 a map shows (its base, then its places), by
+// map number 1-4; 0 ends a list.
+const int map_pictures[4][6] = {
+    {8, 9, 10, 11, 12, 0},
+    {13, 14, 15, 16, 0, 0},
+    {13, 14, 15, 16, 0, 0},
+    {17, 18, 19, 20, 21, 22},
+};
+constexpr int title_pictures[] = {28, 29, 30, 31};
+constexpr int music_archive = 0, sound_archive = 1, back_archive = 11, day_archive = 12, screen_picture_archive = 13;
+constexpr int map_hover_sound = 5, title_hover_sound = 6;
+
+std::string archive_name(int archive) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%02d.kvo", archive);
+  return name;
+}
 
 bool is_number(const std::string& token) {
   size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
@@ -49,7 +70,8 @@ struct BranchUse {
 
 class Linter {
  public:
-  Linter(const std::string& text, const FileCheck& exists) : t_(text), exists_(exists) {}
+  Linter(const std::string& text, const FileCheck& exists, const KeyCheck& keys)
+      : t_(text), exists_(exists), keys_(keys) {}
 
   std::vector<LintMessage> run() {
     const size_t opens = static_cast<size_t>(std::count(t_.begin(), t_.end(), '{'));
@@ -66,6 +88,7 @@ class Linter {
  private:
   const std::string& t_;
   const FileCheck& exists_;
+  const KeyCheck& keys_;
   // What the passes found. Each record is a message found `count` times,
   // `step` bytes apart, with nothing else found between: a fault repeated
   // over and over costs one record. `text` indexes texts_.
@@ -320,7 +343,7 @@ class Linter {
     std::vector<int> v;
     switch (command->shape) {
       case ArgShape::none:
-        if (name == "TITLE_CHECK") ends_in_handoff_ = true;
+        if (name == "TITLE_CHECK") title_check(start);
         if (name != "A" && name != "RA") rest_of_line(p, name);
         return p;
       case ArgShape::ints:
@@ -394,6 +417,19 @@ class Linter {
     warning(p, "text after " + name + " and its arguments starts a message page");
   }
 
+  // A picture, music or sound entry the command reads: it must be in its
+  // archive, when the folder's archives are known.
+  void need(size_t at, const std::string& name, int archive, int key, const char* what) {
+    if (!keys_ || archive < 0 || archive > 99) return;
+    const KeyAnswer answer = keys_(archive, key);
+    if (answer == archive_missing) {
+      error(at, name + ": archive " + archive_name(archive) + " is not in the folder (" + what + " " +
+                    std::to_string(key) + ")");
+    } else if (answer == key_missing) {
+      error(at, name + ": archive " + archive_name(archive) + " holds no " + what + " " + std::to_string(key));
+    }
+  }
+
   void check_values(size_t at, const std::string& name, const std::vector<int>& v) {
     auto flag = [&](int i) {
       if (i < 0 || i >= game_flag_count) error(at, name + ": flag " + std::to_string(i) + " is outside 0-254");
@@ -414,12 +450,23 @@ class Linter {
       if (name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") branch(at, at, 1, name);
     } else if (name == "LOAD_BACK_CG") {
       frame(v[1]);
+      need(at, name, back_archive, v[0], "picture");
     } else if (name == "LOAD_CHAR1_CG" || name == "LOAD_CHAR2_CG") {
       archive(v[0]);
       frame(v[4]);
+      need(at, name, v[0], v[1], "picture");
+      need(at, name, v[0], 0, "mask picture");
     } else if (name == "LOAD_EVENT_CG") {
       archive(v[0]);
       frame(v[2]);
+      need(at, name, v[0], v[1], "picture");
+    } else if (name == "LOAD_DAY_CG") {
+      need(at, name, day_archive, v[0], "picture");
+      need(at, name, day_archive, 0, "picture");
+    } else if (name == "BGM_PLAY") {
+      need(at, name, music_archive, v[0], "music");
+    } else if (name == "WAV_PLAY") {
+      need(at, name, sound_archive, v[0], "sound");
     } else if (name == "CHAR_CG_POS_X_MOVE" || name == "CHAR_CG_POS_Y_MOVE") {
       if (v[1] != v[2] && v[3] <= 0)
         error(at, name + ": a step of " + std::to_string(v[3]) + " never reaches its target");
@@ -435,8 +482,18 @@ class Linter {
       }
       for (const char* s : map_scripts[v[0] - 1])
         if (s && !exists_(std::string(s) + ".kvo"))
-          warning(at, "MAP_SELECT " + std::to_string(v[0]) + " starts " + s + ".kvo, which is not in the folder");
+          error(at, "MAP_SELECT " + std::to_string(v[0]) + " starts " + s + ".kvo, which is not in the folder");
+      for (int key : map_pictures[v[0] - 1])
+        if (key) need(at, name, screen_picture_archive, key, "picture");
+      need(at, name, sound_archive, map_hover_sound, "sound");
     }
+  }
+
+  void title_check(size_t at) {
+    ends_in_handoff_ = true;
+    if (!exists_("test_01.kvo")) error(at, "TITLE_CHECK starts test_01.kvo, which is not in the folder");
+    for (int key : title_pictures) need(at, "TITLE_CHECK", screen_picture_archive, key, "picture");
+    need(at, "TITLE_CHECK", sound_archive, title_hover_sound, "sound");
   }
 
   size_t select(size_t start, size_t p) {
@@ -683,12 +740,12 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists) {
-  return Linter(cp932, exists).run();
+std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists, const KeyCheck& keys) {
+  return Linter(cp932, exists, keys).run();
 }
 
 std::vector<std::string> lint_text(const std::string& name, const std::string& content, bool built,
-                                   const FileCheck& exists) {
+                                   const FileCheck& exists, const KeyCheck& keys) {
   std::string cp932, problem;
   if (built) {
     cp932 = unscramble_script(content);
@@ -700,7 +757,7 @@ std::vector<std::string> lint_text(const std::string& name, const std::string& c
   }
   std::vector<std::string> lines;
   Cp932Position position(cp932);
-  for (const LintMessage& m : lint_script(cp932, exists)) {
+  for (const LintMessage& m : lint_script(cp932, exists, keys)) {
     int line, column;
     position.find(m.offset, &line, &column);
     lines.push_back(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
@@ -709,53 +766,193 @@ std::vector<std::string> lint_text(const std::string& name, const std::string& c
   return lines;
 }
 
+std::vector<std::string> lint_archive(const std::string& name, int archive, const std::string& file_bytes) {
+  std::vector<std::string> out;
+  auto error = [&](const std::string& m) { out.push_back(name + ": error: " + m); };
+  auto warning = [&](const std::string& m) { out.push_back(name + ": warning: " + m); };
+  if (file_bytes.size() < index_area_bytes) {
+    error("the file is " + std::to_string(file_bytes.size()) + " bytes, shorter than an archive's index (" +
+          std::to_string(index_area_bytes) + " bytes)");
+    return out;
+  }
+  const std::vector<ArchiveEntry> entries = read_archive(file_bytes);
+  if (entries.empty()) warning("the index lists no entries");
+  const long long data_end = static_cast<long long>(file_bytes.size() - index_area_bytes);
+  std::set<int> seen;
+  for (const ArchiveEntry& e : entries) {
+    const std::string entry = "entry " + std::to_string(e.key);
+    if (!seen.insert(e.key).second) {
+      warning("key " + std::to_string(e.key) + " is listed twice; the game reads only the first");
+      continue;
+    }
+    if (e.size <= 0) {
+      error(entry + " is empty");
+      continue;
+    }
+    if (e.offset < 0 || static_cast<long long>(e.offset) + e.size > data_end) {
+      error(entry + " (offset " + std::to_string(e.offset) + ", " + std::to_string(e.size) +
+            " bytes) lies outside the archive's data");
+      continue;
+    }
+    const std::string format = detect_format(e.bytes);
+    const bool picture = format == "bmp" || format == "jpeg" || format == "gif" || format == "png" || format == "ico";
+    if (archive == 0 && format != "mp3") {
+      error(entry + " is " + format + " data; the music archive holds MP3 files");
+    } else if (archive == 1 && format != "wav") {
+      error(entry + " is " + format + " data; the sound archive holds WAVE files");
+    } else if (archive > 1 && !picture) {
+      error(entry + " is " + format + " data, not a picture");
+    }
+  }
+  return out;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether the game's folder holds a file: as a built file, or as a source of
+// the same name beside it; both are looked up as the engine opens its
+// scripts.
+FileCheck file_check(const fs::path& folder) {
+  return [folder](const std::string& file) {
+    char found[4096];
+    if (plat_game_file_path(folder.c_str(), file.c_str(), found, sizeof found)) return true;
+    size_t leaf = 0;  // where the last part of the CP932 name starts
+    for (size_t i = 0; i < file.size(); ++i) {
+      const uint8_t c = static_cast<uint8_t>(file[i]);
+      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ++i;
+      else if (c == '/' || c == '\\') leaf = i + 1;
+    }
+    const std::string stem = ends_with(file, ".kvo") ? file.substr(0, file.size() - 4) : file;
+    std::string dir = folder.string();
+    if (leaf > 0) {
+      if (!plat_game_file_path(folder.c_str(), file.substr(0, leaf - 1).c_str(), found, sizeof found)) return false;
+      dir = found;
+    }
+    const std::string leaf_stem = stem.substr(std::min(leaf, stem.size()));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      const std::string s = entry.path().stem().string();
+      if ((s == leaf_stem || s == cp932_to_utf8(leaf_stem)) && entry.is_regular_file(ec) &&
+          plat_game_file_path(folder.c_str(), (stem + entry.path().extension().string()).c_str(), found, sizeof found))
+        return true;
+    }
+    return false;
+  };
+}
+
+// The keys of a folder's archives, read once per folder.
+struct FolderArchives {
+  bool any = false;
+  bool present[100] = {};
+  std::set<int> keys[100];
+};
+
+const FolderArchives& archives_of(const fs::path& folder) {
+  static std::map<std::string, FolderArchives> cache;
+  const auto [at, fresh] = cache.try_emplace(folder.string());
+  FolderArchives& a = at->second;
+  if (!fresh) return a;
+  for (int n = 0; n < 100; ++n) {
+    char found[4096];
+    std::string bytes;
+    if (!plat_game_file_path(folder.c_str(), archive_name(n).c_str(), found, sizeof found) || !read_file(found, &bytes))
+      continue;
+    a.any = a.present[n] = true;
+    for (const ArchiveEntry& e : read_archive(bytes)) a.keys[n].insert(e.key);
+  }
+  return a;
+}
+
+// Pictures, music and sounds are checked only in a folder that holds
+// archives: a script checked on its own is not a game yet.
+KeyCheck key_check(const fs::path& folder) {
+  const FolderArchives& a = archives_of(folder);
+  if (!a.any) return {};
+  return [&a](int archive, int key) {
+    if (!a.present[archive]) return archive_missing;
+    return a.keys[archive].count(key) ? key_held : key_missing;
+  };
+}
+
+// What a game file is, by its name.
+enum FileKind { script_file, archive_file, system_file, save_file };
+
+FileKind kind_of(const std::string& leaf, int* archive) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string name = upper(leaf);
+  if (name.size() == 6 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+      std::isdigit(static_cast<unsigned char>(name[1])) && name.substr(2) == ".KVO") {
+    *archive = (name[0] - '0') * 10 + (name[1] - '0');
+    return archive_file;
+  }
+  if (name == "SYS.KVO") return system_file;
+  if (name.rfind("SAVE", 0) == 0 && ends_with(name, ".KVO")) return save_file;
+  return script_file;
+}
+
+}  // namespace
+
 int kvo_lint_main(const std::vector<std::string>& args) {
   if (args.empty()) {
-    std::cerr << "usage: kvo lint FILE...\n";
+    std::cerr << "usage: kvo lint DIR | FILE...\n";
     return 2;
   }
-  namespace fs = std::filesystem;
+  // A folder stands for its .kvo files, and is checked as a whole game.
+  std::vector<std::string> paths, games;
+  for (const std::string& arg : args) {
+    std::error_code ec;
+    if (!fs::is_directory(arg, ec)) {
+      paths.push_back(arg);
+      continue;
+    }
+    games.push_back(arg);
+    std::vector<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(arg, ec))
+      if (entry.is_regular_file(ec) && (entry.path().extension() == ".kvo" || entry.path().extension() == ".KVO"))
+        inside.push_back((fs::path(arg) / entry.path().filename()).string());
+    std::sort(inside.begin(), inside.end());
+    paths.insert(paths.end(), inside.begin(), inside.end());
+  }
   bool failed = false;
-  for (const std::string& path : args) {
+  auto tell = [&](const std::string& line) {
+    std::cout << line << "\n";
+    if (line.find(": error: ") != std::string::npos) failed = true;
+  };
+  for (const std::string& path : paths) {
     std::string content;
     if (!read_file(path, &content)) {
-      std::cout << path << ": error: cannot read the file\n";
-      failed = true;
+      tell(path + ": error: cannot read the file");
       continue;
     }
     const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    // A jump target is there as a built file, or as a source of the same name
-    // beside it; both are looked up as the engine opens its scripts.
-    const FileCheck exists = [&](const std::string& file) {
-      char found[4096];
-      if (plat_game_file_path(folder.c_str(), file.c_str(), found, sizeof found)) return true;
-      size_t leaf = 0;  // where the last part of the CP932 name starts
-      for (size_t i = 0; i < file.size(); ++i) {
-        const uint8_t c = static_cast<uint8_t>(file[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ++i;
-        else if (c == '/' || c == '\\') leaf = i + 1;
-      }
-      const std::string stem = ends_with(file, ".kvo") ? file.substr(0, file.size() - 4) : file;
-      std::string dir = folder.string();
-      if (leaf > 0) {
-        if (!plat_game_file_path(folder.c_str(), file.substr(0, leaf - 1).c_str(), found, sizeof found)) return false;
-        dir = found;
-      }
-      const std::string leaf_stem = stem.substr(std::min(leaf, stem.size()));
-      std::error_code ec;
-      for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string s = entry.path().stem().string();
-        if ((s == leaf_stem || s == cp932_to_utf8(leaf_stem)) && entry.is_regular_file(ec) &&
-            plat_game_file_path(folder.c_str(), (stem + entry.path().extension().string()).c_str(), found,
-                                sizeof found))
-          return true;
-      }
-      return false;
-    };
-    for (const std::string& line : lint_text(path, content, ends_with(path, ".kvo"), exists)) {
-      std::cout << line << "\n";
-      if (line.find(": error: ") != std::string::npos) failed = true;
+    int archive = 0;
+    switch (kind_of(fs::path(path).filename().string(), &archive)) {
+      case archive_file:
+        for (const std::string& line : lint_archive(path, archive, content)) tell(line);
+        break;
+      case system_file:
+        tell(path + ": note: the system-data file, not a script; not checked");
+        break;
+      case save_file:
+        tell(path + ": note: a save file, not a script; not checked");
+        break;
+      case script_file:
+        for (const std::string& line :
+             lint_text(path, content, ends_with(path, ".kvo"), file_check(folder), key_check(folder)))
+          tell(line);
+        break;
     }
+  }
+  for (const std::string& game : games) {
+    const FileCheck exists = file_check(game);
+    if (!exists("s_00.kvo")) tell(game + ": error: s_00.kvo, the script the game starts with, is not in the folder");
+    if (!exists("s2_00.kvo"))
+      tell(game + ": error: s2_00.kvo, the script of the return to the title, is not in the folder");
   }
   return failed ? 1 : 0;
 }

@@ -14,6 +14,8 @@ const char usage[] =
     "       kvo archive pack DIR -o NN.kvo\n"
     "       kvo archive list NN.kvo\n"
     "       kvo archive extract NN.kvo DIR\n"
+    "       kvo lint DIR                 check a game folder: its scripts, archives and what\n"
+    "                                    they name of each other\n"
     "       kvo lint FILE...             check scripts (built .kvo files or UTF-8 sources)\n"
     "       kvo sys write -o SYS.kvo [NAME=VALUE...]\n"
     "                                    write a system-data file; NAME is text_speed_choice,\n"

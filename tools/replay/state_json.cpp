@@ -94,6 +94,7 @@ bool write_state_json(const std::string& path) {
   j += "],\n  \"mouse\": [" + number(mouse_x) + ", " + number(mouse_y) + "]";
   j += ",\n  \"resume_state\": " + number(resume_state);
   j += ",\n  \"newest_save_slot\": " + number(newest_save_slot);
+  j += ",\n  \"map_select_value\": " + number(map_select_value);
   j += ",\n  \"requested_bgm\": " + number(requested_bgm);
   j += ",\n  \"fullscreen_active\": " + number(fullscreen_active);
   const HeadlessWindowInfo w = headless_window_info();
@@ -107,6 +108,7 @@ bool write_state_json(const std::string& path) {
   for (int i = 0; i < save_slot_count; ++i) j += std::string(i ? ", " : "") + text_of(slot_labels[i], slot_label_size);
   j += "],\n  \"save_time_stamp\": " + text_of(save_time_stamp, save_time_stamp_size);
   j += ",\n  \"restored_page_text\": " + text_of(restored_page_text, restored_page_text_size);
+  j += ",\n  \"hover_sound_state\": " + number(hover_sound_state);
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
