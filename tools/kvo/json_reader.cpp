@@ -126,7 +126,8 @@ struct Reader {
         ++at;
         JsonValue member;
         if (!value(&member, depth + 1)) return false;
-        v->members.emplace_back(name, std::move(member));
+        v->names.push_back(std::move(name));
+        v->values.push_back(std::move(member));
         space();
         if (at < s.size() && s[at] == ',') {
           ++at;
@@ -192,7 +193,7 @@ bool parse_json(const std::string& text, JsonValue* out, std::string* error) {
 }
 
 const JsonValue* JsonValue::member(const std::string& name) const {
-  for (const auto& m : members)
-    if (m.first == name) return &m.second;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return &values[i];
   return nullptr;
 }

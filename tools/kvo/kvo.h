@@ -98,7 +98,9 @@ struct JsonValue {
   long long number = 0;  // integer, boolean
   std::string text;      // string (UTF-8); an integer's digits
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in their order
+  // An object's members in their order: names[i] names values[i].
+  std::vector<std::string> names;
+  std::vector<JsonValue> values;
   const JsonValue* member(const std::string& name) const;
 };
 bool parse_json(const std::string& text, JsonValue* out, std::string* error);

@@ -129,11 +129,11 @@ struct Builder {
     static const char* const known[] = {"time_stamp",      "resume_state", "map_select_value", "script_file_name",
                                         "script_position", "page_text",    "choice_count",     "choice_texts",
                                         "current_bgm",     "game_flags"};
-    for (const auto& m : root.members) {
+    for (const std::string& name : root.names) {
       bool ok = false;
-      for (const char* k : known) ok = ok || m.first == k;
-      for (const SavedSceneField& field : saved_scene_fields) ok = ok || m.first == field.name;
-      if (!ok) return fail("unknown key " + m.first);
+      for (const char* k : known) ok = ok || name == k;
+      for (const SavedSceneField& field : saved_scene_fields) ok = ok || name == field.name;
+      if (!ok) return fail("unknown key " + name);
     }
     if (!text_of(root.member("time_stamp"), "time_stamp", time_stamp_limit)) return false;
     int32_t state;

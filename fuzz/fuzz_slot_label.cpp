@@ -1,0 +1,86 @@
+// Arbitrary bytes as the file of slot 3, read as the save and load screens
+// label it. The label is the unscrambled text before its first ',' among
+// the first 255 bytes of the file, cut to the label buffer and terminated
+// inside it; the slots without a file say "データ無し"; and each label of
+// the screen is its mark or eight spaces followed by that, cut to the
+// label size.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/texts.h"
+#include "engine_setup.h"
+#include "persist/savefile.h"
+#include "platform/headless/headless.h"
+#include "screens/screens.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int fuzz_slot = 3;
+constexpr size_t read_limit = 255;
+
+bool set_up() {
+  make_scratch_folder();
+  InScratchFolder in;
+  headless_configure(headless_default_config());
+  start_up();
+  return true;
+}
+
+// What the label should say, worked out byte by byte from the file: the
+// read stops at a zero byte of the file, the text at a zero or a ',' once
+// unscrambled.
+std::string expected_label(const uint8_t* data, size_t size) {
+  std::string label;
+  for (size_t i = 0; i < size && i < read_limit; ++i) {
+    if (data[i] == 0) break;
+    const char plain = static_cast<char>(data[i] ^ save_key[i % save_key_size]);
+    if (plain == 0 || plain == ',') break;
+    label += plain;
+  }
+  return label.substr(0, slot_label_size - 1);
+}
+
+// A label read into a buffer of exactly its size, filled beforehand so
+// that a missing terminator shows.
+std::string read_label(int slot) {
+  const std::unique_ptr<char[]> label(new char[slot_label_size]);
+  std::memset(label.get(), 0x55, slot_label_size);
+  read_slot_label(slot, label.get());
+  if (!std::memchr(label.get(), 0, slot_label_size)) __builtin_trap();
+  return label.get();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = set_up();
+  (void)ready;
+  InScratchFolder in;
+  char name[slot_file_name_size];
+  slot_file_name(fuzz_slot, name);
+  FILE* f = std::fopen(name, "wb");
+  if (!f) std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+
+  const std::string expected = expected_label(data, size);
+  if (read_label(fuzz_slot) != expected) __builtin_trap();
+  if (read_label(fuzz_slot + 1) != text_no_data) __builtin_trap();
+
+  newest_save_slot = static_cast<int>(size % (save_slot_count + 1));
+  std::memset(slot_labels, 0x55, sizeof slot_labels);
+  build_slot_labels();
+  for (int slot = 1; slot <= save_slot_count; ++slot) {
+    const char* label = slot_labels[slot - 1];
+    if (!std::memchr(label, 0, slot_label_size)) __builtin_trap();
+    const std::string prefix = slot == newest_save_slot ? text_new_mark : "        ";
+    const std::string stamp = slot == fuzz_slot ? expected : text_no_data;
+    if (label != (prefix + stamp).substr(0, slot_label_size - 1)) __builtin_trap();
+  }
+  std::remove(name);
+  return 0;
+}
