@@ -103,6 +103,7 @@ bool write_state_json(const std::string& path) {
   j += ",\n  \"backlog_page\": " + number(backlog_page);
   j += ",\n  \"backlog_origin\": " + number(backlog_origin);
   j += ",\n  \"menu_opened_by_button\": " + number(menu_opened_by_button);
+  j += ",\n  \"clipboard\": " + json_string(cp932_to_utf8(headless_clipboard()));
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;

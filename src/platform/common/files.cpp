@@ -186,3 +186,5 @@ int plat_game_file_open(const char* name) {
   }
   return file;
 }
+
+int plat_set_current_directory(const char* path) { return ::chdir(path) == 0 ? 1 : 0; }
