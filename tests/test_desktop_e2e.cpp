@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -86,6 +87,8 @@ class DesktopWindow : public ::testing::Test {
       : x(true, desktop_width, desktop_height) {}
   // Writes the game's files.
   virtual void prepare() { game.script("s_00.kvo", waiting_script); }
+  // The game's command line after its name.
+  virtual std::vector<std::string> arguments() const { return {}; }
 
   void SetUp() override {
 #ifndef VELMORA_GAME
@@ -93,7 +96,7 @@ class DesktopWindow : public ::testing::Test {
 #endif
     ASSERT_TRUE(x.ok());
     prepare();
-    copy = std::make_unique<GameProcess>(x, game);
+    copy = std::make_unique<GameProcess>(x, game, std::vector<std::pair<std::string, std::string>>{}, arguments());
     window = x.find_window(title, 10000);
     ASSERT_NE(window, 0u);
     // The game centres its window right after showing it.
@@ -258,6 +261,7 @@ long await_picture(const XSession& x, unsigned long window, const std::string& e
 // click.
 class DesktopPages : public DesktopWindow {
  protected:
+  explicit DesktopPages(int width = 1280, int height = 1024) : DesktopWindow(width, height) {}
   void prepare() override {
     const std::string picture = game.path() + "/back.png";
     ASSERT_TRUE(magick("-size 800x600 gradient:#ff8000-#0040c0 " + picture));
@@ -309,10 +313,11 @@ class DesktopFullScreenOffered : public DesktopFullScreen {
   DesktopFullScreenOffered() : DesktopFullScreen(800, 600) {}
 };
 
-// It does not: nothing changes.
-class DesktopFullScreenRefused : public DesktopFullScreen {
+// It does not, and the game may only switch the display: nothing changes.
+class DesktopFullScreenModeOnly : public DesktopFullScreen {
  protected:
-  DesktopFullScreenRefused() : DesktopFullScreen(1280, 1024) {}
+  DesktopFullScreenModeOnly() : DesktopFullScreen(1280, 1024) {}
+  std::vector<std::string> arguments() const override { return {"--full-screen=mode"}; }
 };
 
 TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
@@ -324,6 +329,11 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
   EXPECT_EQ(client.width, 800);
   EXPECT_EQ(client.height, 600);
 
+  // Alt+Return leaves it; the window has its frame again.
+  press(x, window, "alt+Return");
+  EXPECT_EQ(await_full_screen(&client, false).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+  EXPECT_GT(number_after(x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS"), "= "), 0);
+
   press(x, window, "alt+F4");
   const unsigned long box = x.find_window(quit_caption, 10000);
   ASSERT_NE(box, 0u);
@@ -331,7 +341,7 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
   EXPECT_EQ(copy->wait_exit(10000), 0);
 }
 
-TEST_F(DesktopFullScreenRefused, LeavesTheWindowAsItWas) {
+TEST_F(DesktopFullScreenModeOnly, LeavesTheWindowAsItWas) {
   const Geometry before = client_geometry(x, window);
   Geometry client;
   const std::string state = after_switch(&client);
@@ -536,4 +546,210 @@ TEST_F(DesktopDemoTitle, TheTitleLightsItsButtonsAndQuitEndsTheGame) {
   press(x, box, "Return");
   EXPECT_EQ(copy->wait_exit(10000), 0);
   EXPECT_TRUE(x.window_gone(title, 2000));
+}
+
+namespace {
+
+// The screen point that first shows client pixel (cx, cy) of the picture
+// scaled into a w x h area: the largest rectangle of 4:3 that fits, centred.
+void screen_point_of(int w, int h, int cx, int cy, long* sx, long* sy) {
+  const long pw = std::min<long>(w, h * 4L / 3), ph = std::min<long>(h, w * 3L / 4);
+  *sx = (w - pw) / 2 + (cx * pw + 799) / 800;
+  *sy = (h - ph) / 2 + (cy * ph + 599) / 600;
+}
+
+std::string clipboard(const XSession& x) { return x.run("timeout 5 xclip -o -selection clipboard"); }
+
+}  // namespace
+
+// Choices over a background on a display whose one mode is 1920x1080: the
+// first choice writes "SYS.kvo", the second does nothing.
+class DesktopScaledFullScreen : public DesktopWindow {
+ protected:
+  DesktopScaledFullScreen() : DesktopWindow(1920, 1080) {}
+  void prepare() override {
+    const std::string picture = game.path() + "/back.png";
+    ASSERT_TRUE(magick("-size 800x600 gradient:#ff8000-#0040c0 " + picture));
+    write_archive(game, 11, {{1, game.read("back.png"), "back.png"}});
+    game.script("s_00.kvo",
+                "#LOAD_BACK_CG 1 1\r\n#CG_COPY 0\r\n{#SELECT 2\r\nはい\r\nいいえ\r\n/#SYS_SAVE\r\n/\r\n}\r\n#WAIT "
+                "1000000;\r\n");
+  }
+};
+
+TEST_F(DesktopScaledFullScreen, CoversTheScreenMapsClicksAndAltReturnGoesBack) {
+  const ReplayOutcome replay = run_replay(game, "move 10 10\nuntil choice_waiting\nrun 50\nshot choices.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string shot = rgb_of_png(x, replay.out_dir + "/choices.png");
+  ASSERT_EQ(shot.size(), 800u * 600u * 3u);
+  const Geometry before = client_geometry(x, window);
+  x.run("xdotool mousemove " + std::to_string(before.x + 10) + " " + std::to_string(before.y + 10));
+
+  press(x, window, "alt+Return");
+  Geometry client;
+  const std::string state = await_full_screen(&client, true);
+  EXPECT_NE(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+  EXPECT_EQ(client.x, 0);
+  EXPECT_EQ(client.y, 0);
+  EXPECT_EQ(client.width, 1920);
+  EXPECT_EQ(client.height, 1080);
+
+  // Every client pixel appears where the scaling puts it, on black bars.
+  long wrong = -1;
+  for (long long end = monotonic_ms() + 5000; wrong != 0 && monotonic_ms() < end; sleep_ms(100)) {
+    const std::string screen = x.run("xwd -silent -root | convert xwd:- rgb:-");
+    if (screen.size() != 1920u * 1080u * 3u) continue;
+    wrong = 0;
+    for (int cy = 0; cy < 600; ++cy)
+      for (int cx = 0; cx < 800; ++cx) {
+        long sx, sy;
+        screen_point_of(1920, 1080, cx, cy, &sx, &sy);
+        wrong += screen.compare(static_cast<size_t>(sy * 1920 + sx) * 3, 3, shot, (cy * 800 + cx) * 3, 3) != 0;
+      }
+    for (long sy = 0; sy < 1080; sy += 9)
+      for (long sx : {0L, 239L, 1680L, 1919L}) wrong += screen.compare((sy * 1920 + sx) * 3, 3, "\0\0\0", 3) != 0;
+  }
+  EXPECT_EQ(wrong, 0) << "pixels not as the replay shows them";
+
+  // Clicks reach the engine at the client pixel shown under them: just
+  // outside the first choice's rows nothing is picked, inside it is.
+  struct Click {
+    int cx, cy;
+    bool picks;
+  };
+  for (const Click& c : {Click{31, 470, false}, Click{400, 457, false}, Click{400, 470, true}}) {
+    long sx, sy;
+    screen_point_of(1920, 1080, c.cx, c.cy, &sx, &sy);
+    x.run("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+    bool picked = false;
+    for (long long end = monotonic_ms() + (c.picks ? 5000 : 500); !picked && monotonic_ms() < end; sleep_ms(50))
+      picked = game.exists("SYS.kvo");
+    EXPECT_EQ(picked, c.picks) << c.cx << "," << c.cy;
+  }
+
+  press(x, window, "alt+Return");
+  EXPECT_EQ(await_full_screen(&client, false).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+  for (long long end = monotonic_ms() + 3000; monotonic_ms() < end && client.x != before.x; sleep_ms(100))
+    client = client_geometry(x, window);
+  EXPECT_EQ(client.x, before.x);
+  EXPECT_EQ(client.y, before.y);
+  EXPECT_EQ(client.width, 800);
+  EXPECT_EQ(client.height, 600);
+}
+
+// The pages in a window twice the size, the game named on the command line.
+class DesktopScaledWindow : public DesktopPages {
+ protected:
+  DesktopScaledWindow() : DesktopPages(1700, 1300) {}
+  std::vector<std::string> arguments() const override { return {"--scale", "2", game.path()}; }
+};
+
+TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 100 100\nuntil message_waiting\nshot 1.png\n"
+                                          "click 100 100\nuntil message_waiting\nshot 2.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string first = rgb_of_png(x, replay.out_dir + "/1.png"), second = rgb_of_png(x, replay.out_dir + "/2.png");
+  const Geometry client = client_geometry(x, window);
+  EXPECT_EQ(client.width, 1600);
+  EXPECT_EQ(client.height, 1200);
+  const std::string hints = x.run("xprop -id " + hex(window) + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("minimum size: 1600 by 1200"), std::string::npos) << hints;
+
+  // Shrunk by two, the window is the replay's picture.
+  auto shown = [&](const std::string& expected) {
+    long differing = -1;
+    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end && differing != 0; sleep_ms(100)) {
+      differing =
+          pixels_differing(x.run("xwd -silent -id " + hex(window) + " | convert xwd:- -sample 50% rgb:-"), expected);
+    }
+    return differing;
+  };
+  x.run("xdotool mousemove " + std::to_string(client.x + 200) + " " + std::to_string(client.y + 200));
+  EXPECT_EQ(shown(first), 0) << "first page";
+  x.run("xdotool click 1");
+  EXPECT_EQ(shown(second), 0) << "after the click";
+
+  // The arrow keys move the pointer by 8 client pixels, 16 on the screen,
+  // to the middle of the pixel's block.
+  x.run("xdotool mousemove " + std::to_string(client.x + 600) + " " + std::to_string(client.y + 400));
+  press(x, window, "Right");
+  sleep_ms(200);
+  const std::string at = x.run("xdotool getmouselocation");
+  EXPECT_EQ(number_after(at, "x:"), client.x + 2 * 308 + 1) << at;
+  EXPECT_EQ(number_after(at, "y:"), client.y + 2 * 200 + 1) << at;
+}
+
+TEST_F(DesktopPages, TheWheelPagesTheBacklogAndCtrlCCopiesTheText) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 100 100\nuntil message_waiting\nshot 1.png\nclick 100 100\n"
+                                          "until message_waiting\nshot 2.png\nclick 100 100\nuntil message_waiting\n"
+                                          "shot 3.png\nwheel up 100 100\nrun 5\nshot back1.png\nwheel up 100 100\n"
+                                          "run 5\nshot back2.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string page1 = rgb_of_png(x, replay.out_dir + "/1.png"), page2 = rgb_of_png(x, replay.out_dir + "/2.png");
+  const std::string page3 = rgb_of_png(x, replay.out_dir + "/3.png"),
+                    back1 = rgb_of_png(x, replay.out_dir + "/back1.png"),
+                    back2 = rgb_of_png(x, replay.out_dir + "/back2.png");
+  ASSERT_GT(pixels_differing(page3, back1), 100);
+  ASSERT_GT(pixels_differing(back1, back2), 100);
+
+  const Geometry client = client_geometry(x, window);
+  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  ASSERT_EQ(await_picture(x, window, page1), 0);
+  x.run("xdotool click 1");
+  ASSERT_EQ(await_picture(x, window, page2), 0);
+  x.run("xdotool click 1");
+  ASSERT_EQ(await_picture(x, window, page3), 0) << "the third page";
+  press(x, window, "ctrl+c");
+  EXPECT_EQ(clipboard(x), "さしす");
+
+  x.run("xdotool click 4");
+  EXPECT_EQ(await_picture(x, window, back1), 0) << "wheel up: the backlog";
+  press(x, window, "ctrl+c");
+  EXPECT_EQ(clipboard(x), "かきく");
+  x.run("xdotool click 4");
+  EXPECT_EQ(await_picture(x, window, back2), 0) << "wheel up: a page further back";
+  x.run("xdotool click 5");
+  EXPECT_EQ(await_picture(x, window, back1), 0) << "wheel down: forward";
+  x.run("xdotool click 5");
+  EXPECT_EQ(await_picture(x, window, page3), 0) << "wheel down on the last line: the page again";
+}
+
+// The command line: a folder without the game's first script is refused
+// with a message, and the game runs in the folder it is given.
+TEST(DesktopCommandLine, GameFolderHelpAndRefusals) {
+#ifndef VELMORA_GAME
+  GTEST_SKIP() << "velmora is not built";
+#else
+  GameFolder empty;
+  XSession x(false);
+  ASSERT_TRUE(x.ok());
+  int status = 0;
+  const std::string refused = x.run("sh -c 'cd / && exec " VELMORA_GAME " " + empty.path() + " 2>&1'", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(refused.find("s_00.kvo"), std::string::npos) << refused;
+  EXPECT_NE(refused.find(empty.path()), std::string::npos) << refused;
+  EXPECT_TRUE(x.window_gone(title, 0));
+  x.run("cd " + empty.path() + " && " VELMORA_GAME, &status);
+  EXPECT_EQ(status, 1) << "the current folder, by default";
+
+  for (const char* bad : {"--scale 5", "--scale", "--full-screen=other", "--fast", "a b"}) {
+    x.run(std::string("cd / && " VELMORA_GAME " ") + bad, &status);
+    EXPECT_EQ(status, 2) << bad;
+  }
+  const std::string help = x.run(VELMORA_GAME " --help", &status);
+  EXPECT_EQ(status, 0);
+  for (const char* option : {"GAME_DIR", "--scale N", "--full-screen=scaled", "--full-screen=mode", "--version"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+
+  GameFolder game;
+  game.script("s_00.kvo", "#SYS_SAVE\r\n#WAIT 1000000;\r\n");
+  const std::string pid = x.run("cd / && { " VELMORA_GAME " " + game.path() + " >/dev/null 2>&1 & echo $!; }");
+  bool saved = false;
+  for (long long end = monotonic_ms() + 10000; !saved && monotonic_ms() < end; sleep_ms(50))
+    saved = game.exists("SYS.kvo");
+  EXPECT_TRUE(saved) << "the game did not run in its folder";
+  if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
+#endif
 }

@@ -1,6 +1,8 @@
 // The switch to full screen and back, through velmora-replay's virtual display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fixture.h"
 
 namespace {
@@ -67,15 +69,27 @@ TEST(Display, TheWindowChangesThirtyMillisecondsAfterTheModeChange) {
   }
 }
 
-TEST(Display, NoMatchingModeLeavesTheWindowAlone) {
+TEST(Display, WithoutAMatchingModeAWindowCoversTheDesktop) {
   GameFolder game;
   game.script("s_00.kvo", script);
   const ReplayOutcome r = run_replay(game, "run 100\nstate s.json\n",
                                      "--desktop 1920x1080@60 --modes 1920x1080@60,800x600@75,800x600@60:16");
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  // No mode is tested or changed: the display keeps the desktop's.
   EXPECT_TRUE(r.events("display").empty());
-  EXPECT_EQ(json_number(r.output("s.json"), "fullscreen_active"), 0);
-  EXPECT_EQ(json_text(r.output("s.json"), "style"), "window");
+  const std::string s = r.output("s.json");
+  EXPECT_EQ(json_number(s, "fullscreen_active"), 1);
+  EXPECT_EQ(json_int_array(s, "game_flags").at(204), 0) << "window_mode: full screen";
+  EXPECT_EQ(json_text(s, "style"), "popup");
+  const size_t w = s.find("\"window\"");
+  EXPECT_EQ(json_number(s, "x", w), 0);
+  EXPECT_EQ(json_number(s, "width", w), 1920);
+  EXPECT_EQ(json_number(s, "height", w), 1080);
+  const auto windows = r.events("window");
+  EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                          [](const std::string& line) { return json_text(line, "action") == "full_screen"; }),
+            1)
+      << "the second WINDOW_FULL does nothing";
 }
 
 TEST(Display, WindowOpensCentredWithTheComputedOuterSize) {

@@ -7,6 +7,8 @@ uint32_t saved_window_style;
 WindowHandle window_list[window_list_capacity];
 Rect window_list_rects[window_list_capacity];
 int window_list_count;
+int full_screen_form;
+int full_screen_scaled;
 
 namespace {
 
@@ -53,6 +55,26 @@ void center_window() {
   plat_set_window_pos(main_window, 0, x, y, 0, 0, pos_no_size | pos_no_z_order | pos_show_window);
 }
 
+namespace {
+
+// Full screen without a display switch: the window covers the desktop at
+// its own mode and the picture is scaled up to fill it.
+void enter_scaled_full_screen() {
+  const uint32_t style = plat_set_window_style(main_window, style_popup);
+  if (!plat_set_full_screen_window(main_window, 1)) {
+    plat_set_window_style(main_window, style);
+    return;
+  }
+  saved_window_style = style;
+  if (main_menu) plat_set_menu(main_window, 0);
+  plat_enable_input_method(0);
+  full_screen_scaled = 1;
+  fullscreen_active = 1;
+  window_mode = 0;
+}
+
+}  // namespace
+
 void enter_full_screen() {
   if (fullscreen_active == 1) return;
   full_screen_mode = display_mode_record();
@@ -64,7 +86,7 @@ void enter_full_screen() {
   plat_enum_windows(record_window, nullptr);
   int found = 0;
   DisplayMode mode;
-  for (int i = 0; plat_enum_display_settings(i, &mode); ++i) {
+  for (int i = 0; full_screen_form != full_screen_scaled_only && plat_enum_display_settings(i, &mode); ++i) {
     if (mode.bits_per_pixel != 32 || mode.width != 800 || mode.height != 600 ||
         mode.frequency != desktop_mode.frequency)
       continue;
@@ -73,8 +95,10 @@ void enter_full_screen() {
       break;
     }
   }
-  if (!found) return;
-  if (plat_change_display_settings(&full_screen_mode, 0) != display_change_ok) return;
+  if (!found || plat_change_display_settings(&full_screen_mode, 0) != display_change_ok) {
+    if (full_screen_form != full_screen_mode_only) enter_scaled_full_screen();
+    return;
+  }
   plat_sleep(30);
   saved_window_style = plat_set_window_style(main_window, style_popup);
   if (main_menu) plat_set_menu(main_window, 0);
@@ -87,14 +111,20 @@ void enter_full_screen() {
 
 void leave_full_screen() {
   if (fullscreen_active == 0) return;
-  plat_change_display_settings(nullptr, 0);
-  DisplayMode now = display_mode_record();
-  plat_enum_display_settings(current_display_settings, &now);
-  if (now.bits_per_pixel != desktop_mode.bits_per_pixel || now.width != desktop_mode.width ||
-      now.height != desktop_mode.height || now.frequency != desktop_mode.frequency) {
-    if (plat_change_display_settings(&desktop_mode, 0) != display_change_ok) return;
+  if (full_screen_scaled == 1) {
+    // The display kept its mode: the window only stops covering it.
+    plat_set_full_screen_window(main_window, 0);
+  } else {
+    plat_change_display_settings(nullptr, 0);
+    DisplayMode now = display_mode_record();
+    plat_enum_display_settings(current_display_settings, &now);
+    if (now.bits_per_pixel != desktop_mode.bits_per_pixel || now.width != desktop_mode.width ||
+        now.height != desktop_mode.height || now.frequency != desktop_mode.frequency) {
+      if (plat_change_display_settings(&desktop_mode, 0) != display_change_ok) return;
+    }
+    plat_sleep(30);
   }
-  plat_sleep(30);
+  full_screen_scaled = 0;
   int width, height;
   main_window_outer_size(&width, &height);
   plat_set_window_pos(main_window, 0, 0, 0, width, height, pos_show_window);
@@ -105,6 +135,11 @@ void leave_full_screen() {
   plat_set_focus(main_window);
   fullscreen_active = 0;
   window_mode = 1;
+}
+
+void toggle_full_screen() {
+  if (fullscreen_active == 1) leave_full_screen();
+  else enter_full_screen();
 }
 
 void cmd_window_full() { enter_full_screen(); }

@@ -1,25 +1,85 @@
-// velmora: the game in the current directory, in a window on the desktop.
+// velmora: the game in a folder, in a window on the desktop.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "display/display.h"
 #include "shell/shell.h"
 
+namespace {
+
+const char usage[] =
+    "usage: velmora [--scale N] [--full-screen=scaled|mode] [GAME_DIR]\n"
+    "Plays the game whose files (s_00.kvo, the numbered archives, ...) are in GAME_DIR\n"
+    "(default: the current folder), in an 800x600 window.\n"
+    "  --scale N                 show the window N times as large (1-4, default 1),\n"
+    "                            every pixel an N x N block\n"
+    "  --full-screen=scaled      make full screen by a window covering the desktop at\n"
+    "                            its own resolution, the picture scaled to fit\n"
+    "  --full-screen=mode        make full screen only by switching the display to\n"
+    "                            800x600; where it has no such mode, stay in the window\n"
+    "                            (default: the switch where the display offers the\n"
+    "                            mode, else the covering window)\n"
+    "  --version                 print the version and exit\n"
+    "  --help                    print this text and exit\n"
+    "Keys: Alt+Enter switches between full screen and the window; Ctrl+C copies the\n"
+    "text on screen; the mouse wheel opens and pages the backlog.\n";
+
+int bad_usage(const std::string& message) {
+  std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), usage);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const char* game_dir = nullptr;
+  int scale = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
+    const std::string a = argv[i];
+    if (a == "--version") {
       std::printf("velmora 0.1\n");
       return 0;
     }
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf(
-          "usage: velmora\n"
-          "Plays the game whose files (s_00.kvo, the numbered archives, ...) are in the\n"
-          "current directory, in an 800x600 window. Other arguments are ignored.\n"
-          "  --version  print the version and exit\n"
-          "  --help     print this text and exit\n");
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", usage);
       return 0;
     }
+    if (a == "--scale" || a.rfind("--scale=", 0) == 0) {
+      std::string value;
+      if (a == "--scale") {
+        if (i + 1 >= argc) return bad_usage("--scale needs N");
+        value = argv[++i];
+      } else {
+        value = a.substr(8);
+      }
+      if (value.size() != 1 || value[0] < '1' || value[0] > '4') return bad_usage("--scale takes 1, 2, 3 or 4");
+      scale = value[0] - '0';
+    } else if (a == "--full-screen=scaled") {
+      full_screen_form = full_screen_scaled_only;
+    } else if (a == "--full-screen=mode") {
+      full_screen_form = full_screen_mode_only;
+    } else if (a.rfind("--full-screen", 0) == 0) {
+      return bad_usage("--full-screen takes =scaled or =mode");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return bad_usage("unknown option " + a);
+    } else if (game_dir) {
+      return bad_usage("more than one GAME_DIR");
+    } else {
+      game_dir = argv[i];
+    }
   }
+  if (game_dir && !plat_set_current_directory(game_dir)) {
+    std::fprintf(stderr, "velmora: cannot open the folder %s\n", game_dir);
+    return 1;
+  }
+  char found[16];
+  if (!plat_game_file_path(".", "s_00.kvo", found, sizeof found)) {
+    std::fprintf(stderr, "velmora: no game in %s: it has no s_00.kvo\n", game_dir ? game_dir : "the current folder");
+    return 1;
+  }
+  plat_set_window_scale(scale);
   const int code = WinMain(1, 0, "", show_normal);
   plat_close_backend();
   return code;

@@ -101,6 +101,7 @@ enum MessageId : uint32_t {
   msg_left_up,
   msg_right_down,
   msg_right_up,
+  msg_mouse_wheel,
 };
 
 // Key codes carried in wparam of the key messages.
@@ -115,11 +116,24 @@ enum KeyCode : uint32_t {
   // '0'-'9' and 'A'-'Z' stand for themselves.
 };
 
+// Key messages carry in lparam which modifier keys were held. The backends
+// report Alt only with Return and pass no other key pressed with Alt.
+enum KeyModifier : intptr_t {
+  key_with_ctrl = 0x10000000,
+  key_with_alt = 0x20000000,
+};
+
 // Mouse messages carry the client position in lparam: x in the low 16 bits,
-// y in the high 16 bits.
+// y in the high 16 bits. A wheel message carries in the high 16 bits of
+// wparam the signed distance turned, wheel_notch for each notch, positive
+// away from the player (up).
 inline intptr_t pack_position(int x, int y) {
   return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
 }
+
+constexpr int wheel_notch = 120;
+inline uintptr_t pack_wheel(int distance) { return static_cast<uintptr_t>(static_cast<uint16_t>(distance)) << 16; }
+inline int wheel_distance(uintptr_t wparam) { return static_cast<int16_t>(static_cast<uint16_t>(wparam >> 16)); }
 
 struct Message {
   WindowHandle window;
@@ -202,6 +216,24 @@ void plat_enum_windows(int (*visit)(WindowHandle window, void* context), void* c
 int plat_is_window_visible(WindowHandle window);
 void plat_set_focus(WindowHandle window);
 void plat_enable_input_method(int enable);
+
+// Draws the window's 800x600 picture, and reads the pointer over it, at
+// scale times its size: every pixel an N x N block (1-4; the default 1).
+// Sizes given to and read from the window operations stay those of the
+// 800x600 client area, and positions given to the mouse messages and the
+// pointer operations count its pixels. Call before the window is created.
+void plat_set_window_scale(int scale);
+
+// With on 1, turns the main window into a borderless window covering the
+// whole desktop at the desktop's own display mode; the picture is scaled to
+// the largest size of its aspect that fits, centred on black, and the
+// pointer over the black bars counts as over the picture's nearest edge.
+// With on 0, the window returns to where and how large it was. Returns 1
+// on success.
+int plat_set_full_screen_window(WindowHandle window, int on);
+
+// Puts CP932 text on the system clipboard (as UTF-8 where the system wants it).
+void plat_set_clipboard_text(const char* text);
 
 // ------------------------------------------------------------ message boxes
 
@@ -320,6 +352,9 @@ int plat_game_file_open(const char* name);
 // zero-terminated, in the form found) to path, or 0 if there is none or the
 // path does not fit size bytes.
 int plat_game_file_path(const char* folder, const char* name, char* path, size_t size);
+// Makes a folder (a path of the system's own, not CP932) the current
+// directory. Returns 1 on success.
+int plat_set_current_directory(const char* path);
 
 // ------------------------------------------------------------------- audio
 

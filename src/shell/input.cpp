@@ -1,5 +1,6 @@
 // Mouse and key messages, and the routing of clicks to the screens.
 #include "core/state.h"
+#include "display/display.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "text/backlog.h"
@@ -93,7 +94,34 @@ int* arrow_flag(uintptr_t key) {
 
 }  // namespace
 
-void handle_key_message(uint32_t id, uintptr_t key) {
+void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
+  mouse_x = static_cast<int>(lparam & 0xFFFF);
+  mouse_y = static_cast<int>((lparam >> 16) & 0xFFFF);
+  const int distance = wheel_distance(wparam);
+  if (distance == 0) return;
+  if (backlog_open == 1) {
+    backlog_wheel(distance > 0);
+  } else if (distance > 0 && message_waiting == 1) {
+    show_backlog_page(backlog_lines - 2);
+  } else if (distance > 0 && choice_waiting == 1) {
+    show_backlog_page(backlog_lines - 1);
+  }
+}
+
+void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
+  if (modifiers & key_with_alt) {
+    // Alt+Return: the configuration screen's two switches in one key,
+    // with the screen's mark following while it is open.
+    if (id == msg_key_down && key == key_return) {
+      toggle_full_screen();
+      if (menu_level == 2 && menu_uncovered()) draw_config_screen();
+    }
+    return;
+  }
+  if ((modifiers & key_with_ctrl) && key == 'C') {
+    if (id == msg_key_down) copy_screen_text();
+    return;
+  }
   int* arrow = arrow_flag(key);
   if (id == msg_key_down) {
     if (arrow) *arrow = 1;

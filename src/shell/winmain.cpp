@@ -68,7 +68,10 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
       return 0;
     case msg_key_down:
     case msg_key_up:
-      handle_key_message(id, wparam);
+      handle_key_message(id, wparam, lparam);
+      return 0;
+    case msg_mouse_wheel:
+      handle_wheel_message(wparam, lparam);
       return 0;
     case msg_mouse_move:
     case msg_left_down:

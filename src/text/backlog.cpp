@@ -90,3 +90,14 @@ void on_backlog_click() {
   }
   // The menu and skip buttons do nothing while the backlog is open.
 }
+
+void backlog_wheel(int up) {
+  if (up) {
+    if (backlog_page == 0 || backlog_store[backlog_page - 1][0] == 0) return;
+    show_backlog_page(backlog_page - 1);
+  } else if (backlog_page >= last_line()) {
+    leave_backlog();
+  } else {
+    show_backlog_page(backlog_page + 1);
+  }
+}

@@ -20,6 +20,7 @@ int text_colour_g;
 int text_colour_b;
 uint32_t last_reveal_time;
 int blank_marker_active;
+int page_on_two_lines;
 char backlog_store[backlog_lines][backlog_line_size];
 char page_text[256];
 char upper_line_buffer[256];
@@ -144,6 +145,7 @@ void reset_text_state() {
   last_reveal_time = 0;
   reveal_clock_started = false;
   blank_marker_active = 0;
+  page_on_two_lines = 0;
   backlog_page = backlog_origin = 0;
   reset_choices();
   forget_button_column();
@@ -157,6 +159,7 @@ void push_backlog_line() {
 
 void begin_text_page() {
   copy_page(true, page_text_limit);
+  page_on_two_lines = 0;
   push_backlog_line();
   text_channels[0].read_pos = backlog_store[backlog_lines - 1];
   start_reveal_clock();
@@ -280,6 +283,7 @@ void cmd_a() { end_page(); }
 
 void cmd_double_word_out() {
   two_line_mode = 1;
+  page_on_two_lines = 1;
   // One byte less than a normal page, so that the text, "#A" and the
   // terminator all fit page_text.
   copy_page(false, page_text_limit - 1);

@@ -28,6 +28,8 @@ extern int text_colour_g;
 extern int text_colour_b;
 extern uint32_t last_reveal_time;
 extern int blank_marker_active;
+// 1 while the page on screen (or the last one shown) is a two-line page.
+extern int page_on_two_lines;
 
 constexpr int backlog_lines = 30;
 constexpr int backlog_line_size = 255;
@@ -80,3 +82,10 @@ void cmd_a();
 void cmd_double_word_out();
 void cmd_message_area_change();
 void cmd_message_color_change();
+
+// Puts the text the player reads on screen on the clipboard: the waiting
+// page as its reveal drew it (two-byte characters whole, the inline
+// commands left out, "$R" and the break of a two-line page as line ends),
+// the backlog page shown, or the waiting choices one a line. Anywhere else
+// the clipboard keeps what it had.
+void copy_screen_text();

@@ -148,7 +148,8 @@ bool XSession::window_gone(const std::string& name, int timeout_ms) const {
 }
 
 GameProcess::GameProcess(const XSession& x, const GameFolder& game,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::vector<std::string>& arguments) {
   const std::string display = x.display();
   pid_ = fork();
   if (pid_ != 0) return;
@@ -161,8 +162,12 @@ GameProcess::GameProcess(const XSession& x, const GameFolder& game,
   // In sanitizer builds: leaks of system libraries are not the game's.
   setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VELMORA_SOURCE_DIR "/tests/support/desktop-lsan.supp", 1);
   for (const auto& [variable, value] : environment) setenv(variable.c_str(), value.c_str(), 1);
+  (void)arguments;
 #ifdef VELMORA_GAME
-  execl(VELMORA_GAME, VELMORA_GAME, static_cast<char*>(nullptr));
+  std::vector<char*> argv = {const_cast<char*>(VELMORA_GAME)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(VELMORA_GAME, argv.data());
 #endif
   _exit(127);
 }

@@ -46,9 +46,11 @@ class XSession {
 // A copy of the game started in a game folder on an X session.
 class GameProcess {
  public:
-  // `environment`: variables set for the copy on top of the test's own.
+  // `environment`: variables set for the copy on top of the test's own;
+  // `arguments`: its command line after the program's name.
   GameProcess(const XSession& x, const GameFolder& game,
-              const std::vector<std::pair<std::string, std::string>>& environment = {});
+              const std::vector<std::pair<std::string, std::string>>& environment = {},
+              const std::vector<std::string>& arguments = {});
   // Kills the copy if it still runs.
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;

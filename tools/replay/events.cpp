@@ -16,6 +16,25 @@ bool parse_number(const std::string& s, long long* out) {
   return true;
 }
 
+bool key_code(const std::string& name, uintptr_t* out);
+
+// KEY with its modifiers: "alt+" and "ctrl+" before the key's name.
+bool modified_key(const std::string& name, uintptr_t* code, intptr_t* modifiers) {
+  *modifiers = 0;
+  std::string rest = name;
+  for (;;) {
+    if (rest.rfind("alt+", 0) == 0) {
+      *modifiers |= key_with_alt;
+      rest.erase(0, 4);
+    } else if (rest.rfind("ctrl+", 0) == 0) {
+      *modifiers |= key_with_ctrl;
+      rest.erase(0, 5);
+    } else {
+      return key_code(rest, code);
+    }
+  }
+}
+
 bool key_code(const std::string& name, uintptr_t* out) {
   static const struct {
     const char* name;
@@ -79,7 +98,15 @@ std::string check_event(const ReplayEvent& e) {
   }
   if (e.verb == "press" || e.verb == "release" || e.verb == "key") {
     uintptr_t code;
-    return n == 1 && key_code(e.args[0], &code) ? "" : "unknown key";
+    intptr_t modifiers;
+    return n == 1 && modified_key(e.args[0], &code, &modifiers) ? "" : "unknown key";
+  }
+  if (e.verb == "wheel") {
+    long long y;
+    return n == 3 && (e.args[0] == "up" || e.args[0] == "down") && parse_number(e.args[1], &v) &&
+                   parse_number(e.args[2], &y)
+               ? ""
+               : "wheel up|down X Y";
   }
   if (e.verb == "answer")
     return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
@@ -141,10 +168,17 @@ void post_input(const ReplayEvent& e) {
     }
     return;
   }
+  if (e.verb == "wheel") {
+    const int x = static_cast<int>(arg_number(e, 1)), y = static_cast<int>(arg_number(e, 2));
+    headless_move_pointer(x, y);
+    headless_post(msg_mouse_wheel, pack_wheel(e.args[0] == "up" ? wheel_notch : -wheel_notch), pack_position(x, y));
+    return;
+  }
   uintptr_t code = 0;
-  key_code(e.args[0], &code);
-  if (e.verb == "press" || e.verb == "key") headless_post(msg_key_down, code, 0);
-  if (e.verb == "release" || e.verb == "key") headless_post(msg_key_up, code, 0);
+  intptr_t modifiers = 0;
+  modified_key(e.args[0], &code, &modifiers);
+  if (e.verb == "press" || e.verb == "key") headless_post(msg_key_down, code, modifiers);
+  if (e.verb == "release" || e.verb == "key") headless_post(msg_key_up, code, modifiers);
 }
 
 void turn() {

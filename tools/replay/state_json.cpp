@@ -109,6 +109,7 @@ bool write_state_json(const std::string& path) {
   j += "],\n  \"save_time_stamp\": " + text_of(save_time_stamp, save_time_stamp_size);
   j += ",\n  \"restored_page_text\": " + text_of(restored_page_text, restored_page_text_size);
   j += ",\n  \"hover_sound_state\": " + number(hover_sound_state);
+  j += ",\n  \"clipboard\": " + json_string(cp932_to_utf8(headless_clipboard()));
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;

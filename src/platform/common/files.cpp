@@ -270,3 +270,4 @@ int plat_file_replace(const char* name, const void* data, size_t size) {
   if (file_write_observer) file_write_observer(name, size);
   return 1;
 }
+int plat_set_current_directory(const char* path) { return ::chdir(path) == 0 ? 1 : 0; }

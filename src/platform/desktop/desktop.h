@@ -17,6 +17,7 @@ struct DesktopWindow {
   intptr_t menu;
   uint32_t presented;  // surface generation shown last
   bool repaint;        // the window lost its contents: present regardless
+  int scale;           // the window's client area is 800 x 600 times this
 };
 extern DesktopWindow desktop_window;
 
@@ -43,6 +44,11 @@ void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
 
 // The client area's top-left corner in screen coordinates.
 void desktop_client_origin(int* x, int* y);
+
+// The picture pixel under a window pixel (clamped to the picture), and the
+// window pixel in the middle of a picture pixel.
+void desktop_window_to_picture(int x, int y, int* picture_x, int* picture_y);
+void desktop_picture_to_window(int picture_x, int picture_y, int* x, int* y);
 
 // A new 32x32 surface holding the program's icon; the caller frees it.
 SDL_Surface* desktop_create_icon();

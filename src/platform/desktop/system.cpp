@@ -69,23 +69,32 @@ void plat_get_cursor_pos(int* x, int* y) {
 
 void plat_set_cursor_pos(int x, int y) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Over the window, positions count the picture's pixels from the client
+  // area's corner, however large the picture is shown: the pointer goes to
+  // the middle of the pixel as the player sees it.
+  int ox = 0, oy = 0;
+  if (desktop_window.sdl) desktop_client_origin(&ox, &oy);
+  const int cx = x - ox, cy = y - oy;
+  const bool over = desktop_window.sdl && cx >= 0 && cy >= 0 && cx < screen_width && cy < screen_height;
+  int to_x = x, to_y = y;
+  if (over) {
+    desktop_picture_to_window(cx, cy, &to_x, &to_y);
+    to_x += ox;
+    to_y += oy;
+  }
   SDL_Rect desktop;
   if (SDL_GetDisplayBounds(0, &desktop) == 0) {
-    x = std::clamp(x, desktop.x, desktop.x + desktop.w - 1);
-    y = std::clamp(y, desktop.y, desktop.y + desktop.h - 1);
+    to_x = std::clamp(to_x, desktop.x, desktop.x + desktop.w - 1);
+    to_y = std::clamp(to_y, desktop.y, desktop.y + desktop.h - 1);
+    if (!over) x = to_x, y = to_y;
   }
-  SDL_WarpMouseGlobal(x, y);
+  SDL_WarpMouseGlobal(to_x, to_y);
   desktop_note_traffic();
   desktop_pointer_x = x;
   desktop_pointer_y = y;
-  if (!desktop_window.sdl) return;
   // The window hears of the move at once, even a move to where the
   // pointer already was; the window system's own report may follow.
-  int ox, oy;
-  desktop_client_origin(&ox, &oy);
-  const int cx = x - ox, cy = y - oy;
-  if (cx >= 0 && cy >= 0 && cx < screen_width && cy < screen_height)
-    desktop_post(msg_mouse_move, 0, pack_position(cx, cy));
+  if (over) desktop_post(msg_mouse_move, 0, pack_position(cx, cy));
 }
 
 uint32_t plat_time_ms() { return static_cast<uint32_t>(desktop_monotonic_ns() / 1000000u); }

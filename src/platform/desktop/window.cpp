@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <deque>
+#include <vector>
 
+#include "platform/common/encoding.h"
+#include "platform/common/picture_scale.h"
 #include "platform/desktop/desktop.h"
 
 DesktopWindow desktop_window;
@@ -32,6 +35,15 @@ void frame_size(uint32_t style, int* width, int* height) {
   *height = r.bottom - r.top;
 }
 
+int scale() { return desktop_window.scale > 1 ? desktop_window.scale : 1; }
+
+// Where the picture is in the window now.
+PicturePlace window_place() {
+  int w = screen_width, h = screen_height;
+  if (desktop_window.sdl) SDL_GetWindowSize(desktop_window.sdl, &w, &h);
+  return place_picture(w, h);
+}
+
 void borders(int* top, int* left, int* bottom, int* right) {
   *top = *left = *bottom = *right = 0;
   if (SDL_GetWindowBordersSize(desktop_window.sdl, top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
@@ -40,8 +52,10 @@ void borders(int* top, int* left, int* bottom, int* right) {
 // Virtual-key code of an SDL key, or 0 for a key the game never sees as a
 // plain key press.
 uint32_t key_code(const SDL_Keysym& key) {
-  if (key.mod & KMOD_ALT) return 0;  // system keys belong to the window manager
   const SDL_Keycode k = key.sym;
+  // Alt+Return is the full-screen switch; other system keys belong to the
+  // window manager.
+  if (key.mod & KMOD_ALT) return k == SDLK_RETURN || k == SDLK_KP_ENTER ? static_cast<uint32_t>(key_return) : 0u;
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint32_t>('A' + (k - SDLK_a));
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint32_t>('0' + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12 && k != SDLK_F10) return static_cast<uint32_t>(0x70 + (k - SDLK_F1));
@@ -114,28 +128,48 @@ void translate(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEMOTION: {
-      int ox, oy;
+      int ox, oy, x, y;
       desktop_client_origin(&ox, &oy);
-      desktop_pointer_x = ox + e.motion.x;
-      desktop_pointer_y = oy + e.motion.y;
-      desktop_post(msg_mouse_move, 0, pack_position(e.motion.x, e.motion.y));
+      desktop_window_to_picture(e.motion.x, e.motion.y, &x, &y);
+      desktop_pointer_x = ox + x;
+      desktop_pointer_y = oy + y;
+      desktop_post(msg_mouse_move, 0, pack_position(x, y));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      if (e.button.button == SDL_BUTTON_LEFT)
-        desktop_post(down ? msg_left_down : msg_left_up, 0, pack_position(e.button.x, e.button.y));
+      int x, y;
+      desktop_window_to_picture(e.button.x, e.button.y, &x, &y);
+      if (e.button.button == SDL_BUTTON_LEFT) desktop_post(down ? msg_left_down : msg_left_up, 0, pack_position(x, y));
       else if (e.button.button == SDL_BUTTON_RIGHT)
-        desktop_post(down ? msg_right_down : msg_right_up, 0, pack_position(e.button.x, e.button.y));
+        desktop_post(down ? msg_right_down : msg_right_up, 0, pack_position(x, y));
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      notches = notches < -10 ? -10 : notches > 10 ? 10 : notches;
+      int wx, wy, x, y;
+      SDL_GetMouseState(&wx, &wy);  // where the last motion report left it
+      desktop_window_to_picture(wx, wy, &x, &y);
+      for (int n = notches < 0 ? -notches : notches; n > 0; --n)
+        desktop_post(msg_mouse_wheel, pack_wheel(notches < 0 ? -wheel_notch : wheel_notch), pack_position(x, y));
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      // Auto-repeat arrives as further presses, as the game expects.
-      if (const uint32_t code = key_code(e.key.keysym))
-        desktop_post(e.type == SDL_KEYDOWN ? msg_key_down : msg_key_up, code, 0);
+    case SDL_KEYUP: {
+      const uint32_t code = key_code(e.key.keysym);
+      if (!code) break;
+      const uint16_t mod = e.key.keysym.mod;
+      intptr_t held = 0;
+      if (mod & KMOD_CTRL) held |= key_with_ctrl;
+      if (mod & KMOD_ALT) held |= key_with_alt;
+      // Auto-repeat arrives as further presses, as the game expects, but a
+      // held shortcut acts once.
+      if (e.type == SDL_KEYDOWN && e.key.repeat && held) break;
+      desktop_post(e.type == SDL_KEYDOWN ? msg_key_down : msg_key_up, code, held);
       break;
+    }
     default:
       break;
   }
@@ -154,19 +188,25 @@ void desktop_pump() {
 
 namespace {
 
-// Copies the bottom-up picture into a top-down window surface.
-void copy_to(SDL_Surface* target, const uint8_t* pixels) {
-  const int w = target->w < screen_width ? target->w : screen_width;
-  const int h = target->h < screen_height ? target->h : screen_height;
+// The window surface the black bars were last drawn on, and its size.
+SDL_Surface* barred_surface;
+int barred_width, barred_height;
+
+// Draws the bottom-up picture, scaled to its place, into a top-down window
+// surface; the bars around it only when they may have been lost.
+void copy_to(SDL_Surface* target, const uint8_t* pixels, bool bars) {
   const uint32_t format = target->format->format;
   // Both keep blue, green, red in bytes 0-2 of a little-endian pixel.
-  const bool same = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* from = pixels + static_cast<size_t>(screen_height - 1 - y) * screen_width * 4;
-    uint8_t* to = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch;
-    if (same) std::memcpy(to, from, static_cast<size_t>(w) * 4);
-    else SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_RGB888, from, screen_width * 4, format, to, target->pitch);
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    draw_picture_scaled(static_cast<uint8_t*>(target->pixels), static_cast<size_t>(target->pitch), target->w, target->h,
+                        pixels, bars);
+    return;
   }
+  static std::vector<uint8_t> scaled;
+  scaled.resize(static_cast<size_t>(target->w) * target->h * 4);
+  draw_picture_scaled(scaled.data(), static_cast<size_t>(target->w) * 4, target->w, target->h, pixels, true);
+  SDL_ConvertPixels(target->w, target->h, SDL_PIXELFORMAT_RGB888, scaled.data(), target->w * 4, format, target->pixels,
+                    target->pitch);
 }
 
 }  // namespace
@@ -209,10 +249,21 @@ void desktop_present() {
   if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED)) return;
   SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
   if (!target) return;
+  const bool bars = w.repaint || target != barred_surface || target->w != barred_width || target->h != barred_height;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  copy_to(target, w.surface->pixels);
+  copy_to(target, w.surface->pixels, bars);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  SDL_UpdateWindowSurface(w.sdl);
+  if (bars) {
+    SDL_UpdateWindowSurface(w.sdl);
+    barred_surface = target;
+    barred_width = target->w;
+    barred_height = target->h;
+  } else {
+    // The bars stay as they are: only the picture goes to the server.
+    const PicturePlace p = place_picture(target->w, target->h);
+    const SDL_Rect picture = {p.left, p.top, p.width, p.height};
+    SDL_UpdateWindowSurfaceRects(w.sdl, &picture, 1);
+  }
   w.presented = w.surface->generation;
   w.repaint = false;
   desktop_note_traffic();  // the update waited for the server
@@ -221,6 +272,14 @@ void desktop_present() {
 void desktop_client_origin(int* x, int* y) {
   *x = *y = 0;
   if (desktop_window.sdl) SDL_GetWindowPosition(desktop_window.sdl, x, y);
+}
+
+void desktop_window_to_picture(int x, int y, int* picture_x, int* picture_y) {
+  target_to_picture(window_place(), x, y, picture_x, picture_y);
+}
+
+void desktop_picture_to_window(int picture_x, int picture_y, int* x, int* y) {
+  picture_to_target(window_place(), picture_x, picture_y, x, y);
 }
 
 // ------------------------------------------------------------- windows
@@ -250,8 +309,8 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   if (!class_proc || w.sdl) return 0;
   int fw, fh;
   frame_size(style, &fw, &fh);
-  w.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, outer_width - fw, outer_height - fh,
-                           SDL_WINDOW_HIDDEN);
+  w.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, (outer_width - fw) * scale(),
+                           (outer_height - fh) * scale(), SDL_WINDOW_HIDDEN);
   if (!w.sdl) return 0;
   w.style = style;
   w.menu = 0;
@@ -362,7 +421,7 @@ void plat_set_window_pos(WindowHandle handle, WindowHandle, int x, int y, int wi
     if (!(flags & pos_no_size)) {
       int fw, fh;
       frame_size(w.style, &fw, &fh);
-      if (width - fw > 0 && height - fh > 0) SDL_SetWindowSize(w.sdl, width - fw, height - fh);
+      if (width - fw > 0 && height - fh > 0) SDL_SetWindowSize(w.sdl, (width - fw) * scale(), (height - fh) * scale());
     }
     if (!(flags & pos_no_move)) {
       int top, left, bottom, right;
@@ -388,8 +447,8 @@ uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
   if (!(SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) && (old_width != new_width || old_height != new_height)) {
     int width, height;
     SDL_GetWindowSize(w.sdl, &width, &height);
-    width += old_width - new_width;
-    height += old_height - new_height;
+    width += (old_width - new_width) * scale();
+    height += (old_height - new_height) * scale();
     if (width > 0 && height > 0) SDL_SetWindowSize(w.sdl, width, height);
   }
   desktop_note_traffic();
@@ -415,6 +474,23 @@ int plat_is_window_visible(WindowHandle handle) {
 
 void plat_set_focus(WindowHandle handle) {
   if (handle == main_handle && desktop_window.sdl) SDL_RaiseWindow(desktop_window.sdl);
+}
+
+void plat_set_window_scale(int n) { desktop_window.scale = n < 1 ? 1 : n > 4 ? 4 : n; }
+
+int plat_set_full_screen_window(WindowHandle handle, int on) {
+  DesktopWindow& w = desktop_window;
+  if (handle != main_handle || !w.sdl) return 0;
+  if (SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return 0;
+  w.repaint = true;
+  desktop_note_traffic();
+  return 1;
+}
+
+void plat_set_clipboard_text(const char* text) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_SetClipboardText(cp932_to_utf8(text, std::strlen(text)).c_str());
+  desktop_note_traffic();
 }
 
 void plat_enable_input_method(int enable) {

@@ -33,7 +33,11 @@ struct VirtualWindow {
   uint32_t style;
   intptr_t menu;
   Surface* surface;
+  bool covers_desktop;
+  Rect windowed_rect;  // where the window was before it covered the desktop
 } window;
+int window_scale = 1;
+std::string clipboard;
 int pointer_x, pointer_y;
 DisplayMode current_mode;
 
@@ -59,6 +63,17 @@ void client_origin(int* x, int* y) {
   }
   *x = window.rect.left + frame;
   *y = window.rect.top + frame + top + (window.menu ? frame_menu_height : 0);
+}
+
+// The outer width or height of a window whose client area is `scale` times
+// that of an outer size given for the 800x600 client area.
+int scaled_outer(int outer, int frame) { return frame + (outer - frame) * window_scale; }
+
+void frame_size(uint32_t style, int* width, int* height) {
+  Rect r = {0, 0, 0, 0};
+  plat_adjust_window_rect(&r, style, 0);
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
 }
 
 void note_file_write(const char* name, size_t bytes) {
@@ -161,7 +176,10 @@ WindowHandle plat_create_window(const char*, const char*, uint32_t style, int ou
   window.visible = false;
   window.style = style;
   window.menu = 0;
-  window.rect = {0, 0, outer_width, outer_height};
+  int fw, fh;
+  frame_size(style, &fw, &fh);
+  window.rect = {0, 0, scaled_outer(outer_width, fw), scaled_outer(outer_height, fh)};
+  window.covers_desktop = false;
   if (!window.surface) window.surface = surface_create();
   log_window("create", rect_fields(window.rect));
   class_proc(main_handle, msg_create, 0, 0);
@@ -228,8 +246,10 @@ WindowHandle plat_desktop_window() { return desktop_handle; }
 void plat_set_window_pos(WindowHandle handle, WindowHandle, int x, int y, int width, int height, uint32_t flags) {
   if (handle != main_handle || !window.exists) return;
   if (!(flags & pos_no_size)) {
-    window.rect.right = window.rect.left + width;
-    window.rect.bottom = window.rect.top + height;
+    int fw, fh;
+    frame_size(window.style, &fw, &fh);
+    window.rect.right = window.rect.left + scaled_outer(width, fw);
+    window.rect.bottom = window.rect.top + scaled_outer(height, fh);
   }
   if (!(flags & pos_no_move)) {
     const int w = window.rect.right - window.rect.left, h = window.rect.bottom - window.rect.top;
@@ -259,6 +279,25 @@ void plat_enum_windows(int (*visit)(WindowHandle, void*), void* context) {
 int plat_is_window_visible(WindowHandle handle) { return handle == main_handle && window.visible ? 1 : 0; }
 void plat_set_focus(WindowHandle) {}
 void plat_enable_input_method(int) {}
+
+void plat_set_window_scale(int scale) { window_scale = scale < 1 ? 1 : scale > 4 ? 4 : scale; }
+
+int plat_set_full_screen_window(WindowHandle handle, int on) {
+  if (handle != main_handle || !window.exists) return 0;
+  if ((on != 0) == window.covers_desktop) return 1;
+  window.covers_desktop = on != 0;
+  if (on) {
+    window.windowed_rect = window.rect;
+    window.rect = {0, 0, static_cast<int>(current_mode.width), static_cast<int>(current_mode.height)};
+  } else {
+    window.rect = window.windowed_rect;
+  }
+  log_window(on ? "full_screen" : "windowed", rect_fields(window.rect));
+  return 1;
+}
+
+void plat_set_clipboard_text(const char* text) { clipboard = text; }
+const std::string& headless_clipboard() { return clipboard; }
 
 // ---------------------------------------------------------- message boxes
 

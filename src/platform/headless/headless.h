@@ -62,6 +62,9 @@ bool headless_quiet_keep_alive();
 // Writes out and closes the log.
 void headless_close_log();
 
+// What the program last put on the clipboard (CP932).
+const std::string& headless_clipboard();
+
 // Message boxes shown so far, and the last one's text (CP932), for tests.
 int headless_message_box_count();
 const std::string& headless_last_box_text();

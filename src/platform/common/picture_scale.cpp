@@ -1,0 +1,96 @@
+#include "platform/common/picture_scale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+PicturePlace place_picture(int target_width, int target_height) {
+  PicturePlace p;
+  if (static_cast<long long>(target_width) * screen_height >= static_cast<long long>(target_height) * screen_width) {
+    p.height = target_height;
+    p.width = static_cast<int>(static_cast<long long>(target_height) * screen_width / screen_height);
+  } else {
+    p.width = target_width;
+    p.height = static_cast<int>(static_cast<long long>(target_width) * screen_height / screen_width);
+  }
+  p.width = std::max(p.width, 1);
+  p.height = std::max(p.height, 1);
+  p.left = (target_width - p.width) / 2;
+  p.top = (target_height - p.height) / 2;
+  return p;
+}
+
+void target_to_picture(const PicturePlace& place, int x, int y, int* picture_x, int* picture_y) {
+  const long long dx = std::clamp(x - place.left, 0, place.width - 1);
+  const long long dy = std::clamp(y - place.top, 0, place.height - 1);
+  *picture_x = static_cast<int>(dx * screen_width / place.width);
+  *picture_y = static_cast<int>(dy * screen_height / place.height);
+}
+
+void picture_to_target(const PicturePlace& place, int picture_x, int picture_y, int* x, int* y) {
+  // The middle of [px * w / 800, (px + 1) * w / 800): it shows px itself.
+  *x = place.left + static_cast<int>((2LL * picture_x + 1) * place.width / (2 * screen_width));
+  *y = place.top + static_cast<int>((2LL * picture_y + 1) * place.height / (2 * screen_height));
+}
+
+namespace {
+
+void black_rows(uint8_t* target, size_t pitch, int width, int from, int to) {
+  for (int y = from; y < to; ++y)
+    std::memset(target + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(width) * 4);
+}
+
+}  // namespace
+
+void draw_picture_scaled(uint8_t* target, size_t pitch, int target_width, int target_height, const uint8_t* picture,
+                         bool bars) {
+  const PicturePlace p = place_picture(target_width, target_height);
+  const size_t source_row = static_cast<size_t>(screen_width) * 4;
+  if (bars) {
+    black_rows(target, pitch, target_width, 0, p.top);
+    black_rows(target, pitch, target_width, p.top + p.height, target_height);
+  }
+  auto source = [&](int y) {
+    return reinterpret_cast<const uint32_t*>(picture + static_cast<size_t>(screen_height - 1 - y) * source_row);
+  };
+  // The source column of every target column of the picture, and whole
+  // blocks of N equal pixels where the scale is a whole number N.
+  const int whole = p.width % screen_width == 0 ? p.width / screen_width : 0;
+  static std::vector<int> columns;
+  if (!whole) {
+    columns.resize(static_cast<size_t>(p.width));
+    for (int x = 0; x < p.width; ++x) columns[static_cast<size_t>(x)] = x * screen_width / p.width;
+  }
+  int previous = -1;
+  uint8_t* previous_row = nullptr;
+  for (int y = 0; y < p.height; ++y) {
+    uint8_t* row = target + static_cast<size_t>(p.top + y) * pitch;
+    if (bars) {
+      std::memset(row, 0, static_cast<size_t>(p.left) * 4);
+      std::memset(row + static_cast<size_t>(p.left + p.width) * 4, 0,
+                  static_cast<size_t>(target_width - p.left - p.width) * 4);
+    }
+    uint32_t* to = reinterpret_cast<uint32_t*>(row) + p.left;
+    const int sy = y * screen_height / p.height;
+    if (sy == previous) {
+      // Rows that show the same picture row are copies of the first.
+      std::memcpy(to, reinterpret_cast<uint32_t*>(previous_row) + p.left, static_cast<size_t>(p.width) * 4);
+      continue;
+    }
+    const uint32_t* from = source(sy);
+    if (whole == 1) {
+      std::memcpy(to, from, source_row);
+    } else if (whole == 2) {
+      for (int x = 0; x < screen_width; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+    } else if (whole > 2) {
+      for (int x = 0; x < screen_width; ++x)
+        for (int k = 0; k < whole; ++k) to[whole * x + k] = from[x];
+    } else {
+      for (int x = 0; x < p.width; ++x) to[x] = from[columns[static_cast<size_t>(x)]];
+    }
+    previous = sy;
+    previous_row = row;
+  }
+}
