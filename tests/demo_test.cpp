@@ -8,6 +8,7 @@
 
 #include "support/fixture.h"
 #include "support/pictures.h"
+#include "support/save_fixture.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ const Step route[] = {
     {page, "two_lines.png"},
     {page, nullptr},
     {choice, "choice.png", 100, 470},
-    // The place where a save and a load from the title go on the way.
+    // The page after the choice is saved into slot 3 (see walkthrough).
     {page, "promise.png"},
     {page, nullptr},
     {page, nullptr},
@@ -132,10 +133,19 @@ std::string walkthrough(std::vector<std::string>* shots) {
       events += std::string("shot ") + s.shot + "\n";
       shots->push_back(s.shot);
     }
+    if (s.shot && std::string(s.shot) == "promise.png") events += "state saved.json\n" + save_into(3) + "run 20\n";
     events += "click " + std::to_string(s.x) + " " + std::to_string(s.y) + "\n";
   }
   // After the last page the game returns to the title.
   events += "until title_screen_open 30000\nrun 20\nshot title_again.png\nstate end.json\n";
+  // The load screen from the title, its back button to the title, and the
+  // saved game loaded from the title.
+  events +=
+      "click 90 378\nrun 20\nstate load_screen.json\nclick 600 418\nrun 20\nmove 90 378\nrun 20\n"
+      "shot title_load_lit.png\nstate title_back.json\nclick 90 378\nrun 20\nanswer yes\nclick " +
+      std::to_string(slot_x(3)) + " " + std::to_string(slot_y(3)) +
+      "\nrun 20\nstate loaded.json\n"
+      "click 400 300\nuntil message_waiting\nstate after_load.json\n";
   return events;
 }
 
@@ -153,7 +163,10 @@ TEST(Demo, PlaysFromTheTitleThroughBothMapsToTheEndAndBackToTheTitle) {
   std::vector<std::string> shots;
   const ReplayOutcome run = run_replay(game, walkthrough(&shots));
   ASSERT_EQ(run.exit_code, 0) << run.error_output;
-  EXPECT_TRUE(run.events("message_box").empty()) << run.events("message_box")[0];
+  // The one box is the question before the load.
+  ASSERT_EQ(run.events("message_box").size(), 2u);
+  EXPECT_EQ(json_text(run.events("message_box")[0], "caption"), "SAVE");
+  EXPECT_EQ(json_text(run.events("message_box")[1], "caption"), "LOAD");
 
   // Its music and sounds are accepted by the devices.
   bool music = false, sound = false;
@@ -179,6 +192,24 @@ TEST(Demo, PlaysFromTheTitleThroughBothMapsToTheEndAndBackToTheTitle) {
   EXPECT_NE(again.find("\"hit_regions\": [[400, 90, 460, 150], [999, 999, 999, 999], [465, 155"), std::string::npos)
       << again.substr(again.find("\"hit_regions\""), 120);
 
+  // The load screen from the title goes back to it, and the saved game
+  // loaded from there goes on from the saved page.
+  const std::string load_screen = run.output("load_screen.json"), title_back = run.output("title_back.json"),
+                    saved = run.output("saved.json"), loaded = run.output("loaded.json"),
+                    after_load = run.output("after_load.json");
+  EXPECT_EQ(json_number(load_screen, "load_screen_open"), 1);
+  EXPECT_EQ(json_number(load_screen, "resume_state"), 3);
+  EXPECT_NE(load_screen.find("NEW☆ 01/01(00:"), std::string::npos);
+  EXPECT_EQ(json_number(title_back, "title_screen_open"), 1);
+  EXPECT_EQ(json_number(title_back, "hover_sound_state"), 2);
+  EXPECT_EQ(json_number(loaded, "message_waiting"), 1);
+  EXPECT_EQ(json_number(loaded, "title_screen_open"), 0);
+  EXPECT_EQ(json_text(loaded, "script_file_name"), json_text(saved, "script_file_name"));
+  EXPECT_EQ(json_number(loaded, "script_cursor"), json_number(saved, "script_cursor"));
+  EXPECT_EQ(json_text(loaded, "restored_page_text"), json_text(saved, "page_text"));
+  EXPECT_EQ(json_int_array(loaded, "game_flags"), json_int_array(saved, "game_flags"));
+  EXPECT_NE(json_text(after_load, "page_text"), json_text(saved, "page_text"));
+
   std::string previous;
   for (const std::string& shot : shots) {
     const std::string picture = run.output(shot);
@@ -196,8 +227,8 @@ TEST(Demo, PlaysFromTheTitleThroughBothMapsToTheEndAndBackToTheTitle) {
   const struct {
     const char* shot;
     int key;
-  } screens[] = {{"title.png", 29},     {"map.png", 10},      {"street_closed.png", 8},
-                 {"map_again.png", 12}, {"map_last.png", 19}, {"title_again.png", 28}};
+  } screens[] = {{"title.png", 29},    {"map.png", 10},         {"street_closed.png", 8},  {"map_again.png", 12},
+                 {"map_last.png", 19}, {"title_again.png", 28}, {"title_load_lit.png", 30}};
   for (const auto& s : screens) {
     const std::vector<uint8_t> shown = pixels_of(run.out_dir + "/" + s.shot);
     ASSERT_FALSE(shown.empty()) << s.shot;
