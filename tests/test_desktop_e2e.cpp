@@ -22,6 +22,7 @@
 
 #include "support/fixture.h"
 #include "support/pictures.h"
+#include "support/save_fixture.h"
 #include "support/xsession.h"
 
 namespace {
@@ -401,6 +402,53 @@ TEST_F(DesktopMenu, RightClickOpensTheMenuAndEscClosesIt) {
     press(x, window, "Escape");
     EXPECT_EQ(await_picture(x, window, page), 0) << "the page after Esc";
   }
+}
+
+// A page over a background with the save and load screens' pictures.
+class DesktopSaves : public DesktopMenu {
+ protected:
+  void prepare() override {
+    save_fixture_game(game, "#LOAD_BACK_CG 1 1\r\n#CG_COPY 0\r\nFirst, page.#A\r\nNext.#A\r\n#WAIT 1000000;\r\n");
+  }
+};
+
+TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
+  const std::string slot = std::to_string(slot_x(5)) + " " + std::to_string(slot_y(5));
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 10 10\nuntil message_waiting\nrun 20\nshot page.png\n"
+                                          "rclick 10 10\nclick 560 205\nrun 500\nmove " +
+                                              slot + "\nrun 500\nshot slots.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
+                    slots = rgb_of_png(x, replay.out_dir + "/slots.png");
+  ASSERT_GT(pixels_differing(page, slots), 100000);
+
+  point_at(10, 10);
+  ASSERT_EQ(await_picture(x, window, page), 0) << "the page";
+  x.run("xdotool click 3");
+  // The labels are drawn over what is there, so a label lit and then grey
+  // again keeps a trace: the pointer stays on the button's slot (7) long
+  // enough, as in the replay, for the picture to settle.
+  click_at(560, 205);
+  sleep_ms(1000);
+  point_at(slot_x(5), slot_y(5));
+  EXPECT_EQ(await_picture(x, window, slots), 0) << "the save screen, slot 5 lit";
+  x.run("xdotool click 1");
+  const unsigned long box = x.find_window("SAVE", 10000);
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(owner_of(x, box), window);
+  press(x, box, "Return");
+  ASSERT_TRUE(x.window_gone("SAVE", 5000));
+  for (long long end = monotonic_ms() + 5000; monotonic_ms() < end && !game.exists("SAVE05.kvo");) sleep_ms(50);
+  ASSERT_TRUE(game.exists("SAVE05.kvo"));
+  point_at(10, 10);
+  EXPECT_EQ(await_picture(x, window, page), 0) << "the page again";
+  ASSERT_TRUE(game.exists("SAVE05.kvo"));
+  bool complete = false;
+  const std::string json = dump_save(game.read("SAVE05.kvo"), &complete);
+  EXPECT_TRUE(complete) << json;
+  EXPECT_EQ(json_text(json, "page_text"), "First, page.");
+  EXPECT_EQ(json_number(json, "resume_state"), 1);
 }
 
 TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack) {
