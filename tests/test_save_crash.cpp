@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,37 @@ TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesAWholeSave) {
     whole += complete ? 1 : 0;
   }
   EXPECT_GE(whole, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A link, a FIFO or a folder in the place of a file the game writes is
+// never written through: the write makes a new regular file, or fails.
+TEST(SaveCrash, LinksAndFifosInThePlaceOfTheSettingsAndSlotFilesAreReplacedNotFollowed) {
+  GameFolder game, outside;
+  game.script("s_00.kvo", "#SYS_SAVE\r\nA page.#A\r\n");
+  outside.file("settings", "outside settings");
+  outside.file("slot", "outside slot");
+  ASSERT_EQ(::symlink((outside.path() + "/settings").c_str(), (game.path() + "/SYS.kvo").c_str()), 0);
+  ASSERT_EQ(::symlink((outside.path() + "/slot").c_str(), (game.path() + "/SAVE05.kvo").c_str()), 0);
+  ASSERT_EQ(::mkfifo((game.path() + "/SAVE06.kvo").c_str(), 0644), 0);
+  const ReplayOutcome r =
+      run_replay(game, std::string("until message_waiting\n") + save_into(5) + save_into(6) + "state after.json\n",
+                 "--timeout 20000");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(outside.read("settings"), "outside settings");
+  EXPECT_EQ(outside.read("slot"), "outside slot");
+  for (const char* name : {"SYS.kvo", "SAVE05.kvo", "SAVE06.kvo"}) {
+    struct stat st;
+    ASSERT_EQ(::lstat((game.path() + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+  }
+  bool complete = false;
+  dump_save(game.read("SAVE06.kvo"), &complete);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(json_number(r.output("after.json"), "newest_save_slot"), 6);
 }
 
 }  // namespace
