@@ -13,23 +13,10 @@
 
 namespace {
 
-double memcpy_ns() {
-  static double ns = 0;
-  if (ns > 0) return ns;
-  std::vector<uint8_t> from(pixel_bytes, 7), to(pixel_bytes);
-  for (int i = 0; i < 50; ++i) std::memcpy(to.data(), from.data(), pixel_bytes);
-  ns = frame_memcpy_ns(to.data(), from.data());
-  return ns;
-}
-
 void present(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   std::vector<uint8_t> picture(pixel_bytes);
-  uint32_t seed = 1;
-  for (uint8_t& b : picture) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<uint8_t>(seed >> 24);
-  }
+  fill_noise(picture.data(), picture.size());
   const size_t pitch = static_cast<size_t>(width) * 4;
   std::vector<uint8_t> window(pitch * height);
   draw_picture_scaled(window.data(), pitch, width, height, picture.data(), true);

@@ -110,11 +110,7 @@ bool make_game() {
   set_up_engine();
   if (archive_keys[screen_archive][0] != 35 || archive_keys[screen_archive][1] != 36) return false;
   // Noise behind the panel, so that the blend and the copies meet data.
-  uint32_t seed = 1;
-  for (size_t i = 0; i < pixel_bytes; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    background_buffer[i] = static_cast<uint8_t>(seed >> 24);
-  }
+  fill_noise(background_buffer, pixel_bytes);
   static const char page[] = "A page that waits.#A";
   std::memcpy(script_buffer, page, sizeof page);
   script_cursor = 0;
@@ -125,15 +121,6 @@ bool make_game() {
   newest_save_slot = 5;
   made = 1;
   return true;
-}
-
-double memcpy_ns() {
-  static double ns = 0;
-  if (ns > 0) return ns;
-  std::vector<uint8_t> from(pixel_bytes, 7), to(pixel_bytes);
-  for (int i = 0; i < 50; ++i) std::memcpy(to.data(), from.data(), pixel_bytes);
-  ns = frame_memcpy_ns(to.data(), from.data());
-  return ns;
 }
 
 // The page waits and the system menu is open over it. False, with the

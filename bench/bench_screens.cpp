@@ -18,24 +18,11 @@
 
 namespace {
 
-double memcpy_ns() {
-  static double ns = 0;
-  if (ns > 0) return ns;
-  std::vector<uint8_t> from(pixel_bytes, 7), to(pixel_bytes);
-  for (int i = 0; i < 50; ++i) std::memcpy(to.data(), from.data(), pixel_bytes);
-  ns = frame_memcpy_ns(to.data(), from.data());
-  return ns;
-}
-
 // A page waiting over a noisy background, the menu closed.
 void page_waits() {
   set_up_engine();
   reset_engine_state();
-  uint32_t seed = 1;
-  for (size_t i = 0; i < pixel_bytes; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    background_buffer[i] = static_cast<uint8_t>(seed >> 24);
-  }
+  fill_noise(background_buffer, pixel_bytes);
   static const char page[] = "A page that waits.#A";
   std::memcpy(script_buffer, page, sizeof page);
   script_cursor = 0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -31,4 +32,24 @@ double ns_per_iteration(benchmark::State& state, Body body) {
   }
   const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   return ns / static_cast<double>(state.iterations());
+}
+
+// frame_memcpy_ns between two buffers of its own, warmed up, measured once a
+// run.
+inline double memcpy_ns() {
+  static double ns = 0;
+  if (ns > 0) return ns;
+  std::vector<uint8_t> from(pixel_bytes, 7), to(pixel_bytes);
+  for (int i = 0; i < 50; ++i) std::memcpy(to.data(), from.data(), pixel_bytes);
+  ns = frame_memcpy_ns(to.data(), from.data());
+  return ns;
+}
+
+// Fills size bytes with the same noise in every run.
+inline void fill_noise(uint8_t* bytes, size_t size) {
+  uint32_t seed = 1;
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bytes[i] = static_cast<uint8_t>(seed >> 24);
+  }
 }
