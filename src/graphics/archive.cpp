@@ -2,6 +2,7 @@
 #include "graphics/archive.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/surfaces.h"
 #include "platform/platform.h"
@@ -17,7 +18,9 @@ void load_picture(int archive, int key) {
 }
 
 void load_entry_picture(int archive, int slot) {
-  uint8_t* block = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
+  // One block serves every load: a fresh one each time would fault in its
+  // 1.9 MB of pages again, which costs more than the decoding.
+  static uint8_t* const block = static_cast<uint8_t*>(std::malloc(picture_block_bytes));
   if (!block) return;
   // As a rule only the bytes the entry really holds go to the decoder: the
   // zero bytes behind them would mean nothing to it, and a damaged header
@@ -28,9 +31,9 @@ void load_entry_picture(int archive, int slot) {
   // whole block is the most it looks at. An entry that reads nothing or does
   // not decode leaves staging_pixels as they were.
   const size_t got = read_archive_entry(archive, slot, block, picture_block_bytes);
+  std::memset(block + got, 0, picture_block_bytes - got);
   const bool bmp = got >= 2 && block[0] == 'B' && block[1] == 'M';
   if (got > 0) plat_decode_picture(block, bmp ? picture_block_bytes : got, staging_surface);
-  std::free(block);
 }
 
 void load_system_pictures() {
