@@ -101,9 +101,14 @@ const Step route[] = {
     {page, "end.png"},
 };
 
-std::string walkthrough(bool title_screen, bool map_screen, std::vector<std::string>* shots) {
+// With `detours`, the player also looks around on the way: a state file at
+// every step, the pointer over the choices before picking one, and the
+// system menu opened, hovered, asked to quit (no) and closed on the first
+// page.
+std::string walkthrough(bool title_screen, bool map_screen, std::vector<std::string>* shots, bool detours = false) {
   std::string events;
   if (title_screen) events += "until title_screen_open 30000\nshot title.png\nclick 90 318\n";
+  int n = 0;
   for (const Step& s : route) {
     if (s.kind == place && !map_screen) continue;
     events += s.kind == page     ? "until message_waiting 30000\n"
@@ -112,6 +117,18 @@ std::string walkthrough(bool title_screen, bool map_screen, std::vector<std::str
     if (s.shot) {
       events += std::string("shot ") + s.shot + "\n";
       shots->push_back(s.shot);
+    }
+    if (detours) {
+      const std::string state = "step_" + std::to_string(++n) + ".json";
+      events += "state " + state + "\n";
+      shots->push_back(state);
+      if (n == 1) {
+        events +=
+            "rclick 400 300\nrun 300\nmove 500 160\nrun 40\nmove 520 210\nrun 7\nshot menu.png\n"
+            "answer no\nclick 600 350\nrun 20\nrclick 520 210\nrun 100\n";
+        shots->push_back("menu.png");
+      }
+      if (s.kind != page) events += "move " + std::to_string(s.x) + " " + std::to_string(s.y + 35) + "\nrun 25\n";
     }
     events += "click " + std::to_string(s.x) + " " + std::to_string(s.y) + "\n";
   }
@@ -160,6 +177,48 @@ TEST(Demo, PlaysFromTheFirstPageToTheEnd) {
     EXPECT_NE(picture, previous) << shot << " shows the same as the shot before it";
     previous = picture;
   }
+}
+
+// The idle wait skips only turns that change nothing: a play-through with
+// it shows, says, plays and logs the same at the same moments, apart from
+// the keep-alive's status queries that it leaves out.
+TEST(Demo, PlaysTheSameWithTheIdleWait) {
+  const ReplayOutcome probe = [] {
+    GameFolder game;
+    copy_demo(game);
+    return run_replay(game, "run 3000\nstate probe.json\n");
+  }();
+  ASSERT_EQ(probe.exit_code, 0) << probe.error_output;
+  const std::string first = probe.output("probe.json");
+  std::vector<std::string> outputs;
+  const std::string events = walkthrough(json_number(first, "title_screen_open") == 1,
+                                         first.find("\"map_select_value\"") != std::string::npos, &outputs, true);
+  auto play = [&](const std::string& arguments) {
+    GameFolder game;
+    copy_demo(game);
+    return run_replay(game, events, arguments);
+  };
+  const ReplayOutcome turns = play(""), idle = play("--idle-wait");
+  ASSERT_EQ(turns.exit_code, 0) << turns.error_output;
+  ASSERT_EQ(idle.exit_code, 0) << idle.error_output;
+
+  for (const std::string& file : outputs) EXPECT_EQ(turns.output(file), idle.output(file)) << file;
+  auto without_status_queries = [](const std::vector<std::string>& log, size_t* queries) {
+    std::vector<std::string> kept;
+    *queries = 0;
+    for (const std::string& line : log) {
+      if (line.find("\"command\": \"status mp3 mode\"") != std::string::npos) ++*queries;
+      else kept.push_back(line);
+    }
+    return kept;
+  };
+  size_t turn_queries, idle_queries;
+  const std::vector<std::string> turn_log = without_status_queries(turns.log, &turn_queries);
+  const std::vector<std::string> idle_log = without_status_queries(idle.log, &idle_queries);
+  EXPECT_EQ(turn_log, idle_log);
+  for (const char* kind : {"message_box", "sound", "media"}) EXPECT_FALSE(turns.events(kind).empty()) << kind;
+  // It did wait: most ticks, and their queries, were left out.
+  EXPECT_LT(idle_queries * 5, turn_queries) << idle_queries << " of " << turn_queries;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 const char usage[] =
     "usage: velmora-replay [--game DIR] [--events FILE] [--out DIR] [--desktop WxH@HZ]\n"
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
-    "                      [--quiet-keep-alive]\n";
+    "                      [--quiet-keep-alive] [--idle-wait]\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
       config.another_instance = true;
     } else if (a == "--quiet-keep-alive") {
       config.quiet_keep_alive = true;
+    } else if (a == "--idle-wait") {
+      config.idle_wait = true;
     } else if (a == "--timeout") {
       char* end = nullptr;
       if (!value(&v)) return fail("--timeout needs MS");
