@@ -118,9 +118,14 @@ const Step route[] = {
 // The street's place on map 1, closed once the street was visited.
 constexpr int street_x = 595, street_y = 150;
 
-std::string walkthrough(std::vector<std::string>* shots) {
+// With `detours`, the player also looks around on the way: a state file at
+// every step, the pointer over the choices before picking one, and the
+// system menu opened, hovered, asked to quit (no) and closed on the first
+// page.
+std::string walkthrough(std::vector<std::string>* shots, bool detours = false) {
   std::string events = "until title_screen_open 30000\nmove 90 318\nrun 20\nshot title.png\nclick 90 318\n";
   shots->push_back("title.png");
+  int n = 0;
   for (const Step& s : route) {
     events += s.kind == page     ? "until message_waiting 30000\n"
               : s.kind == choice ? "until choice_waiting 30000\n"
@@ -134,6 +139,18 @@ std::string walkthrough(std::vector<std::string>* shots) {
       shots->push_back(s.shot);
     }
     if (s.shot && std::string(s.shot) == "promise.png") events += "state saved.json\n" + save_into(3) + "run 20\n";
+    if (detours) {
+      const std::string state = "step_" + std::to_string(++n) + ".json";
+      events += "state " + state + "\n";
+      shots->push_back(state);
+      if (n == 1) {
+        events +=
+            "rclick 400 300\nrun 300\nmove 500 160\nrun 40\nmove 520 210\nrun 7\nshot menu.png\n"
+            "answer no\nclick 600 350\nrun 20\nrclick 520 210\nrun 100\n";
+        shots->push_back("menu.png");
+      }
+      if (s.kind == choice) events += "move " + std::to_string(s.x) + " " + std::to_string(s.y + 35) + "\nrun 25\n";
+    }
     events += "click " + std::to_string(s.x) + " " + std::to_string(s.y) + "\n";
   }
   // After the last page the game returns to the title.
@@ -235,6 +252,40 @@ TEST(Demo, PlaysFromTheTitleThroughBothMapsToTheEndAndBackToTheTitle) {
     EXPECT_TRUE(shown == pixels_of(pictures.path() + "/" + std::to_string(s.key) + ".png"))
         << s.shot << " does not show picture " << s.key << " of archive 13";
   }
+}
+
+// The idle wait skips only turns that change nothing: a play-through with
+// it shows, says, plays and logs the same at the same moments, apart from
+// the keep-alive's status queries that it leaves out.
+TEST(Demo, PlaysTheSameWithTheIdleWait) {
+  std::vector<std::string> outputs;
+  const std::string events = walkthrough(&outputs, true);
+  auto play = [&](const std::string& arguments) {
+    GameFolder game;
+    copy_demo(game);
+    return run_replay(game, events, arguments);
+  };
+  const ReplayOutcome turns = play(""), idle = play("--idle-wait");
+  ASSERT_EQ(turns.exit_code, 0) << turns.error_output;
+  ASSERT_EQ(idle.exit_code, 0) << idle.error_output;
+
+  for (const std::string& file : outputs) EXPECT_EQ(turns.output(file), idle.output(file)) << file;
+  auto without_status_queries = [](const std::vector<std::string>& log, size_t* queries) {
+    std::vector<std::string> kept;
+    *queries = 0;
+    for (const std::string& line : log) {
+      if (line.find("\"command\": \"status mp3 mode\"") != std::string::npos) ++*queries;
+      else kept.push_back(line);
+    }
+    return kept;
+  };
+  size_t turn_queries, idle_queries;
+  const std::vector<std::string> turn_log = without_status_queries(turns.log, &turn_queries);
+  const std::vector<std::string> idle_log = without_status_queries(idle.log, &idle_queries);
+  EXPECT_EQ(turn_log, idle_log);
+  for (const char* kind : {"message_box", "sound", "media"}) EXPECT_FALSE(turns.events(kind).empty()) << kind;
+  // It did wait: most ticks, and their queries, were left out.
+  EXPECT_LT(idle_queries * 5, turn_queries) << idle_queries << " of " << turn_queries;
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "graphics/scene.h"
 #include "platform/common/wave.h"
 #include "platform/platform.h"
+#include "shell/shell.h"
 #include "support/audio_fixture.h"
+#include "support/engine_env.h"
 #include "support/fixture.h"
 
 namespace {
@@ -332,6 +334,35 @@ TEST_F(AudioInProcess, SwitchingAudioOnStartsThePieceAskedForWhileOff) {
   resume_music();
   EXPECT_EQ(game_.read("play.mp3"), fixture_piece(7));
   EXPECT_EQ(playing(), "playing");
+}
+
+// A waiting page lets the loop wait while the piece plays on, or while the
+// device fails to start it again as it failed the time before; not in the
+// tick after a restart or after a first failure.
+TEST_F(AudioInProcess, TheLoopWaitsOnlyWhileTheKeepAliveHasNothingToDo) {
+  reset_engine_for_test();
+  read_archive_index(0);
+  set_script_text(" 7\r\n");
+  cmd_bgm_play();  // 500 ms
+  switch_mode(mode_message_waiting);
+  auto tick = [](int calm_ticks) {
+    plat_sleep(1);
+    frame_tick();
+    return frame_idle(calm_ticks).quiescent;
+  };
+  tick(1);
+  EXPECT_EQ(tick(2), 1);
+  plat_sleep(500);
+  EXPECT_EQ(tick(2), 0) << "the piece started again";
+  EXPECT_EQ(playing(), "playing");
+  EXPECT_EQ(tick(2), 1);
+  EXPECT_EQ(take_music_settled(), 0) << "taken by the rule";
+
+  game_.file("play.mp3", "not music");
+  plat_sleep(500);
+  EXPECT_EQ(tick(2), 0) << "the first failure";
+  EXPECT_EQ(tick(2), 1) << "the same failure again";
+  EXPECT_EQ(tick(2), 1);
 }
 
 TEST_F(AudioInProcess, EntryBoundsComeFromTheFileNotTheIndex) {

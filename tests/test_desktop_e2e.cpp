@@ -2,8 +2,10 @@
 // drive it: xdotool for input, xwininfo/xprop for the window's state.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -112,14 +114,22 @@ class DesktopWindow : public ::testing::Test {
 
   // The window's state and client area once it covers the display (or,
   // with `full` false, no longer does), or after three seconds.
-  std::string await_full_screen(Geometry* client, bool full) {
+  // Waits until the window covers the screen (full) or is a window again;
+  // a window of want_width x want_height when those are given.
+  std::string await_full_screen(Geometry* client, bool full, long want_width = 0, long want_height = 0) {
     std::string state;
-    for (long long end = monotonic_ms() + 3000; monotonic_ms() < end; sleep_ms(100)) {
+    Geometry before{};
+    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end; sleep_ms(100)) {
       state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
       *client = client_geometry(x, window);
       const bool covers =
           state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && client->x == 0 && client->y == 0;
-      if (covers == full) break;
+      // Back in a window, the window manager may give the frame its size a
+      // little after the state: the size must also have settled.
+      const bool settled = want_width ? client->width == want_width && client->height == want_height
+                                      : client->width == before.width && client->height == before.height;
+      if (covers == full && (full || settled)) break;
+      before = *client;
     }
     return state;
   }
@@ -484,7 +494,7 @@ TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack
   EXPECT_EQ(client.height, 600);
   EXPECT_TRUE(await_screen("config.png"));
   click_at(560, 203);  // window
-  state = await_full_screen(&client, false);
+  state = await_full_screen(&client, false, 800, 600);
   EXPECT_EQ(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
   EXPECT_EQ(client.width, 800);
   EXPECT_EQ(client.height, 600);
@@ -676,7 +686,7 @@ TEST_F(DesktopScaledFullScreen, CoversTheScreenMapsClicksAndAltReturnGoesBack) {
   }
 
   press(x, window, "alt+Return");
-  EXPECT_EQ(await_full_screen(&client, false).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+  EXPECT_EQ(await_full_screen(&client, false, 800, 600).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
   for (long long end = monotonic_ms() + 3000; monotonic_ms() < end && client.x != before.x; sleep_ms(100))
     client = client_geometry(x, window);
   EXPECT_EQ(client.x, before.x);
@@ -800,4 +810,125 @@ TEST(DesktopCommandLine, GameFolderHelpAndRefusals) {
   EXPECT_TRUE(saved) << "the game did not run in its folder";
   if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
 #endif
+}
+
+namespace {
+
+// When files of a folder are written: the moment each write (or rename into
+// place) of a name ends, on the monotonic clock in microseconds.
+class FileWrites {
+ public:
+  explicit FileWrites(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+  }
+  ~FileWrites() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The next write of `name`, or -1 if none ends within timeout_ms.
+  long long next(const std::string& name, int timeout_ms) {
+    const long long end = monotonic_ms() + timeout_ms;
+    for (;;) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      const long long at = monotonic_us();
+      for (ssize_t p = 0; p < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + p);
+        if (e->len > 0 && name == e->name) return at;
+        p += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+      const long long left = end - monotonic_ms();
+      if (left <= 0) return -1;
+      pollfd ready = {fd_, POLLIN, 0};
+      poll(&ready, 1, static_cast<int>(left));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+long long median(std::vector<long long> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+// A page that writes the settings file once it is clicked away, a WAIT
+// between two writes, then a few commands between two writes, one a tick.
+class DesktopPrompt : public DesktopWindow {
+ protected:
+  void prepare() override {
+    std::string busy;
+    for (int i = 0; i < 8; ++i) busy += "#FLAG_COPY 1 1\n";
+    game.script("s_00.kvo", "## round after round\n*ROUND:\nあ#A\n#SYS_SAVE\n#WAIT 300\n#SYS_SAVE\n" + busy +
+                                "#SYS_SAVE\n#LABEL_JUMP *ROUND:\n");
+  }
+};
+
+// A key, a click and the end of a WAIT wake the waiting loop: the key's
+// move of the pointer, and what the click and the WAIT lead to (the
+// settings written), come within the turns the replay counts, at the pace
+// the turns take here (timed over commands that run one a tick), and a
+// margin. The margin is wide, so that a loaded machine does not fail the
+// test; a wait that missed its wake-up would hold on until the next input or
+// for ever. The delays are printed: how prompt they are is measured there
+// and by the benchmarks, not asserted.
+TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
+  const ReplayOutcome replay =
+      run_replay(game, "until message_waiting\nrun 200\nstate click.json\nclick 400 300\nrun 400\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  std::vector<long long> writes;
+  for (const std::string& line : replay.events("file_write"))
+    if (json_text(line, "name") == "SYS.kvo") writes.push_back(json_number(line, "t"));
+  ASSERT_EQ(writes.size(), 3u);
+  const long long click_turns = writes[0] - json_number(replay.output("click.json"), "t");
+  const long long wait_turns = writes[1] - writes[0] - 300;
+  const long long busy_turns = writes[2] - writes[1];
+  ASSERT_GE(busy_turns, 8);
+
+  FakeInput input(x);
+  ASSERT_TRUE(input.ok()) << "no XTest";
+  FileWrites files(game.path());
+  const Geometry client = client_geometry(x, window);
+  input.move(static_cast<int>(client.x + 300), static_cast<int>(client.y + 300));
+  std::vector<long long> after_key, after_click, after_wait, busy;
+  for (int round = 0; round < 7; ++round) {
+    sleep_ms(200);  // the page is drawn and waits
+    int x0, y0, x1, y1;
+    input.pointer(&x0, &y0);
+    const long long pressed = input.key("Right");
+    long long moved = -1;
+    for (long long end = monotonic_ms() + 2000; moved < 0 && monotonic_ms() < end;) {
+      input.pointer(&x1, &y1);
+      if (x1 != x0) moved = monotonic_us();
+    }
+    ASSERT_GE(moved, 0) << "round " << round << ": the key did nothing";
+    EXPECT_EQ(x1, x0 + 8);
+    sleep_ms(100);
+    const long long clicked = input.click(1);
+    const long long first = files.next("SYS.kvo", 2000);
+    ASSERT_GE(first, 0) << "round " << round << ": the click did nothing";
+    const long long second = files.next("SYS.kvo", 2000);
+    ASSERT_GE(second, 0) << "round " << round << ": the WAIT did not end";
+    const long long third = files.next("SYS.kvo", 2000);
+    ASSERT_GE(third, 0) << "round " << round << ": the script stopped";
+    after_key.push_back(moved - pressed);
+    after_click.push_back(first - clicked);
+    after_wait.push_back(second - first - 300000);
+    busy.push_back(third - second);
+  }
+  // The test's own log of what it measured.
+  auto line = [](const char* what, const std::vector<long long>& us, long long turns) {
+    std::string text = std::string(what) + " (" + std::to_string(turns) + " turns):";
+    for (long long v : us) text += " " + std::to_string(v) + " us";
+    return text;
+  };
+  std::printf("%s\n%s\n%s\n%s\n", line("key", after_key, 1).c_str(), line("click", after_click, click_turns).c_str(),
+              line("WAIT end", after_wait, wait_turns).c_str(), line("busy", busy, busy_turns).c_str());
+  const long long turn_us = median(busy) / busy_turns;
+  constexpr long long margin_us = 100000;
+  EXPECT_LE(median(after_key), turn_us + margin_us) << "a turn: " << turn_us << " us";
+  EXPECT_LE(median(after_click), click_turns * turn_us + margin_us) << "a turn: " << turn_us << " us";
+  EXPECT_LE(median(after_wait), wait_turns * turn_us + margin_us) << "a turn: " << turn_us << " us";
 }

@@ -1,10 +1,13 @@
-// Hit regions, the pointer moves of the arrow keys, the clock, mode switching.
+// Hit regions, the pointer moves of the arrow keys, the clock, mode
+// switching, and what the loop may skip after a frame tick.
 #include <gtest/gtest.h>
 
+#include "audio/audio.h"
 #include "core/state.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "support/engine_env.h"
+#include "support/fixture.h"
 #include "text/message.h"
 
 namespace {
@@ -137,6 +140,124 @@ TEST_F(Shell, ClickEndsSkippingInEveryMode) {
   EXPECT_EQ(skip_mode, 0);
   EXPECT_EQ(text_speed, 35);
   EXPECT_EQ(script_running, 1);
+}
+
+// A turn of the message loop that runs a tick, and what the idle rule says
+// after it.
+IdleWait tick(int calm_ticks) {
+  plat_sleep(1);
+  frame_tick();
+  return frame_idle(calm_ticks);
+}
+
+TEST_F(Shell, TheIdleRuleWaitsOnlyForWhatTheModesWaitFor) {
+  // No music: the keep-alive's restarts fail, the second and later alike.
+  close_music_device();
+  mci_open_command[0] = 0;
+  tick(1);
+  struct Case {
+    const char* what;
+    void (*set_up)();
+    int quiescent[3];  // after the first, second and third tick in the mode
+    int timed;         // then: due at the deadline below
+    int due_in;        // ms after the mode was set up
+  };
+  const Case cases[] = {
+      {"script",
+       [] {
+         set_script_text("#FLAG_COPY 1 1 #FLAG_COPY 2 1 #FLAG_COPY 3 1 #FLAG_COPY 4 1 #FLAG_COPY 5 1");
+         switch_mode(mode_script_running);
+       },
+       {0, 0, 0},
+       0,
+       0},
+      {"the end of the script", [] { switch_mode(mode_script_running); }, {1, 1, 1}, 0, 0},
+      // Only the clock ends a WAIT, and no keep-alive runs meanwhile.
+      {"wait", [] { start_wait(500); }, {1, 1, 1}, 1, 500},
+      {"a wait over",
+       [] {
+         set_script_text("#FLAG_COPY 1 1 #FLAG_COPY 2 1 #FLAG_COPY 3 1");
+         start_wait(0);
+       },
+       {0, 0, 0},
+       0,
+       0},
+      // The first character comes at the first tick, the next one
+      // text_speed ms after it.
+      {"reveal",
+       [] {
+         set_script_text("あいうえお#A");
+         begin_text_page();
+       },
+       {1, 1, 1},
+       1,
+       1 + 20},
+      // The page at once, then the script's A, then the page waits drawn.
+      {"whole page at once",
+       [] {
+         set_script_text("あいうえお#A");
+         begin_text_page();
+         text_speed = 99;
+       },
+       {0, 0, 1},
+       0,
+       0},
+      // A screen that hovers is drawn by the tick after it is set up.
+      {"page", [] { switch_mode(mode_message_waiting); }, {0, 1, 1}, 0, 0},
+      {"choices", [] { switch_mode(mode_choice_waiting); }, {0, 1, 1}, 0, 0},
+      {"backlog", [] { switch_mode(mode_backlog_open); }, {0, 1, 1}, 0, 0},
+      {"configuration", [] { switch_mode(mode_menu_level), menu_level = 2; }, {0, 1, 1}, 0, 0},
+      {"scene view", [] { switch_mode(mode_menu_level), scene_view_open = 1; }, {0, 1, 1}, 0, 0},
+      {"save screen", [] { switch_mode(mode_menu_level), save_screen_open = 1; }, {0, 1, 1}, 0, 0},
+      {"load screen from the title",
+       [] {
+         switch_mode(mode_menu_level), menu_level = 0;
+         load_screen_open = 1;
+       },
+       {0, 1, 1},
+       0,
+       0},
+      {"title", [] { switch_mode(mode_title_screen_open); }, {0, 1, 1}, 0, 0},
+      {"map", [] { switch_mode(mode_map_select_open); }, {0, 1, 1}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_engine_for_test();
+    tick(2);
+    c.set_up();
+    const uint32_t set_at = clock_now();
+    IdleWait idle{};
+    for (int n = 0; n < 3; ++n) {
+      idle = tick(n + 1);
+      EXPECT_EQ(idle.quiescent, c.quiescent[n]) << "after tick " << n + 1;
+    }
+    EXPECT_EQ(idle.timed, c.timed);
+    if (c.timed) {
+      EXPECT_EQ(idle.deadline, set_at + static_cast<uint32_t>(c.due_in));
+    }
+  }
+}
+
+TEST_F(Shell, AHoveringScreenIsDrawnAfreshAfterEveryMessage) {
+  close_music_device();
+  mci_open_command[0] = 0;
+  switch_mode(mode_message_waiting);
+  tick(1);
+  EXPECT_EQ(tick(2).quiescent, 1);
+  // A message came (the pointer moved): the next tick draws, the one after
+  // it has nothing left to draw.
+  EXPECT_EQ(tick(1).quiescent, 0);
+  EXPECT_EQ(tick(2).quiescent, 1);
+  // A tick that changes the modes (the script reaches the next page's end)
+  // has not run wholly in the new ones: the next tick draws them.
+  set_script_text("#FLAG_COPY 1 1\r\n#A");
+  switch_mode(mode_script_running);
+  EXPECT_EQ(tick(1).quiescent, 0);
+  EXPECT_EQ(tick(2).quiescent, 0);
+  ASSERT_EQ(script_running, 1);
+  EXPECT_EQ(tick(2).quiescent, 0);
+  ASSERT_EQ(message_waiting, 1);
+  EXPECT_EQ(tick(2).quiescent, 1);
 }
 
 }  // namespace

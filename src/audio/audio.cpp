@@ -28,6 +28,11 @@ constexpr int music_archive = 0;
 constexpr int sound_archive = 1;
 const char music_file[] = "play.mp3";
 
+// What the keep-alive found, for take_music_settled, and how many of its
+// restarts in a row have failed. Any other use of the device starts afresh.
+bool keep_alive_settled;
+int failed_restarts;
+
 int send_media(const char* command) {
   char reply[256];
   return plat_media_command(command, reply, sizeof reply, main_window);
@@ -84,7 +89,11 @@ void write_music_entry(int entry, size_t size, int file) {
 
 }  // namespace
 
-void close_music_device() { send_media("close mp3"); }
+void close_music_device() {
+  keep_alive_settled = false;
+  failed_restarts = 0;
+  send_media("close mp3");
+}
 
 void release_music_buffer() {
   std::free(music_buffer);
@@ -92,6 +101,8 @@ void release_music_buffer() {
 }
 
 void play_music_entry(int slot) {
+  keep_alive_settled = false;
+  failed_restarts = 0;
   release_music_buffer();
   size_t size = 0;
   const int entry = open_bounded_entry(music_archive, slot, music_entry_limit, &size);
@@ -133,10 +144,23 @@ void music_keep_alive() {
   char reply[256];
   reply[0] = 0;
   plat_media_command("status mp3 mode", reply, sizeof reply, main_window);
-  if (std::strcmp(reply, "playing") == 0) return;
+  if (std::strcmp(reply, "playing") == 0) {
+    keep_alive_settled = true;
+    return;
+  }
+  const int failed = failed_restarts;
   close_music_device();
   send_media(mci_open_command);
-  send_media("play mp3 notify");
+  // The first failure may differ from those after it (the device may still
+  // have held the piece); from the second on each one repeats the last.
+  failed_restarts = send_media("play mp3 notify") != 0 ? failed + 1 : 0;
+  keep_alive_settled = failed_restarts >= 2;
+}
+
+int take_music_settled() {
+  const int settled = keep_alive_settled ? 1 : 0;
+  keep_alive_settled = false;
+  return settled;
 }
 
 void cmd_bgm_play() {

@@ -14,6 +14,11 @@ void play_sound_entry(int slot);
 void resume_music();
 void play_sound_by_key(int key);
 void music_keep_alive();
+// 1 when the keep-alive that ran since the last call changed nothing that
+// the next one, as long as the piece plays on, would change: it found the
+// piece playing, or failed to start it again as the one before it failed.
+// Each call takes the answer back: 0 until the next keep-alive.
+int take_music_settled();
 void close_music_device();
 void release_music_buffer();
 

@@ -191,6 +191,14 @@ intptr_t plat_default_window_proc(WindowHandle window, uint32_t id, uintptr_t wp
 
 // 1 if a message waits (not removed), else 0.
 int plat_peek_message();
+// The sleep of a turn of the message loop after which, and after the turns
+// that would follow it, nothing can change until a message comes: sleeps
+// as plat_sleep(1) does and goes on sleeping through the turns in which
+// nothing happens, until a message arrives (then to the end of the turn in
+// which it came: a whole number of milliseconds), until the music device's
+// piece ends, or, when timed, until plat_time_ms() reaches `deadline`. A
+// backend that keeps every turn sleeps the 1 ms alone.
+void plat_idle_sleep(int timed, uint32_t deadline);
 // Removes the next message, waiting for one if needed. Returns 0 for the quit
 // message, whose exit code is then in wparam.
 int plat_get_message(Message* out);

@@ -5,6 +5,7 @@
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "screens/screens.h"
+#include "script/script.h"
 #include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"
@@ -60,4 +61,73 @@ void frame_tick() {
     present_screen();
   }
   music_keep_alive();
+}
+
+namespace {
+
+// The mode flags as the last look found them.
+int modes_seen[mode_flag_count];
+
+// Whether the mode flags are as the last look found them; remembers them.
+bool modes_unchanged() {
+  bool same = true;
+  for (int i = 0; i < mode_flag_count; ++i) {
+    same = same && modes_seen[i] == *mode_flags[i].flag;
+    modes_seen[i] = *mode_flags[i].flag;
+  }
+  return same;
+}
+
+// Whether the screen and the scene are as the last look found them (no
+// pixel written since); remembers them. A screen that draws over what is
+// there (the slot labels) settles only after some ticks.
+uint32_t screen_seen, scene_seen;
+bool surfaces_unchanged() {
+  const bool same = screen_surface->generation == screen_seen && scene_surface->generation == scene_seen;
+  screen_seen = screen_surface->generation;
+  scene_seen = scene_surface->generation;
+  return same;
+}
+
+void due_at(IdleWait* idle, uint32_t moment) {
+  if (!idle->timed || static_cast<int32_t>(moment - idle->deadline) < 0) idle->deadline = moment;
+  idle->timed = 1;
+}
+
+}  // namespace
+
+// Each step of the frame tick, for the modes that are set, changes nothing
+// on its own before a message or a moment:
+// - the wait step and the reveal step look at the clock alone;
+// - the steps of the screens that hover (the waiting page, the choices, the
+//   slot, title and map screens, the backlog, the system menu and the
+//   configuration screen) draw what the pointer's last position, the modes
+//   and the screen call for, and leave it as they found it when it is drawn
+//   already: once a tick has run in these modes with no message since the
+//   tick before it, and has written no pixel, the next ones draw nothing new;
+// - the music keep-alive asks and does nothing more while the piece plays;
+//   the device's own wait ends when it stops.
+// The interpreter works at every tick, but at the end of the script, where
+// it stands still; transitions work at every tick.
+IdleWait frame_idle(int calm_ticks) {
+  const bool modes_same = modes_unchanged(), surfaces_same = surfaces_unchanged();
+  const bool hover_drawn = modes_same && surfaces_same && calm_ticks >= 2;
+  const int music_settled = take_music_settled();
+  IdleWait idle = {1, 0, 0};
+  const IdleWait busy = {0, 0, 0};
+  if (timer_waiting == 1) {
+    if (clock_reached(wait_start, wait_duration)) return busy;
+    due_at(&idle, wait_start + static_cast<uint32_t>(wait_duration));
+    return idle;  // nothing else runs in such a tick
+  }
+  if ((script_running == 1 && script_buffer[script_cursor] != 0) || transition_running == 1) return busy;
+  if (text_printing == 1) {
+    if (text_speed == 99 || clock_reached(last_reveal_time, text_speed)) return busy;
+    due_at(&idle, last_reveal_time + static_cast<uint32_t>(text_speed));
+  }
+  const bool hovering = message_waiting == 1 || choice_waiting == 1 || save_screen_open == 1 || load_screen_open == 1 ||
+                        title_screen_open == 1 || map_select_open == 1 || backlog_open == 1 || menu_level >= 1;
+  if (hovering && !hover_drawn) return busy;
+  if (!music_settled) return busy;
+  return idle;
 }

@@ -12,7 +12,26 @@ int register_main_class(intptr_t instance);
 int create_main_window(intptr_t instance, int show_command);
 intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
 void frame_tick();
+// What the frame ticks that follow can change while no message arrives, as
+// decided after a tick: `quiescent` 0, anything (the loop turns on); 1,
+// nothing before `deadline` (the plat_time_ms() value at which a tick must
+// run again) when `timed`, or nothing at all until a message comes.
+struct IdleWait {
+  int quiescent;
+  int timed;
+  uint32_t deadline;
+};
+// calm_ticks: the frame ticks run since the last message, the one just run
+// included.
+IdleWait frame_idle(int calm_ticks);
+// The start-up sequence: begin_start_up runs inside the window's creation,
+// with everything but the system pictures, which the window's first frame
+// does not show; finish_start_up loads them once the window is on screen,
+// before the first frame tick. start_up runs both, for whoever starts the
+// engine without a window.
 void start_up();
+void begin_start_up();
+void finish_start_up();
 void shut_down();
 // Everything a run changes as it plays back to how start-up leaves it: the
 // modes, flags, scene record, text settings and stores, the screens' state

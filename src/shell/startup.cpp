@@ -15,16 +15,24 @@
 #include "text/message.h"
 
 void start_up() {
+  begin_start_up();
+  finish_start_up();
+}
+
+void begin_start_up() {
   create_dib_header();
   for (int a = 0; a < archive_count; ++a) read_archive_index(a);
   alloc_permanent_buffers();
   create_surfaces();
-  load_system_pictures();
   desktop_mode = display_mode_record();
   plat_enum_display_settings(current_display_settings, &desktop_mode);
   set_and_load_script("s_00.kvo");
   reset_engine_state();
 }
+
+// Nothing that begin_start_up does reads the pictures or the staging
+// buffer they are decoded through.
+void finish_start_up() { load_system_pictures(); }
 
 void reset_engine_state() {
   reset_text_state();

@@ -20,14 +20,25 @@ int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
   }
   if (!register_main_class(instance)) return 0;
   if (!create_main_window(instance, show_command)) return 0;
+  // One message or one frame tick a turn, each after a sleep of 1 ms. While
+  // the ticks to come would change nothing, the sleep goes on through their
+  // turns, until a message comes or the moment one of them would change
+  // something.
+  int calm_ticks = 0;
+  IdleWait idle = {0, 0, 0};
   for (;;) {
-    plat_sleep(1);
+    if (idle.quiescent) plat_idle_sleep(idle.timed, idle.deadline);
+    else plat_sleep(1);
+    idle = {0, 0, 0};
     if (plat_peek_message()) {
+      calm_ticks = 0;
       Message message;
       if (!plat_get_message(&message)) return static_cast<int>(message.wparam);
       window_proc(message.window, message.id, message.wparam, message.lparam);
     } else {
       frame_tick();
+      if (calm_ticks < 2) ++calm_ticks;
+      idle = frame_idle(calm_ticks);
     }
   }
 }
@@ -45,6 +56,7 @@ int create_main_window(intptr_t, int show_command) {
   main_window = window;
   window_dc = plat_window_surface(window);
   center_window();
+  finish_start_up();
   return 1;
 }
 
@@ -53,7 +65,7 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
     case msg_create:
       main_menu = plat_get_menu(window);
       plat_set_small_icon(window);
-      start_up();
+      begin_start_up();
       return 0;
     case msg_destroy:
       shut_down();

@@ -1,5 +1,6 @@
 #include "support/xsession.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,6 +49,12 @@ long long monotonic_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+long long monotonic_us() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 void sleep_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
@@ -201,4 +208,84 @@ bool GameProcess::ended_by(int signal, int timeout_ms) {
   kill(pid_, signal);
   wait_exit(timeout_ms);
   return ended_;
+}
+
+// The libraries are opened at run time: the test build needs neither
+// their headers nor their link names.
+struct FakeInput::Calls {
+  void* (*open_display)(const char*);
+  int (*close_display)(void*);
+  int (*sync)(void*, int);
+  unsigned long (*string_to_keysym)(const char*);
+  unsigned char (*keysym_to_keycode)(void*, unsigned long);
+  int (*fake_button)(void*, unsigned, int, unsigned long);
+  int (*fake_key)(void*, unsigned, int, unsigned long);
+  int (*fake_motion)(void*, int, int, int, unsigned long);
+  unsigned long (*root_window)(void*);
+  int (*query_pointer)(void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*, unsigned*);
+};
+
+namespace {
+
+template <typename F>
+bool bind(void* library, const char* name, F* out) {
+  *out = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+  return *out != nullptr;
+}
+
+}  // namespace
+
+FakeInput::FakeInput(const XSession& x) {
+  x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  xtest_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  calls_ = new Calls;
+  Calls& c = *calls_;
+  const bool bound =
+      bind(x11_, "XOpenDisplay", &c.open_display) && bind(x11_, "XCloseDisplay", &c.close_display) &&
+      bind(x11_, "XSync", &c.sync) && bind(x11_, "XStringToKeysym", &c.string_to_keysym) &&
+      bind(x11_, "XKeysymToKeycode", &c.keysym_to_keycode) && bind(xtest_, "XTestFakeButtonEvent", &c.fake_button) &&
+      bind(xtest_, "XTestFakeKeyEvent", &c.fake_key) && bind(xtest_, "XTestFakeMotionEvent", &c.fake_motion) &&
+      bind(x11_, "XDefaultRootWindow", &c.root_window) && bind(x11_, "XQueryPointer", &c.query_pointer);
+  if (bound) display_ = c.open_display(x.display().c_str());
+}
+
+FakeInput::~FakeInput() {
+  if (display_) calls_->close_display(display_);
+  delete calls_;
+  if (xtest_) dlclose(xtest_);
+  if (x11_) dlclose(x11_);
+}
+
+long long FakeInput::sync() {
+  // The reply to a request after the fake events comes once the server has
+  // processed them, and so sent their results to the windows.
+  calls_->sync(display_, 0);
+  return monotonic_us();
+}
+
+long long FakeInput::move(int screen_x, int screen_y) {
+  calls_->fake_motion(display_, 0, screen_x, screen_y, 0);
+  return sync();
+}
+
+long long FakeInput::click(int button) {
+  calls_->fake_button(display_, static_cast<unsigned>(button), 1, 0);
+  calls_->fake_button(display_, static_cast<unsigned>(button), 0, 0);
+  return sync();
+}
+
+long long FakeInput::key(const char* keysym_name) {
+  const unsigned code = calls_->keysym_to_keycode(display_, calls_->string_to_keysym(keysym_name));
+  calls_->fake_key(display_, code, 1, 0);
+  calls_->fake_key(display_, code, 0, 0);
+  return sync();
+}
+
+void FakeInput::pointer(int* screen_x, int* screen_y) {
+  unsigned long root, child;
+  int window_x, window_y;
+  unsigned mask;
+  *screen_x = *screen_y = -1;
+  calls_->query_pointer(display_, calls_->root_window(display_), &root, &child, screen_x, screen_y, &window_x,
+                        &window_y, &mask);
 }

@@ -71,6 +71,35 @@ class GameProcess {
   bool ended_ = false;
 };
 
+// Input as a device makes it (the XTest extension), sent from the test's own
+// connection to the server. Each call returns, on the monotonic clock in
+// microseconds, the moment the server had dealt its events out to the
+// windows.
+class FakeInput {
+ public:
+  explicit FakeInput(const XSession& x);
+  ~FakeInput();
+  FakeInput(const FakeInput&) = delete;
+  FakeInput& operator=(const FakeInput&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  long long move(int screen_x, int screen_y);  // the pointer to a screen position
+  long long click(int button);                 // press and release
+  long long key(const char* keysym_name);      // press and release, e.g. "space"
+  // Where the pointer is now on the screen (a round trip to the server).
+  void pointer(int* screen_x, int* screen_y);
+
+ private:
+  long long sync();
+
+  void* x11_ = nullptr;
+  void* xtest_ = nullptr;
+  void* display_ = nullptr;
+  struct Calls;
+  Calls* calls_ = nullptr;
+};
+
 // Milliseconds on a monotonic clock.
 long long monotonic_ms();
+long long monotonic_us();
 void sleep_ms(int ms);

@@ -228,6 +228,23 @@ void turn() {
   }
 }
 
+// When the turn hook next acts, the engine's modes staying as they are: a
+// run ends, an until is met or runs out, the replay times out. An event
+// not yet begun begins at the next turn.
+uint64_t next_wake() {
+  const unsigned long long now = headless_now();
+  if (stop_code >= 0 || next_event >= run.events.size() || !event_started) return now;
+  const ReplayEvent& e = run.events[next_event];
+  unsigned long long wake = run.timeout_ms;
+  if (e.verb == "run" || e.verb == "until") {
+    if (e.verb == "until" && condition_holds(e.args, false)) return now;
+    if (event_deadline < wake) wake = event_deadline;
+  } else {
+    return now;
+  }
+  return wake > now ? wake : now;
+}
+
 }  // namespace
 
 bool parse_events(const std::string& text, std::vector<ReplayEvent>* out, std::string* error) {
@@ -259,6 +276,7 @@ void start_driver(const ReplayRun& r) {
   next_event = 0;
   event_started = false;
   headless_turn_hook = turn;
+  headless_wake_hook = next_wake;
 }
 
 int driver_stop_code() { return stop_code; }

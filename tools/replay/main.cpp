@@ -23,7 +23,7 @@ const char usage[] =
     "usage: velmora-replay [--game DIR] [--events FILE] [--out DIR] [--desktop WxH@HZ]\n"
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
     "                      [--now YYYY-MM-DDTHH:MM] [--crash-after-bytes N]\n"
-    "                      [--disk-full-after-bytes N] [--quiet-keep-alive]\n";
+    "                      [--disk-full-after-bytes N] [--quiet-keep-alive] [--idle-wait]\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
       config.write_fault_limit = std::strtoll(v.c_str(), &end, 10);
       if (*end != 0) return fail(a + " needs N");
       config.write_fault = a == "--crash-after-bytes" ? write_crash : write_disk_full;
+    } else if (a == "--idle-wait") {
+      config.idle_wait = true;
     } else if (a == "--timeout") {
       char* end = nullptr;
       if (!value(&v)) return fail("--timeout needs MS");

@@ -277,14 +277,17 @@ inline uint8_t blend(uint8_t top, uint8_t bottom, uint32_t a) {
 
 // Blends colour over n pixels at p with the given coverage bytes; the spare
 // byte of every pixel stays as it was.
-void blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t green, uint8_t blue) {
+// Returns whether a pixel changed.
+bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t green, uint8_t blue) {
   int x = 0;
+  bool changed = false;
 #ifdef __SSE2__
   // Four pixels at a time, the same arithmetic in 16-bit lanes.
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_setr_epi16(blue, green, red, 0, blue, green, red, 0);
   const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
   const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i differ = zero;
   for (; x + 4 <= n; x += 4) {
     uint32_t four;
     std::memcpy(&four, coverage + x, 4);
@@ -302,19 +305,26 @@ void blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t 
     }
     const __m128i blended = _mm_packus_epi16(halves[0], halves[1]);
     const __m128i kept = _mm_or_si128(_mm_andnot_si128(spare, blended), _mm_and_si128(spare, d));
+    differ = _mm_or_si128(differ, _mm_xor_si128(kept, d));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x * 4), kept);
   }
+  changed = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, zero)) != 0xFFFF;
 #endif
   for (; x < n; ++x) {
     uint8_t* q = p + x * 4;
     const uint32_t a = coverage[x];
-    q[0] = blend(blue, q[0], a);
-    q[1] = blend(green, q[1], a);
-    q[2] = blend(red, q[2], a);
+    const uint8_t b0 = blend(blue, q[0], a), b1 = blend(green, q[1], a), b2 = blend(red, q[2], a);
+    changed = changed || b0 != q[0] || b1 != q[1] || b2 != q[2];
+    q[0] = b0;
+    q[1] = b1;
+    q[2] = b2;
   }
+  return changed;
 }
 
-void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue) {
+// Returns whether a pixel changed.
+bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue) {
+  bool changed = false;
   for (const Span& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
@@ -327,8 +337,9 @@ void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8
     }
     if (x1 <= x0) continue;
     uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
-    blend_run(p, coverage, x1 - x0, red, green, blue);
+    changed = blend_run(p, coverage, x1 - x0, red, green, blue) || changed;
   }
+  return changed;
 }
 
 }  // namespace
@@ -351,6 +362,7 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   size_t left = static_cast<size_t>(len);
   int pen = x;
+  bool changed = false;
   while (left > 0) {
     const uint32_t entry = decode(bytes, left);
     const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
@@ -359,8 +371,10 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
     if (code_point == no_character || code_point < 0x20) continue;
     const Glyph* glyph = glyph_for(cell_height, code_point);
     if (!glyph || pen >= screen_width) break;
-    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue);
+    changed = draw_glyph_mask(dst, *glyph, pen, y, red, green, blue) || changed;
     pen += glyph->advance;
   }
-  surface_touch(dst);
+  // Text drawn over the same text again changes nothing once the blend has
+  // settled: the surface then counts as unchanged.
+  if (changed) surface_touch(dst);
 }

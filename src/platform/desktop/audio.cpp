@@ -4,7 +4,9 @@
 // sound server, no card) the device falls back to SDL's dummy driver, so the
 // game runs on silently: pieces still take their time, sounds still replace
 // each other. The music plays on the mixer's music stream, the sounds on one
-// channel, so that a new sound stops the one playing.
+// channel, so that a new sound stops the one playing. When a piece ends (or
+// is stopped) the mixer's hook posts an event to the window system's queue,
+// which ends the message loop's wait.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -20,6 +22,13 @@ bool audio_tried;
 bool audio_ready;
 Mix_Music* piece;
 Mix_Chunk* sound;
+
+void piece_finished() {
+  // Called on the mixer's thread: the event queue is safe to post to.
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
 
 bool open_audio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -39,7 +48,10 @@ bool ensure_audio() {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     audio_ready = open_audio();
   }
-  if (audio_ready) Mix_AllocateChannels(1);
+  if (audio_ready) {
+    Mix_AllocateChannels(1);
+    Mix_HookMusicFinished(piece_finished);
+  }
   return audio_ready;
 }
 

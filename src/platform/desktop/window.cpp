@@ -2,6 +2,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -295,6 +297,10 @@ int plat_register_class(const char*, WindowProc proc) {
     // termination signal ends the process as it would any program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The game takes no text input, so the input method's table of compose
+    // sequences is never used; reading it is most of the window system's
+    // start-up. A table the player names is read all the same.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "velmora: no window system: %s", SDL_GetError());
       return 0;
@@ -366,6 +372,57 @@ int plat_peek_message() {
   if (queue.empty() && (input_ready || x_connection < 0 || desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns))
     desktop_pump();
   return queue.empty() ? 0 : 1;
+}
+
+void plat_idle_sleep(int timed, uint32_t deadline) {
+  desktop_present();
+  const uint64_t start = desktop_monotonic_ns();
+  const uint64_t turn = 1000000u;
+  uint64_t until = UINT64_MAX;
+  if (timed) {
+    const uint64_t now_ms = start / turn;
+    const uint32_t left = deadline - static_cast<uint32_t>(now_ms);
+    until = left <= 0x80000000u ? (now_ms + left) * turn : 0;
+  }
+  if (!queue.empty() || !desktop_window.sdl || until <= start + turn) {
+    desktop_idle_until(start + turn);
+    return;
+  }
+  // The end of the turn in which something came: the turns run on from
+  // there as they would have.
+  auto end_turn = [&] {
+    const uint64_t now = desktop_monotonic_ns();
+    desktop_idle_until(start + ((now - start) / turn + 1) * turn);
+  };
+  for (;;) {
+    desktop_pump();
+    if (!queue.empty()) return end_turn();
+    const uint64_t now = desktop_monotonic_ns();
+    if (now >= until) return;
+    // The window system's wait counts whole milliseconds: it ends a little
+    // early and the rest is waited for to the nanosecond.
+    const uint64_t left_ms = until == UINT64_MAX ? 0 : (until - now) / turn;
+    if (until != UINT64_MAX && left_ms < 2) {
+      if (x_connection < 0) {
+        desktop_idle_until(until);
+        continue;
+      }
+      const timespec left = {0, static_cast<long>(until - now)};
+      pollfd connection = {x_connection, POLLIN, 0};
+      if (ppoll(&connection, 1, &left, nullptr) != 0) desktop_note_traffic();
+      continue;
+    }
+    SDL_Event e;
+    const int timeout =
+        until == UINT64_MAX ? -1 : static_cast<int>(left_ms - 1 < 0x7FFFFFFF ? left_ms - 1 : 0x7FFFFFFF);
+    if (SDL_WaitEventTimeout(&e, timeout)) {
+      // Input, a window event or the end of the music: the loop takes its
+      // next turn, and fetches the events after it then.
+      translate(e);
+      desktop_note_traffic();
+      return end_turn();
+    }
+  }
 }
 
 int plat_get_message(Message* out) {

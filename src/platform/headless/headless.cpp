@@ -11,6 +11,7 @@
 #include "platform/common/json.h"
 
 void (*headless_turn_hook)();
+uint64_t (*headless_wake_hook)();
 
 namespace {
 
@@ -40,6 +41,9 @@ int window_scale = 1;
 std::string clipboard;
 int pointer_x, pointer_y;
 DisplayMode current_mode;
+// When the music piece that plays ends, as the music device told.
+bool piece_noted;
+uint64_t piece_noted_end;
 
 std::string rect_fields(const Rect& r) {
   char buffer[128];
@@ -136,6 +140,11 @@ void headless_move_pointer(int client_x, int client_y) {
 
 void headless_queue_answer(int answer) { answers.push_back(answer); }
 
+void headless_note_piece(bool playing, uint64_t end) {
+  piece_noted = playing;
+  piece_noted_end = end;
+}
+
 void headless_stop(int exit_code) {
   stopping = true;
   stop_code = exit_code;
@@ -211,6 +220,21 @@ intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
 int plat_peek_message() {
   if (queue.empty() && !stopping && headless_turn_hook) headless_turn_hook();
   return stopping || !queue.empty() ? 1 : 0;
+}
+
+void plat_idle_sleep(int timed, uint32_t deadline) {
+  uint64_t target = now_ms + 1;
+  if (config.idle_wait && !stopping && queue.empty() && headless_wake_hook) {
+    // The turns in between pass as they would have: changing nothing.
+    uint64_t wake = headless_wake_hook();
+    if (timed) {
+      const uint32_t left = deadline - static_cast<uint32_t>(now_ms);
+      if (left <= 0x80000000u && now_ms + left < wake) wake = now_ms + left;
+    }
+    if (piece_noted && piece_noted_end > now_ms && piece_noted_end < wake) wake = piece_noted_end;
+    if (wake != UINT64_MAX && wake > target) target = wake;
+  }
+  now_ms = target;
 }
 
 int plat_get_message(Message* out) {

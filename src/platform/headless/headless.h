@@ -16,6 +16,10 @@ struct HeadlessConfig {
   // The log leaves out a status query of the music device that repeats the
   // media line before it (command, reply and result).
   bool quiet_keep_alive = false;
+  // The message loop's idle wait skips the turns in which nothing can
+  // change (the virtual clock jumps to the next moment something can)
+  // instead of taking every turn of 1 ms.
+  bool idle_wait = false;
   std::string log_path;  // log.jsonl; empty: no log
   // The local time at virtual time 0; it advances with the virtual clock.
   LocalTime now = {2000, 1, 1, 0, 0, 0};
@@ -32,6 +36,10 @@ DisplayMode headless_mode(uint32_t width, uint32_t height, uint32_t hz, uint32_t
 // Called at every turn of the message loop while no message waits; the
 // driver may post messages, stop the run or let time pass.
 extern void (*headless_turn_hook)();
+// With the idle wait: the virtual time before which the driver posts
+// nothing and stops nothing, as long as the engine stays as it is now (now
+// itself when it would act at the next turn). Unset: the wait never skips.
+extern uint64_t (*headless_wake_hook)();
 
 uint64_t headless_now();  // virtual milliseconds since the start
 void headless_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
@@ -40,6 +48,9 @@ int headless_pending_messages();
 // mouse move.
 void headless_move_pointer(int client_x, int client_y);
 void headless_queue_answer(int answer);
+// The music device tells when the piece it started ends (playing false:
+// none plays), for the idle wait to end there.
+void headless_note_piece(bool playing, uint64_t end);
 // Ends the message loop at the next turn without the shutdown sequence.
 void headless_stop(int exit_code);
 bool headless_stopped();

@@ -40,18 +40,23 @@ int open_piece(const char* file) {
   if (!mp3_length(bytes.data(), bytes.size(), &length)) return media_bad_file;
   piece_ms = length.ms;
   piece_playing = false;
+  headless_note_piece(false, 0);
   return media_ok;
 }
 
 int play_piece() {
   piece_started = headless_now();
   piece_playing = true;
+  headless_note_piece(true, piece_started + piece_ms);
   return media_ok;
 }
 
 int piece_is_playing() { return piece_playing && headless_now() < piece_started + piece_ms ? 1 : 0; }
 
-void close_piece() { piece_playing = false; }
+void close_piece() {
+  piece_playing = false;
+  headless_note_piece(false, 0);
+}
 
 const MediaBackend virtual_device = {open_piece, play_piece, piece_is_playing, close_piece};
 
