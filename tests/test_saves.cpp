@@ -257,3 +257,30 @@ TEST(SaveScreens, AFullDiskKeepsTheOldFileAndTellsThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The labels are drawn over themselves at every tick; once they have
+// settled the idle wait holds the screen still, and it looks the same as
+// when every tick is run.
+TEST(SaveScreens, TheSlotScreenSettlesAndThenWaitsWithTheIdleRule) {
+  GameFolder game;
+  save_fixture_game(game);
+  const std::string events = std::string(first_page) + "rclick 10 10\nclick 560 205\nmove " +
+                             std::to_string(slot_x(5)) + " " + std::to_string(slot_y(5)) +
+                             "\nrun 3000\nshot slots.png\nmove 5 5\nrun 3000\nshot grey.png\n";
+  const ReplayOutcome turns = run_replay(game, events), idle = run_replay(game, events, "--idle-wait");
+  ASSERT_EQ(turns.exit_code, 0) << turns.error_output;
+  ASSERT_EQ(idle.exit_code, 0) << idle.error_output;
+  EXPECT_TRUE(turns.output("slots.png") == idle.output("slots.png"));
+  EXPECT_TRUE(turns.output("grey.png") == idle.output("grey.png"));
+  const auto queries = [](const ReplayOutcome& r) {
+    size_t n = 0;
+    for (const std::string& line : r.events("media")) n += json_text(line, "command") == "status mp3 mode";
+    return n;
+  };
+  EXPECT_GT(queries(turns), 6000u);
+  EXPECT_LT(queries(idle) * 5, queries(turns)) << queries(idle);
+}
+
+}  // namespace

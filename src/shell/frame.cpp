@@ -1,4 +1,7 @@
 // The frame tick: the steps of the modes that are set, in a fixed order.
+#include <cstring>
+#include <vector>
+
 #include "audio/audio.h"
 #include "commands/commands.h"
 #include "core/state.h"
@@ -78,14 +81,24 @@ bool modes_unchanged() {
   return same;
 }
 
-// Whether the screen and the scene are as the last look found them (no
-// pixel written since); remembers them. A screen that draws over what is
-// there (the slot labels) settles only after some ticks.
+// Whether the screen and the scene are as the last look found them;
+// remembers them. The scene must not have been written; the screen must
+// show the same pixels: the slot labels are drawn over themselves at every
+// tick, and once the blend has settled each tick writes the picture it
+// found. That takes a few hundred ticks at most, since drawing the same
+// labels again can only move each byte on in the same direction.
 uint32_t screen_seen, scene_seen;
+std::vector<uint8_t> screen_pixels_seen;
 bool surfaces_unchanged() {
-  const bool same = screen_surface->generation == screen_seen && scene_surface->generation == scene_seen;
-  screen_seen = screen_surface->generation;
+  bool same = scene_surface->generation == scene_seen;
   scene_seen = scene_surface->generation;
+  if (screen_surface->generation != screen_seen) {
+    screen_seen = screen_surface->generation;
+    if (screen_pixels_seen.empty()) screen_pixels_seen.resize(pixel_bytes);
+    const bool pixels_same = std::memcmp(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes) == 0;
+    if (!pixels_same) std::memcpy(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes);
+    same = same && pixels_same;
+  }
   return same;
 }
 
