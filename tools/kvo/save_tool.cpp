@@ -135,7 +135,10 @@ struct Builder {
       for (const SavedSceneField& field : saved_scene_fields) ok = ok || name == field.name;
       if (!ok) return fail("unknown key " + name);
     }
-    if (!text_of(root.member("time_stamp"), "time_stamp", time_stamp_limit)) return false;
+    // The slot screens show the time stamp up to its first ','.
+    const JsonValue* stamp = root.member("time_stamp");
+    if (stamp && stamp->text.find(',') != std::string::npos) return fail("time_stamp: holds a ','");
+    if (!text_of(stamp, "time_stamp", time_stamp_limit)) return false;
     int32_t state;
     if (!integer_of(root.member("resume_state"), "resume_state", 1, &state)) return false;
     if (state != 1 && state != 2) return fail("resume_state: 1 (a page waits) or 2 (choices wait)");
