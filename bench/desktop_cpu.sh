@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU use of the game in its window on a private X server with a window
 # manager: the process's CPU time per wall-clock second, for screens that
-# wait (a long WAIT, a page, four choices, the system menu, a page while
+# wait (a long WAIT, a page, four choices, the system menu, the save screen, a page while
 # music plays) and for a page revealing at text speed 20, each beside a bare
 # loop of 1 ms sleeps measured in the same run. Goals: waiting, at most 0.2 %
 # of one core; revealing, at most 3 %.
@@ -19,30 +19,14 @@ done
 build=$(cd "$build" && pwd)
 
 work=$(mktemp -d)
-server=
-manager=
 game=
 finish() {
   [ -n "$game" ] && kill -9 "$game" 2>/dev/null
-  [ -n "$manager" ] && kill "$manager" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  finish_x_session
   rm -rf "$work"
 }
 trap finish EXIT
-
-# The server picks a free display number and reports it on fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null &
-server=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-manager=$!
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.05
-done
+. bench/x_session.sh
 
 # Nanoseconds on a CPU so far, all the process's threads together (the
 # music plays on a thread of its own).
@@ -119,6 +103,8 @@ line=$(printf 'abcdefghij%.0s' 1 2 3 4 5 6)
 reveal="${line}\$R${line}\$R${line}\$R${line}#A"$'\n#WAIT 1000000;\n'
 # The system menu: a right click over the window.
 open_menu='xdotool search --name "^velmora_avg_sys$" mousemove --window %1 400 300 click 3 >/dev/null'
+# The save screen from the menu, the pointer on slot 5.
+open_slots="$open_menu"'; sleep 0.3; xdotool search --name "^velmora_avg_sys$" mousemove --window %1 560 205 click 1 mousemove --window %1 238 336 >/dev/null'
 
 sleep_loop
 measure wait $'#WAIT 1000000;\n' 2 "$seconds"
@@ -126,6 +112,7 @@ measure page "$page" 2 "$seconds"
 measure choices "$choices" 2 "$seconds" "" \
   'xdotool search --name "^velmora_avg_sys$" mousemove --window %1 100 400 click 1 mousemove --window %1 100 470 >/dev/null'
 measure menu "$page" 2 "$seconds" "" "$open_menu"
+measure slots "$page" 2 "$seconds" "" "$open_slots"
 measure music $'#BGM_PLAY 1\n'"$page" 2 "$seconds" music
 # 240 characters at 20 ms each: the page reveals for 4.8 s.
 measure reveal "$reveal" 0.4 4

@@ -15,27 +15,12 @@ done
 build=$(cd "$build" && pwd)
 
 work=$(mktemp -d)
-server=
-manager=
 finish() {
-  [ -n "$manager" ] && kill "$manager" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  finish_x_session
   rm -rf "$work"
 }
 trap finish EXIT
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null &
-server=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-manager=$!
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.05
-done
+. bench/x_session.sh
 
 # A copy of the demo, so that its settings file stays as generated.
 game=$work/game

@@ -118,13 +118,7 @@ TEST(TitleReplay, QuitAsksAndEndsTheProgramOnlyOnYes) {
   EXPECT_EQ(r.exit_code, 0) << r.error_output;
   const std::vector<std::string> boxes = r.events("message_box");
   ASSERT_EQ(boxes.size(), 2u);
-  for (const std::string& box : boxes) {
-    EXPECT_EQ(json_text(box, "text"), "終了してもよいですか");
-    EXPECT_EQ(json_text(box, "caption"), "終了確認");
-    EXPECT_EQ(json_text(box, "buttons"), "yes_no");
-    EXPECT_EQ(json_text(box, "icon"), "question");
-    EXPECT_NE(box.find("\"owner\": true"), std::string::npos);
-  }
+  for (const std::string& box : boxes) expect_quit_question(box);
   EXPECT_EQ(json_text(boxes[0], "answer"), "no");
   EXPECT_EQ(json_text(boxes[1], "answer"), "yes");
   // After No the title goes on as it was: its buttons still light.

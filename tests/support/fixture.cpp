@@ -190,3 +190,11 @@ void set_script_text(const std::string& utf8) {
   script_buffer[text.size()] = 0;
   script_cursor = 0;
 }
+
+void expect_quit_question(const std::string& box) {
+  EXPECT_EQ(json_text(box, "text"), "終了してもよいですか");
+  EXPECT_EQ(json_text(box, "caption"), "終了確認");
+  EXPECT_EQ(json_text(box, "buttons"), "yes_no");
+  EXPECT_EQ(json_text(box, "icon"), "question");
+  EXPECT_NE(box.find("\"owner\": true"), std::string::npos);
+}

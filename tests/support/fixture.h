@@ -73,6 +73,10 @@ std::vector<long long> json_int_array(const std::string& json, const std::string
 // The text of a JSON string member (UTF-8, escapes left as they are).
 std::string json_text(const std::string& json, const std::string& key);
 
+// Checks that a message_box log line is the short quit question: its text,
+// caption, Yes and No, the question icon, owned by the window.
+void expect_quit_question(const std::string& box);
+
 // In-process helpers: loads UTF-8 script text (converted to CP932, not
 // scrambled) straight into the script buffer at cursor 0.
 void set_script_text(const std::string& utf8);
