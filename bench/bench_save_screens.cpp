@@ -130,16 +130,7 @@ bool menu_over_page(benchmark::State& state) {
     state.SkipWithError("no screen archive: kvo beside this program could not pack it");
     return false;
   }
-  reset_engine_state();
-  static const char page[] = "A page that waits.#A";
-  std::memcpy(script_buffer, page, sizeof page);
-  script_cursor = 0;
-  scene_state.message_frame_shown = 1;
-  compose_scene();
-  for (int i = 0; i < 10000 && !message_waiting; ++i) {
-    plat_sleep(1);
-    frame_tick();
-  }
+  play_until_page_waits();
   if (!message_waiting) {
     state.SkipWithError("the page did not wait");
     return false;

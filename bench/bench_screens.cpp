@@ -21,17 +21,8 @@ namespace {
 // A page waiting over a noisy background, the menu closed.
 void page_waits() {
   set_up_engine();
-  reset_engine_state();
   fill_noise(background_buffer, pixel_bytes);
-  static const char page[] = "A page that waits.#A";
-  std::memcpy(script_buffer, page, sizeof page);
-  script_cursor = 0;
-  scene_state.message_frame_shown = 1;
-  compose_scene();
-  for (int i = 0; i < 10000 && !message_waiting; ++i) {
-    plat_sleep(1);
-    frame_tick();
-  }
+  play_until_page_waits();
 }
 
 void right_click() { handle_mouse_message(msg_right_up, pack_position(10, 10)); }

@@ -46,6 +46,16 @@ struct InScratchFolder {
   }
 };
 
+// Makes the scratch folder and starts the engine inside it; the process
+// stays where it was, and each input enters the folder with InScratchFolder.
+inline bool start_engine_in_scratch_folder() {
+  make_scratch_folder();
+  InScratchFolder in;
+  headless_configure(headless_default_config());
+  start_up();
+  return true;
+}
+
 inline bool set_up_engine_in_empty_folder() {
   if (::chdir(make_scratch_folder()) != 0) std::abort();
   headless_configure(headless_default_config());

@@ -19,18 +19,10 @@ namespace {
 
 constexpr int fuzz_archive = 50;
 
-bool set_up() {
-  make_scratch_folder();
-  InScratchFolder in;
-  headless_configure(headless_default_config());
-  start_up();
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up();
+  static const bool ready = start_engine_in_scratch_folder();
   (void)ready;
   InScratchFolder in;
   // The bytes as an index area of any length.

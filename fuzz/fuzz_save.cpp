@@ -44,10 +44,8 @@ void write_file(const char* name, const void* bytes, size_t size) {
 }
 
 bool set_up() {
-  make_scratch_folder();
+  start_engine_in_scratch_folder();
   InScratchFolder in;
-  headless_configure(headless_default_config());
-  start_up();
   uint8_t text[sizeof script_text];
   std::memcpy(text, script_text, sizeof text);
   scramble_text(text);

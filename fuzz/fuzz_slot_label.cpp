@@ -22,14 +22,6 @@ namespace {
 constexpr int fuzz_slot = 3;
 constexpr size_t read_limit = 255;
 
-bool set_up() {
-  make_scratch_folder();
-  InScratchFolder in;
-  headless_configure(headless_default_config());
-  start_up();
-  return true;
-}
-
 // What the label should say, worked out byte by byte from the file: the
 // read stops at a zero byte of the file, the text at a zero or a ',' once
 // unscrambled.
@@ -57,7 +49,7 @@ std::string read_label(int slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up();
+  static const bool ready = start_engine_in_scratch_folder();
   (void)ready;
   InScratchFolder in;
   char name[slot_file_name_size];
