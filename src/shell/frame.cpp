@@ -81,25 +81,36 @@ bool modes_unchanged() {
   return same;
 }
 
-// Whether the screen and the scene are as the last look found them;
-// remembers them. The scene must not have been written; the screen must
-// show the same pixels: the slot labels are drawn over themselves at every
-// tick, and once the blend has settled each tick writes the picture it
-// found. That takes a few hundred ticks at most, since drawing the same
-// labels again can only move each byte on in the same direction.
+// Whether the last tick wrote the screen or the scene, from their
+// generations; every tick notes them.
 uint32_t screen_seen, scene_seen;
-std::vector<uint8_t> screen_pixels_seen;
-bool surfaces_unchanged() {
-  bool same = scene_surface->generation == scene_seen;
+bool screen_written, scene_written;
+void note_surfaces() {
+  screen_written = screen_surface->generation != screen_seen;
+  scene_written = scene_surface->generation != scene_seen;
+  screen_seen = screen_surface->generation;
   scene_seen = scene_surface->generation;
-  if (screen_surface->generation != screen_seen) {
-    screen_seen = screen_surface->generation;
+}
+
+// Whether the last tick left the scene unwritten and the screen's pixels as
+// they were. The slot labels are drawn over themselves at every tick, and
+// once the blend has settled each tick writes the picture it found; that
+// takes a few hundred ticks at most, since drawing the same labels again can
+// only move each byte on in the same direction. The copy of the screen is
+// the picture after the tick before only when `copy_fresh` (every tick of a
+// screen that hovers keeps it so); the pixels are compared only when the
+// screen was written.
+std::vector<uint8_t> screen_pixels_seen;
+bool copy_fresh;
+bool surfaces_still(bool fresh) {
+  bool same = true;
+  if (screen_written || !fresh) {
     if (screen_pixels_seen.empty()) screen_pixels_seen.resize(pixel_bytes);
-    const bool pixels_same = std::memcmp(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes) == 0;
-    if (!pixels_same) std::memcpy(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes);
-    same = same && pixels_same;
+    same = fresh && std::memcmp(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes) == 0;
+    if (!same) std::memcpy(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes);
   }
-  return same;
+  copy_fresh = true;
+  return same && !scene_written;
 }
 
 void due_at(IdleWait* idle, uint32_t moment) {
@@ -117,14 +128,17 @@ void due_at(IdleWait* idle, uint32_t moment) {
 //   configuration screen) draw what the pointer's last position, the modes
 //   and the screen call for, and leave it as they found it when it is drawn
 //   already: once a tick has run in these modes with no message since the
-//   tick before it, and has written no pixel, the next ones draw nothing new;
+//   tick before it, and has left the pixels as they were, the next ones draw
+//   nothing new;
 // - the music keep-alive asks and does nothing more while the piece plays;
 //   the device's own wait ends when it stops.
 // The interpreter works at every tick, but at the end of the script, where
 // it stands still; transitions work at every tick.
 IdleWait frame_idle(int calm_ticks) {
-  const bool modes_same = modes_unchanged(), surfaces_same = surfaces_unchanged();
-  const bool hover_drawn = modes_same && surfaces_same && calm_ticks >= 2;
+  const bool modes_same = modes_unchanged();
+  note_surfaces();
+  const bool fresh = copy_fresh;
+  copy_fresh = false;
   const int music_settled = take_music_settled();
   IdleWait idle = {1, 0, 0};
   const IdleWait busy = {0, 0, 0};
@@ -140,7 +154,12 @@ IdleWait frame_idle(int calm_ticks) {
   }
   const bool hovering = message_waiting == 1 || choice_waiting == 1 || save_screen_open == 1 || load_screen_open == 1 ||
                         title_screen_open == 1 || map_select_open == 1 || backlog_open == 1 || menu_level >= 1;
-  if (hovering && !hover_drawn) return busy;
+  // The pixels are looked at only here, where nothing else is at work: a
+  // tick that reveals or runs a transition changes the screen anyway.
+  if (hovering) {
+    const bool still = surfaces_still(fresh);
+    if (!modes_same || calm_ticks < 2 || !still) return busy;
+  }
   if (!music_settled) return busy;
   return idle;
 }
