@@ -17,6 +17,11 @@ void load_picture(int archive, int key) {
   }
 }
 
+void load_picture_into(uint8_t* buffer, int archive, int key) {
+  load_picture(archive, key);
+  copy_pixel_buffer(buffer, staging_pixels);
+}
+
 void load_entry_picture(int archive, int slot) {
   // One block serves every load: a fresh one each time would fault in its
   // 1.9 MB of pages again, which costs more than the decoding.
@@ -45,8 +50,5 @@ void load_system_pictures() {
       {6, &message_frame_picture}, {0, &message_frame_mask}, {5, &button_strip_0},
       {4, &button_strip_1},        {2, &button_strip_2},     {3, &button_strip_3},
   };
-  for (const SystemPicture& p : pictures) {
-    load_picture(10, p.key);
-    copy_pixel_buffer(*p.buffer, staging_pixels);
-  }
+  for (const SystemPicture& p : pictures) load_picture_into(*p.buffer, 10, p.key);
 }

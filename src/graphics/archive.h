@@ -48,5 +48,7 @@ size_t read_entry_bytes(int file, uint8_t* block, size_t size);
 
 void read_archive_index(int archive);
 void load_picture(int archive, int key);
+// load_picture, then the picture from staging_pixels into buffer.
+void load_picture_into(uint8_t* buffer, int archive, int key);
 void load_entry_picture(int archive, int slot);
 void load_system_pictures();

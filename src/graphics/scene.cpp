@@ -15,12 +15,6 @@ void (*character_move_observer)(int position);
 
 namespace {
 
-// load_picture, then the picture from staging_pixels into the buffer.
-void load_into(PixelBuffer buffer, int archive, int key) {
-  load_picture(archive, key);
-  copy_pixel_buffer(buffer, staging_pixels);
-}
-
 // A character layer: its four SceneState fields (archive, key, x, y) and
 // its buffers.
 struct CharacterLayer {
@@ -35,8 +29,8 @@ const CharacterLayer layer_2 = {&scene_state.char2_archive, &char2_picture, &cha
 
 // The layer's picture and its mask, measured for the composition.
 void load_layer(const CharacterLayer& layer) {
-  load_into(*layer.picture, layer.fields[0], layer.fields[1]);
-  load_into(*layer.mask, layer.fields[0], 0);
+  load_picture_into(*layer.picture, layer.fields[0], layer.fields[1]);
+  load_picture_into(*layer.mask, layer.fields[0], 0);
   measure_mask(*layer.mask, *layer.columns);
 }
 
@@ -96,7 +90,7 @@ void clear_scene_state() { std::memset(&scene_state, 0, sizeof scene_state); }
 
 void reload_layers() {
   if (scene_state.event_key > 0) return;
-  load_into(background_buffer, 11, scene_state.back_key);
+  load_picture_into(background_buffer, 11, scene_state.back_key);
   if (scene_state.char1_archive <= 0) return;
   load_layer(layer_1);
   if (scene_state.char2_archive <= 0) return;
@@ -109,7 +103,7 @@ void cmd_load_back_cg() {
   scene_state.back_key = key;
   scene_state.message_frame_shown = frame;
   clear_fields(2, 12);
-  load_into(background_buffer, 11, key);
+  load_picture_into(background_buffer, 11, key);
 }
 
 namespace {

@@ -60,10 +60,7 @@ void paste_config_mark(int x, int y) {
 
 void draw_config_screen() {
   compose_scene_without_frame();
-  for (int k = config_mask; k <= mark_picture; ++k) {
-    load_picture(screen_archive, k + 9);
-    copy_pixel_buffer(menu_pictures[k], staging_pixels);
-  }
+  for (int k = config_mask; k <= mark_picture; ++k) load_picture_into(menu_pictures[k], screen_archive, k + 9);
   menu_blend(menu_pictures[config_shown], menu_pictures[config_mask]);
   for (const MarkRow& row : mark_rows) {
     const int k = *row.setting - row.first_value;

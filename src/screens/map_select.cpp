@@ -65,11 +65,6 @@ const Map maps[map_count] = {
       {660, 330, 720, 390, 22, -1, "s_20.kvo"}}},
 };
 
-void load_into(PixelBuffer buffer, int key) {
-  load_picture(map_archive, key);
-  copy_pixel_buffer(buffer, staging_pixels);
-}
-
 void release_map_pictures() {
   for (PixelBuffer* buffer : map_buffers) {
     free_pixel_buffer(*buffer);
@@ -91,12 +86,12 @@ void cmd_map_select() {
     if (!*buffer) *buffer = alloc_pixel_buffer();
   forget_screen_picture();
   const Map& map = maps[n - 1];
-  load_into(map_base, map.base_key);
+  load_picture_into(map_base, map_archive, map.base_key);
   for (int p = 0; p < map.place_count; ++p) {
     const Place& place = map.places[p];
     if (place.closing_flag >= 0 && game_flags[place.closing_flag] != 0) continue;
     set_hit_region(p, place.left, place.top, place.right, place.bottom);
-    load_into(*map_buffers[1 + p], place.hover_key);
+    load_picture_into(*map_buffers[1 + p], map_archive, place.hover_key);
   }
   switch_mode(mode_map_select_open);
 }

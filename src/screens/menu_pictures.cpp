@@ -15,10 +15,7 @@ void menu_blend(PixelBuffer target, const uint8_t* mask) {
 void build_menu_pictures() {
   for (PixelBuffer& picture : menu_pictures)
     if (!picture) picture = alloc_pixel_buffer();
-  for (int k = 0; k < menu_picture_count; ++k) {
-    load_picture(screen_archive, k + 1);
-    copy_pixel_buffer(menu_pictures[k], staging_pixels);
-  }
+  for (int k = 0; k < menu_picture_count; ++k) load_picture_into(menu_pictures[k], screen_archive, k + 1);
   // Pictures 1-7 share the mask and the scene: one pass blends them all, as
   // seven blends in turn would.
   blend_menu_pictures(menu_pictures + 1, menu_picture_count - 1, menu_pictures[0], scene_pixels, pixel_bytes / 4);
@@ -32,4 +29,5 @@ void release_menu_pictures() {
     free_pixel_buffer(picture);
     picture = nullptr;
   }
+  forget_screen_picture();
 }

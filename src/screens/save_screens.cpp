@@ -53,8 +53,7 @@ void open_slot_screen(int mask_key, int picture_key) {
   compose_scene_without_frame();
   for (int k = 0; k < 2; ++k) {
     if (!menu_pictures[k]) menu_pictures[k] = alloc_pixel_buffer();
-    load_picture(screen_archive, k == 0 ? mask_key : picture_key);
-    copy_pixel_buffer(menu_pictures[k], staging_pixels);
+    load_picture_into(menu_pictures[k], screen_archive, k == 0 ? mask_key : picture_key);
   }
   menu_blend(menu_pictures[1], menu_pictures[0]);
   copy_pixel_buffer(scene_pixels, menu_pictures[1]);

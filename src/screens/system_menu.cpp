@@ -16,14 +16,6 @@ constexpr int menu_button_count = 6;
 constexpr int button_origins[menu_button_count][2] = {{480, 148}, {492, 195}, {505, 243},
                                                       {518, 290}, {532, 337}, {544, 383}};
 
-// The picture the hover last put on the screen, and the two surfaces'
-// generations then: while none of them changes the screen already shows it.
-struct HoverShown {
-  PixelBuffer picture;
-  uint32_t scene_generation, screen_generation;
-};
-HoverShown hover_shown;
-
 bool yes_to(const char* text, const char* caption) {
   return plat_message_box(main_window, text, caption, box_yes_no | box_icon_question) == answer_yes;
 }
@@ -48,15 +40,7 @@ void open_system_menu() {
 // screen copies nothing.
 void system_menu_hover() {
   const int h = hit_test();
-  const PixelBuffer picture = h >= 0 && h < menu_button_count ? menu_pictures[h + 2] : menu_pictures[1];
-  if (!picture) return;
-  if (picture == hover_shown.picture && scene_surface->generation == hover_shown.scene_generation &&
-      screen_surface->generation == hover_shown.screen_generation)
-    return;
-  copy_pixel_buffer(scene_pixels, picture);
-  surface_touch(scene_surface);
-  copy_surface(screen_surface, scene_surface);
-  hover_shown = {picture, scene_surface->generation, screen_surface->generation};
+  show_screen_picture(h >= 0 && h < menu_button_count ? menu_pictures[h + 2] : menu_pictures[1]);
 }
 
 void system_menu_click() {

@@ -43,29 +43,7 @@ void set_title_regions() {
     set_hit_region(b, title_rects[b][0], title_rects[b][1], title_rects[b][2], title_rects[b][3]);
 }
 
-// The picture a screen's hover last put on the screen, and the two
-// surfaces' generations then: while none of them changes the screen already
-// shows it.
-struct ScreenShown {
-  PixelBuffer picture;
-  uint32_t scene_generation, screen_generation;
-};
-ScreenShown screen_shown;
-
 }  // namespace
-
-void show_screen_picture(PixelBuffer picture) {
-  if (!picture) return;
-  if (picture == screen_shown.picture && scene_surface->generation == screen_shown.scene_generation &&
-      screen_surface->generation == screen_shown.screen_generation)
-    return;
-  copy_pixel_buffer(scene_pixels, picture);
-  surface_touch(scene_surface);
-  copy_surface(screen_surface, scene_surface);
-  screen_shown = {picture, scene_surface->generation, screen_surface->generation};
-}
-
-void forget_screen_picture() { screen_shown.picture = nullptr; }
 
 void cmd_title_check() {
   set_title_regions();
@@ -74,10 +52,7 @@ void cmd_title_check() {
   // The load screen opened from the title shows its pictures in these two.
   for (int k = 0; k < 2; ++k)
     if (!menu_pictures[k]) menu_pictures[k] = alloc_pixel_buffer();
-  for (const TitlePicture& p : title_pictures) {
-    load_picture(title_archive, p.key);
-    copy_pixel_buffer(*p.buffer, staging_pixels);
-  }
+  for (const TitlePicture& p : title_pictures) load_picture_into(*p.buffer, title_archive, p.key);
   forget_screen_picture();
   switch_mode(mode_title_screen_open);
 }

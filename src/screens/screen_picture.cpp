@@ -1,0 +1,30 @@
+// The whole-screen pictures of the menu, the title and the maps: the one
+// under the mouse goes into scene_pixels and on the screen, unless it is
+// there already.
+#include "graphics/surfaces.h"
+#include "screens/screens.h"
+
+namespace {
+
+// The picture last put on the screen, and the two surfaces' generations
+// then: while none of them changes the screen already shows it.
+struct ScreenShown {
+  PixelBuffer picture;
+  uint32_t scene_generation, screen_generation;
+};
+ScreenShown screen_shown;
+
+}  // namespace
+
+void show_screen_picture(PixelBuffer picture) {
+  if (!picture) return;
+  if (picture == screen_shown.picture && scene_surface->generation == screen_shown.scene_generation &&
+      screen_surface->generation == screen_shown.screen_generation)
+    return;
+  copy_pixel_buffer(scene_pixels, picture);
+  surface_touch(scene_surface);
+  copy_surface(screen_surface, scene_surface);
+  screen_shown = {picture, scene_surface->generation, screen_surface->generation};
+}
+
+void forget_screen_picture() { screen_shown.picture = nullptr; }
