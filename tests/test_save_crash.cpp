@@ -1,7 +1,7 @@
 // Writes that survive a crash: a save over an existing slot and the
 // settings file, interrupted after every possible number of bytes by a
 // crash or a full disk, leave the old file or the new one and nothing
-// else; and the real program killed at random moments while it saves.
+// else; and the program killed while it writes a save.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -32,36 +31,52 @@ struct FaultRun {
   std::string file;  // the file after the run
   size_t failure_boxes;
   long long newest_slot;
+  std::string crash_step;  // the step a crash stopped, if one did
 };
 
-// Runs `count` replays, each in a fresh folder holding `name` as `old`,
-// with the fault after n bytes for n = 0 ... count - 1, a few at a time.
-std::vector<FaultRun> fault_runs(const std::string& script, const std::string& name, const std::string& old,
-                                 const std::string& events, const std::string& fault, size_t count) {
-  std::vector<FaultRun> runs(count);
-  // Scripts are built here: the text conversion is not for several threads.
-  std::string built, error;
-  EXPECT_TRUE(build_script(script, "s_00.kvo", &built, &error)) << error;
-  const size_t parallel = std::max(2u, std::thread::hardware_concurrency());
-  for (size_t first = 0; first < count; first += parallel) {
-    std::vector<std::future<void>> batch;
-    for (size_t n = first; n < std::min(count, first + parallel); ++n) {
-      batch.push_back(std::async(std::launch::async, [&, n] {
-        GameFolder game;
-        game.file("s_00.kvo", built);
-        game.file(name, old);
-        const ReplayOutcome r = run_replay(game, events, fault + " " + std::to_string(n) + " --now 2026-08-03T14:05");
-        size_t boxes = 0;
-        for (const std::string& box : r.events("message_box"))
-          if (json_text(box, "text").find("できませんでした") != std::string::npos) ++boxes;
-        runs[n] = {r.exit_code, game.read(name), boxes, json_number(r.output("after.json"), "newest_save_slot")};
-        const std::string rm = "rm -rf '" + r.out_dir + "'";
-        if (std::system(rm.c_str()) != 0) std::abort();
-      }));
-    }
-    for (auto& f : batch) f.get();
+struct Sweep {
+  std::string clean_file;      // the file the run without a fault leaves
+  std::vector<FaultRun> runs;  // with the fault after n bytes, n = 0 ... count - 1
+};
+
+FaultRun fault_run_of(const std::string& dir, const std::string& name, int exit_code) {
+  FaultRun run{exit_code, "", 0, 0, ""};
+  std::string log;
+  read_file(dir + "/game/" + name, &run.file);
+  read_file(dir + "/log.jsonl", &log);
+  for (size_t at = log.find("\"event\": \"message_box\""); at != std::string::npos;
+       at = log.find("\"event\": \"message_box\"", at + 1))
+    if (json_text(log.substr(at, log.find('\n', at) - at), "text").find("できませんでした") != std::string::npos)
+      ++run.failure_boxes;
+  const size_t crash = log.find("\"event\": \"crash\"");
+  if (crash != std::string::npos) run.crash_step = json_text(log.substr(crash), "step");
+  std::string after;
+  run.newest_slot = read_file(dir + "/after.json", &after) ? json_number(after, "newest_save_slot") : -1;
+  return run;
+}
+
+// One replay in a folder holding `name` as `old`, forked at its first
+// replaced file into `count` runs with the fault after n bytes for n = 0 ...
+// count - 1; the run itself goes on without a fault.
+Sweep fault_sweep(const std::string& script, const std::string& name, const std::string& old, const std::string& events,
+                  const std::string& fault, size_t count) {
+  GameFolder game;
+  game.script("s_00.kvo", script);
+  game.file(name, old);
+  const ReplayOutcome r =
+      run_replay(game, events, fault + " 0-" + std::to_string(count - 1) + " --now 2026-08-03T14:05");
+  EXPECT_EQ(r.exit_code, 0) << r.error_output;
+  Sweep sweep{game.read(name), {}};
+  for (const std::string& line : r.events("fault_run")) {
+    const long long n = json_number(line, "limit");
+    EXPECT_EQ(n, static_cast<long long>(sweep.runs.size())) << line;
+    sweep.runs.push_back(
+        fault_run_of(r.out_dir + "/" + std::to_string(n), name, static_cast<int>(json_number(line, "exit"))));
   }
-  return runs;
+  EXPECT_EQ(sweep.runs.size(), count);
+  const std::string rm = "rm -rf '" + r.out_dir + "'";
+  if (std::system(rm.c_str()) != 0) std::abort();
+  return sweep;
 }
 
 // The file a run without faults leaves in a fresh folder holding `old`.
@@ -86,36 +101,39 @@ std::string old_save() {
 
 const std::string save_events = std::string("until message_waiting\n") + save_into(5) + "answer ok\nstate after.json\n";
 
+// The step a crash after n bytes of a file of `size` bytes stops: every
+// byte is written, then flushed to the disk, before the rename.
+std::string step_stopped(size_t n, size_t size) { return n < size ? "write" : n == size ? "flush" : ""; }
+
 TEST(SaveCrash, ACrashAtAnyByteOfASaveLeavesTheOldFileWhole) {
   const std::string old = old_save();
   const std::string fresh = clean_run(saving_script, "SAVE05.kvo", old, save_events);
   ASSERT_NE(fresh, old);
-  const std::vector<FaultRun> runs =
-      fault_runs(saving_script, "SAVE05.kvo", old, save_events, "--crash-after-bytes", fresh.size() + 2);
-  for (size_t n = 0; n < runs.size(); ++n) {
-    // Every byte and the flush come before the rename: up to the whole
-    // length the crash keeps the old file; beyond it the save completes.
-    if (n <= fresh.size()) {
-      EXPECT_EQ(runs[n].exit_code, 9) << n;
-      EXPECT_TRUE(runs[n].file == old) << n;
-    } else {
-      EXPECT_EQ(runs[n].exit_code, 0) << n;
-      EXPECT_TRUE(runs[n].file == fresh) << n;
-    }
+  const Sweep sweep =
+      fault_sweep(saving_script, "SAVE05.kvo", old, save_events, "--crash-after-bytes", fresh.size() + 2);
+  EXPECT_TRUE(sweep.clean_file == fresh);
+  for (size_t n = 0; n < sweep.runs.size(); ++n) {
+    // Up to the whole length and its flush the crash keeps the old file;
+    // beyond it the save completes.
+    const FaultRun& run = sweep.runs[n];
+    EXPECT_EQ(run.crash_step, step_stopped(n, fresh.size())) << n;
+    EXPECT_EQ(run.exit_code, n <= fresh.size() ? 9 : 0) << n;
+    EXPECT_TRUE(run.file == (n <= fresh.size() ? old : fresh)) << n;
   }
 }
 
 TEST(SaveCrash, AFullDiskAtAnyByteOfASaveKeepsTheOldFileAndSaysSo) {
   const std::string old = old_save();
   const std::string fresh = clean_run(saving_script, "SAVE05.kvo", old, save_events);
-  const std::vector<FaultRun> runs =
-      fault_runs(saving_script, "SAVE05.kvo", old, save_events, "--disk-full-after-bytes", fresh.size() + 1);
-  for (size_t n = 0; n < runs.size(); ++n) {
-    EXPECT_EQ(runs[n].exit_code, 0) << n;
+  const Sweep sweep =
+      fault_sweep(saving_script, "SAVE05.kvo", old, save_events, "--disk-full-after-bytes", fresh.size() + 1);
+  for (size_t n = 0; n < sweep.runs.size(); ++n) {
+    const FaultRun& run = sweep.runs[n];
+    EXPECT_EQ(run.exit_code, 0) << n;
     const bool kept = n < fresh.size();
-    EXPECT_TRUE(runs[n].file == (kept ? old : fresh)) << n;
-    EXPECT_EQ(runs[n].failure_boxes, kept ? 1u : 0u) << n;
-    EXPECT_EQ(runs[n].newest_slot, kept ? 0 : 5) << n;
+    EXPECT_TRUE(run.file == (kept ? old : fresh)) << n;
+    EXPECT_EQ(run.failure_boxes, kept ? 1u : 0u) << n;
+    EXPECT_EQ(run.newest_slot, kept ? 0 : 5) << n;
   }
 }
 
@@ -126,47 +144,74 @@ TEST(SaveCrash, TheSettingsFileIsTheOldOrTheNewOneWhateverByteTheWriteStopsAt) {
   const std::string fresh = clean_run(settings_script, "SYS.kvo", old, events);
   ASSERT_NE(fresh, old);
   for (const char* fault : {"--crash-after-bytes", "--disk-full-after-bytes"}) {
-    const std::vector<FaultRun> runs = fault_runs(settings_script, "SYS.kvo", old, events, fault, fresh.size() + 2);
-    for (size_t n = 0; n < runs.size(); ++n) {
-      const bool kept = fault[2] == 'c' ? n <= fresh.size() : n < fresh.size();
-      EXPECT_TRUE(runs[n].file == (kept ? old : fresh)) << fault << " " << n;
-      EXPECT_EQ(runs[n].exit_code, fault[2] == 'c' && kept ? 9 : 0) << fault << " " << n;
+    const bool crash = fault[2] == 'c';
+    const Sweep sweep = fault_sweep(settings_script, "SYS.kvo", old, events, fault, fresh.size() + 2);
+    for (size_t n = 0; n < sweep.runs.size(); ++n) {
+      const FaultRun& run = sweep.runs[n];
+      const bool kept = crash ? n <= fresh.size() : n < fresh.size();
+      EXPECT_TRUE(run.file == (kept ? old : fresh)) << fault << " " << n;
+      EXPECT_EQ(run.exit_code, crash && kept ? 9 : 0) << fault << " " << n;
+      EXPECT_EQ(run.crash_step, crash ? step_stopped(n, fresh.size()) : "") << fault << " " << n;
       // Nobody is told of a failed settings write.
-      EXPECT_EQ(runs[n].failure_boxes, 0u);
+      EXPECT_EQ(run.failure_boxes, 0u);
     }
   }
 }
 
-// The real program, saving page after page into one slot, is killed at
-// random moments: the slot then holds one of those saves, whole.
-TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesAWholeSave) {
+// The program, saving page after page into one slot, is killed while a
+// write is under way: it stalls inside the write of a save, after a number
+// of bytes different each round, and is killed there. The slot then holds
+// the last save that was whole, whole.
+TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesTheLastWholeSave) {
   std::string script = "#SYS_LOAD\r\n";
-  for (int page = 1; page <= 60; ++page) script += "Page " + std::to_string(page) + ".#A\r\n";
+  for (int page = 1; page <= 40; ++page) script += "Page " + std::to_string(page) + ".#A\r\n";
   std::string events = "until message_waiting\n";
-  for (int page = 1; page < 60; ++page) events += save_into(5) + "click 400 300\nuntil message_waiting\n";
+  for (int page = 1; page < 40; ++page) events += save_into(5) + "click 400 300\nuntil message_waiting\n";
   GameFolder game;
   game.script("s_00.kvo", script);
   game.file("events.txt", events);
   std::mt19937 random(12345);
-  int whole = 0;
   for (int round = 0; round < 12; ++round) {
-    const std::string game_arg = game.path(), events_arg = game.path() + "/events.txt", out = game.path() + "/out";
-    const char* argv[] = {VELMORA_REPLAY,     "--game", game_arg.c_str(), "--events",
-                          events_arg.c_str(), "--out",  out.c_str(),      nullptr};
+    SCOPED_TRACE(round);
+    if (game.exists("SAVE05.kvo")) {
+      ASSERT_EQ(::unlink((game.path() + "/SAVE05.kvo").c_str()), 0);
+    }
+    // Each save is some 500 bytes: the stall comes in one of the first
+    // dozen saves, at any byte.
+    const std::string limit = std::to_string(std::uniform_int_distribution<int>(0, 6000)(random));
+    const std::string game_arg = game.path(), events_arg = game.path() + "/events.txt", out = game.path() + "/out",
+                      log = out + "/log.jsonl";
+    std::remove(log.c_str());
+    const char* argv[] = {VELMORA_REPLAY, "--game",    game_arg.c_str(),      "--events",    events_arg.c_str(),
+                          "--out",        out.c_str(), "--stall-after-bytes", limit.c_str(), nullptr};
     pid_t pid;
     ASSERT_EQ(::posix_spawn(&pid, VELMORA_REPLAY, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random)));
+    // Waits for the stall, however long the saves before it take.
+    std::string text;
+    bool stalled = false, ended = false;
+    while (!stalled && !ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      read_file(log, &text);
+      stalled = text.find("\"event\": \"stall\"") != std::string::npos;
+      ended = !stalled && ::waitpid(pid, nullptr, WNOHANG) == pid;
+    }
+    ASSERT_TRUE(stalled) << "the run ended without stalling, at limit " << limit;
     ::kill(pid, SIGKILL);
-    int status;
-    ::waitpid(pid, &status, 0);
-    if (!game.exists("SAVE05.kvo")) continue;
-    bool complete;
+    ::waitpid(pid, nullptr, 0);
+    // The saves that were whole before the stall, as the log counts them.
+    int whole = 0;
+    for (size_t at = text.find("\"name\": \"SAVE05.kvo\", \"bytes\""); at != std::string::npos;
+         at = text.find("\"name\": \"SAVE05.kvo\", \"bytes\"", at + 1))
+      ++whole;
+    if (whole == 0) {
+      EXPECT_FALSE(game.exists("SAVE05.kvo"));
+      continue;
+    }
+    bool complete = false;
     const std::string json = dump_save(game.read("SAVE05.kvo"), &complete);
-    EXPECT_TRUE(complete) << round << json;
-    EXPECT_NE(json.find("\"page_text\": \"Page "), std::string::npos) << json;
-    whole += complete ? 1 : 0;
+    EXPECT_TRUE(complete) << json;
+    EXPECT_NE(json.find("\"page_text\": \"Page " + std::to_string(whole) + ".\""), std::string::npos) << json;
   }
-  EXPECT_GE(whole, 6);
 }
 
 }  // namespace

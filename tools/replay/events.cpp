@@ -279,6 +279,8 @@ void start_driver(const ReplayRun& r) {
   headless_wake_hook = next_wake;
 }
 
+void driver_set_out_dir(const std::string& dir) { run.out_dir = dir; }
+
 int driver_stop_code() { return stop_code; }
 const std::string& driver_stop_reason() { return stop_reason; }
 

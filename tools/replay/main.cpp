@@ -23,7 +23,10 @@ const char usage[] =
     "usage: velmora-replay [--game DIR] [--events FILE] [--out DIR] [--desktop WxH@HZ]\n"
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
     "                      [--now YYYY-MM-DDTHH:MM] [--crash-after-bytes N]\n"
-    "                      [--disk-full-after-bytes N] [--quiet-keep-alive] [--idle-wait]\n";
+    "                      [--disk-full-after-bytes N] [--stall-after-bytes N]\n"
+    "                      [--quiet-keep-alive] [--idle-wait]\n"
+    "  --crash-after-bytes and --disk-full-after-bytes also take FIRST-LAST: the run\n"
+    "  is forked at its first replaced file, once per limit, into OUT/N.\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -50,6 +53,18 @@ bool make_dirs(const std::string& path) {
   return !error;
 }
 
+// N, or FIRST-LAST where a range is allowed; no sign, FIRST <= LAST.
+bool parse_limits(const std::string& s, bool range_allowed, long long* first, long long* last) {
+  const auto number = [](const std::string& t, long long* out) {
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 18) return false;
+    *out = std::strtoll(t.c_str(), nullptr, 10);
+    return true;
+  };
+  const size_t dash = s.find('-');
+  if (dash == std::string::npos) return number(s, first) && number(s, last);
+  return range_allowed && number(s.substr(0, dash), first) && number(s.substr(dash + 1), last) && *first < *last;
+}
+
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[4096];
@@ -64,6 +79,8 @@ int main(int argc, char** argv) {
   HeadlessConfig config = headless_default_config();
   bool modes_given = false;
   ReplayRun run;
+  long long first_limit = 0, last_limit = 0;
+  WriteFault sweep_fault = write_fault_none;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string* into) {
@@ -105,12 +122,17 @@ int main(int argc, char** argv) {
           t.minute < 0)
         return fail("--now needs YYYY-MM-DDTHH:MM");
       t.second = 0;
-    } else if (a == "--crash-after-bytes" || a == "--disk-full-after-bytes") {
-      char* end = nullptr;
-      if (!value(&v) || v.empty() || v[0] == '-') return fail(a + " needs N");
-      config.write_fault_limit = std::strtoll(v.c_str(), &end, 10);
-      if (*end != 0) return fail(a + " needs N");
-      config.write_fault = a == "--crash-after-bytes" ? write_crash : write_disk_full;
+    } else if (a == "--crash-after-bytes" || a == "--disk-full-after-bytes" || a == "--stall-after-bytes") {
+      const WriteFault fault = a == "--crash-after-bytes"       ? write_crash
+                               : a == "--disk-full-after-bytes" ? write_disk_full
+                                                                : write_stall;
+      if (!value(&v) || !parse_limits(v, fault != write_stall, &first_limit, &last_limit)) return fail(a + " needs N");
+      if (first_limit == last_limit) {
+        config.write_fault = fault;
+        config.write_fault_limit = first_limit;
+      } else {
+        sweep_fault = fault;
+      }
     } else if (a == "--idle-wait") {
       config.idle_wait = true;
     } else if (a == "--timeout") {
@@ -157,16 +179,17 @@ int main(int argc, char** argv) {
 
   headless_configure(config);
   start_driver(run);
+  if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out);
   const int code = WinMain(1, 0, "", show_normal);
   const int stop = driver_stop_code();
   if (stop >= 0) {
     headless_close_log();
     if (stop != 0) std::cerr << "velmora-replay: " << driver_stop_reason() << "\n";
-    return stop;
+    return end_of_run(stop);
   }
   headless_log("exit", "\"code\": " + std::to_string(code));
   const int result = finish_after_exit(code);
   headless_close_log();
   if (result == 2) std::cerr << "velmora-replay: " << driver_stop_reason() << "\n";
-  return result;
+  return end_of_run(result);
 }

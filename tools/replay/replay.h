@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/files.h"
+
 struct ReplayEvent {
   std::string verb;
   std::vector<std::string> args;
@@ -21,6 +23,8 @@ struct ReplayRun {
 
 // Installs the driver for the run; the program is then started with WinMain.
 void start_driver(const ReplayRun& run);
+// Where the outputs of the events still to come go.
+void driver_set_out_dir(const std::string& dir);
 // After the program ended by itself: finishes the events that still make
 // sense (until exit, shot, surface, state). Returns the replay's exit code.
 int finish_after_exit(int program_code);
@@ -34,3 +38,15 @@ bool write_state_json(const std::string& path);
 struct Surface;
 bool write_surface_png_checked(const std::string& path, const Surface* surface);
 bool write_surface_by_name(const std::string& name, const std::string& path);
+
+// A sweep of write faults: at the first replaced file, the rest of the run is
+// played once for each limit from `first` to `last`, each in a forked copy of
+// the process with the fault at that limit, in a copy of the game folder made
+// at that moment (out_dir/N/game) and with its outputs and its whole log in
+// out_dir/N; each one's exit status is logged as a "fault_run" line. The run
+// itself then goes on without a fault.
+void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir);
+// The replay's exit status; a copy made by the sweep ends here at once,
+// without the exit-time work (a sanitised build's leak check among it) that
+// the run it was copied from does once for all of them.
+int end_of_run(int status);

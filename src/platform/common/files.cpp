@@ -17,7 +17,8 @@
 void (*file_write_observer)(const char* name, size_t bytes);
 WriteFault write_fault = write_fault_none;
 long long write_fault_limit;
-void (*write_crash_hook)();
+void (*write_crash_hook)(const char* step, const char* name);
+void (*file_replace_hook)(const char* name);
 
 namespace {
 
@@ -111,11 +112,13 @@ size_t fault_allowance(size_t size, bool* fails) {
   return static_cast<size_t>(allowed);
 }
 
-// A write the fault stopped: the crash ends the process; a full disk
-// returns false.
-bool fault_stops() {
-  if (write_fault == write_crash) {
-    if (write_crash_hook) write_crash_hook();
+// A write or step the fault stopped: a crash ends the process, a stall
+// waits to be killed; a full disk returns false.
+bool fault_stops(const char* step, const char* name) {
+  if (write_fault == write_crash || write_fault == write_stall) {
+    if (write_crash_hook) write_crash_hook(step, name);
+    if (write_fault == write_stall)
+      for (int tenth = 0; tenth < 600; ++tenth) ::usleep(100000);
     ::_exit(9);
   }
   return false;
@@ -123,7 +126,7 @@ bool fault_stops() {
 
 // Writes all of data to fd under the fault in force. Returns true when every
 // byte was written.
-bool write_all(int fd, const char* data, size_t size) {
+bool write_all(int fd, const char* data, size_t size, const char* name) {
   bool fails;
   const size_t allowed = fault_allowance(size, &fails);
   size_t total = 0;
@@ -132,15 +135,21 @@ bool write_all(int fd, const char* data, size_t size) {
     if (n <= 0) return false;
     total += static_cast<size_t>(n);
   }
-  return fails ? fault_stops() : true;
+  return fails ? fault_stops("write", name) : true;
 }
 
-// A flush or a rename, under the fault in force: false when it must fail.
-bool zero_byte_step() {
+// A step of 0 bytes under the fault in force: false when it must fail.
+bool step_allowed(const char* step, const char* name) {
   bool fails;
   fault_allowance(0, &fails);
-  return fails ? fault_stops() : true;
+  return fails ? fault_stops(step, name) : true;
 }
+
+// Flushes fd to the disk; the flush is the fault model's step, so that a
+// replacement without it shows in every count of its steps.
+bool flush_to_disk(int fd, const char* step, const char* name) { return step_allowed(step, name) && ::fsync(fd) == 0; }
+
+bool rename_over(const char* from, const char* to) { return step_allowed("rename", to) && ::rename(from, to) == 0; }
 
 }  // namespace
 
@@ -247,16 +256,16 @@ int plat_game_file_open(const char* name) {
 }
 
 int plat_file_replace(const char* name, const void* data, size_t size) {
+  if (file_replace_hook) file_replace_hook(name);
   const std::string temporary = std::string(name) + ".tmp";
   // A temporary file left by a crash is removed; O_EXCL with O_NOFOLLOW then
   // makes sure the bytes go to a new regular file and nowhere else.
   ::unlink(temporary.c_str());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return 0;
-  bool ok = write_all(fd, static_cast<const char*>(data), size);
-  ok = ok && zero_byte_step() && ::fsync(fd) == 0;
+  bool ok = write_all(fd, static_cast<const char*>(data), size, name) && flush_to_disk(fd, "flush", name);
   ok = ::close(fd) == 0 && ok;
-  ok = ok && zero_byte_step() && ::rename(temporary.c_str(), name) == 0;
+  ok = ok && rename_over(temporary.c_str(), name);
   if (!ok) {
     ::unlink(temporary.c_str());
     return 0;
@@ -264,7 +273,7 @@ int plat_file_replace(const char* name, const void* data, size_t size) {
   // The rename itself reaches the disk with the folder's entry.
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    if (zero_byte_step()) ::fsync(folder);
+    flush_to_disk(folder, "folder flush", name);
     ::close(folder);
   }
   if (file_write_observer) file_write_observer(name, size);

@@ -9,12 +9,19 @@
 extern void (*file_write_observer)(const char* name, size_t bytes);
 
 // Faults injected into the writes of plat_file_replace, for tests. Every
-// write counts its bytes, a flush to the disk or a rename counts as a write
-// of 0 bytes. Once `write_fault_limit` bytes are written in all, the next
-// write does not happen: with write_crash the process ends at once (after
-// write_crash_hook, exit status 9, nothing cleaned up), with write_disk_full
-// it and every later write fail as on a full disk, a short write first.
-enum WriteFault { write_fault_none, write_crash, write_disk_full };
+// write counts its bytes; each flush to the disk and each rename is a step
+// of its own that counts as a write of 0 bytes. Once `write_fault_limit`
+// bytes are written in all, the next write or step does not happen: with
+// write_crash the process ends at once (after write_crash_hook, exit status
+// 9, nothing cleaned up); with write_stall it calls write_crash_hook and then
+// waits, writing nothing, until it is killed (after a minute it ends as a
+// crash); with write_disk_full that write and every later one fail as on a
+// full disk, a short write first.
+enum WriteFault { write_fault_none, write_crash, write_disk_full, write_stall };
 extern WriteFault write_fault;
 extern long long write_fault_limit;
-extern void (*write_crash_hook)();
+// Told the step that was stopped ("write", "flush" or "rename") and the file
+// it was for.
+extern void (*write_crash_hook)(const char* step, const char* name);
+// Called as each plat_file_replace begins, before it touches the disk.
+extern void (*file_replace_hook)(const char* name);

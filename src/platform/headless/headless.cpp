@@ -116,8 +116,11 @@ void headless_configure(const HeadlessConfig& c) {
   file_write_observer = note_file_write;
   write_fault = c.write_fault;
   write_fault_limit = c.write_fault_limit;
-  // A crash keeps the log written so far.
-  write_crash_hook = [] {
+  // A crash or a stall says which step it stopped, and keeps the log
+  // written so far.
+  write_crash_hook = [](const char* step, const char* name) {
+    headless_log(write_fault == write_stall ? "stall" : "crash",
+                 "\"step\": " + json_string(step) + ", \"name\": " + json_string(cp932_to_utf8(name)));
     if (log_file) std::fflush(log_file);
   };
 }
@@ -163,6 +166,15 @@ void headless_log(const char* event, const std::string& fields) {
 }
 
 bool headless_logging() { return log_file != nullptr; }
+
+void headless_log_to(const std::string& path) {
+  if (log_file) std::fclose(log_file);
+  log_file = std::fopen(path.c_str(), "a");
+}
+
+void headless_flush_log() {
+  if (log_file) std::fflush(log_file);
+}
 
 void headless_close_log() {
   if (log_file) std::fclose(log_file);

@@ -23,7 +23,7 @@ struct HeadlessConfig {
   std::string log_path;  // log.jsonl; empty: no log
   // The local time at virtual time 0; it advances with the virtual clock.
   LocalTime now = {2000, 1, 1, 0, 0, 0};
-  // A crash or a full disk after so many bytes of .kvo writes.
+  // A crash, a full disk or a stall after so many bytes of .kvo writes.
   WriteFault write_fault = write_fault_none;
   long long write_fault_limit = 0;
 };
@@ -72,6 +72,10 @@ bool headless_logging();
 bool headless_quiet_keep_alive();
 // Writes out and closes the log.
 void headless_close_log();
+// Writes out what the log holds so far.
+void headless_flush_log();
+// Closes the log and goes on appending to the file at path.
+void headless_log_to(const std::string& path);
 
 // What the program last put on the clipboard (CP932).
 const std::string& headless_clipboard();
