@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +19,8 @@
 #include "kvo.h"
 #include "platform/common/encoding.h"
 #include "script/script.h"
+
+extern char** environ;
 
 namespace {
 
@@ -44,8 +48,9 @@ std::string slurp(const std::string& path) {
 GameFolder::GameFolder() : path_(make_temp_dir()) {}
 
 GameFolder::~GameFolder() {
-  const std::string command = "rm -rf " + shell_quote(path_);
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+  if (error) std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
 }
 
 void GameFolder::script(const std::string& name, const std::string& utf8_source) const {
@@ -124,12 +129,11 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
 int run_measured(const std::string& command, long long* peak_kb) {
   *peak_kb = -1;
   std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  // Spawned, not forked: a fork would first copy the page tables of this
+  // process, large under the sanitisers, for every program a test runs.
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t child;
+  if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
   int status = 0;
   struct rusage usage;
   pid_t waited;

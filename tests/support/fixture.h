@@ -62,8 +62,8 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
 
 // Runs a shell command line. Returns its exit status (-1 if it did not exit)
 // and sets *peak_kb to the peak resident memory, in KiB, of the shell and the
-// programs it waited for. A forked child starts as a copy of this process,
-// so the figure is never below what this process held when it forked.
+// programs it waited for. The child starts in this process's memory,
+// so the figure is never below what this process held when it started it.
 int run_measured(const std::string& command, long long* peak_kb);
 
 // The number that follows the first "key": in a JSON text (after `from`).

@@ -40,9 +40,12 @@ RgbImage magick_read(const std::string& path) {
   return image;
 }
 
-std::string bmp_of(int w, int h, const std::function<RgbColour(int x, int y)>& colour_at) {
-  const int row = (w * 3 + 3) & ~3;
-  const uint32_t size = 54 + static_cast<uint32_t>(row * h);
+namespace {
+
+// A BMP of w x h, 24 bits, its header written and its rows zero.
+std::string blank_bmp(int w, int h, int* row) {
+  *row = (w * 3 + 3) & ~3;
+  const uint32_t size = 54 + static_cast<uint32_t>(*row * h);
   std::string b(size, '\0');
   auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
   auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
@@ -55,19 +58,31 @@ std::string bmp_of(int w, int h, const std::function<RgbColour(int x, int y)>& c
   put32(22, static_cast<uint32_t>(h));
   put16(26, 1);
   put16(28, 24);
+  return b;
+}
+
+void put_pixel(char* p, const RgbColour& c) {
+  p[0] = static_cast<char>(c.blue);
+  p[1] = static_cast<char>(c.green);
+  p[2] = static_cast<char>(c.red);
+}
+
+}  // namespace
+
+std::string bmp_of(int w, int h, const std::function<RgbColour(int x, int y)>& colour_at) {
+  int row;
+  std::string b = blank_bmp(w, h, &row);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const RgbColour c = colour_at(x, h - 1 - y);
-      char* p = &b[54 + y * row + x * 3];
-      p[0] = static_cast<char>(c.blue);
-      p[1] = static_cast<char>(c.green);
-      p[2] = static_cast<char>(c.red);
-    }
+    for (int x = 0; x < w; ++x) put_pixel(&b[54 + y * row + x * 3], colour_at(x, h - 1 - y));
   return b;
 }
 
 std::string flat_bmp(int w, int h, uint8_t red, uint8_t green, uint8_t blue) {
-  return bmp_of(w, h, [&](int, int) { return RgbColour{red, green, blue}; });
+  int row;
+  std::string b = blank_bmp(w, h, &row);
+  for (int x = 0; x < w; ++x) put_pixel(&b[54 + x * 3], RgbColour{red, green, blue});
+  for (int y = 1; y < h; ++y) std::memcpy(&b[54 + y * row], &b[54], static_cast<size_t>(row));
+  return b;
 }
 
 uint32_t pixel_at(const uint8_t* pixels, int x, int y) {

@@ -307,7 +307,10 @@ bool build_archive(const std::vector<ArchiveInput>& entries, std::string* out, s
     std::string r = record;
     r.resize(index_record_bytes, ' ');
     index += r;
-    for (char c : e.bytes) data += static_cast<char>(static_cast<uint8_t>(c) + entry_scramble_constant);
+    const size_t at = data.size();
+    data += e.bytes;
+    for (size_t b = at; b < data.size(); ++b)
+      data[b] = static_cast<char>(static_cast<uint8_t>(data[b]) + entry_scramble_constant);
   }
   index.resize(index_area_bytes, ' ');
   *out = data + index;
