@@ -16,6 +16,7 @@ printf '#pragma once\n' > "$tree/text/message.h"
 fail() { echo "FAIL: $*"; exit 1; }
 
 out=$(bash "$check" "$tree") || fail "a tree that only includes downwards was refused: $out"
+out=$(bash "$check" "$tree/") || fail "the same tree named with a trailing slash was refused: $out"
 
 printf '#include "shell/shell.h"\n' > "$tree/graphics/scene.cpp"
 printf '#pragma once\n' > "$tree/shell/shell.h"
