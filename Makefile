@@ -20,16 +20,21 @@ run: build
 	@bash scripts/run-demo
 
 test: build
-	@bash scripts/check-layers
+	@bash scripts/check-layers --objects build
 	@bash scripts/check-format
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
 
-# The layers of the source tree and its format, without building.
+# The layers of the source tree and its format. The layers of the objects
+# too once build/ is configured: its engine and backends are brought up to
+# date first, the rest is not built.
 check:
-	@bash scripts/check-layers
+	@if [ -f build/CMakeCache.txt ]; then \
+	  cmake --build build -j $(JOBS) --target velmora_engine velmora_platform_common velmora_headless velmora \
+	    >/dev/null && bash scripts/check-layers --objects build; \
+	else bash scripts/check-layers; fi
 	@bash scripts/check-format
 
 fuzz: deps
