@@ -55,12 +55,16 @@ inline bool copy_row(uint8_t* to, const uint8_t* from, size_t bytes) {
 // copy that would repeat it changes nothing and is skipped, which keeps a
 // loop presenting an unchanged screen every millisecond nearly free. It
 // relies on every write bumping the generation (surface_touch after direct
-// writes); debug builds check that it holds.
+// writes); debug builds check that it holds, at the first repeat and at
+// every 64th after it: a write that skipped the bump stays until a check
+// sees it, and a check of every repeat would compare the whole screen at
+// every tick.
 struct CopyRecord {
   const Surface* dst;
   const Surface* src;
   uint32_t src_generation;
   uint32_t dst_generation;
+  uint32_t repeats;
 };
 CopyRecord copy_records[8];
 size_t next_record;
@@ -72,10 +76,10 @@ CopyRecord* record_of(const Surface* dst) {
 }
 
 bool repeats_last_copy(const Surface* dst, const Surface* src) {
-  const CopyRecord* r = record_of(dst);
+  CopyRecord* r = record_of(dst);
   if (!r || r->src != src || r->src_generation != src->generation || r->dst_generation != dst->generation) return false;
 #ifndef NDEBUG
-  if (std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
+  if (r->repeats++ % 64 == 0 && std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
     std::fprintf(stderr, "surface written without surface_touch: a repeated copy would leave it stale\n");
     std::abort();
   }
@@ -89,7 +93,7 @@ void note_copy(const Surface* dst, const Surface* src) {
     r = &copy_records[next_record];
     next_record = (next_record + 1) % (sizeof copy_records / sizeof copy_records[0]);
   }
-  *r = CopyRecord{dst, src, src->generation, dst->generation};
+  *r = CopyRecord{dst, src, src->generation, dst->generation, 0};
 }
 
 }  // namespace
