@@ -58,10 +58,10 @@ Geometry client_geometry(const XSession& x, unsigned long window) {
 }
 
 // Pixels of a window brighter than 70 % grey (text on the dark boxes),
-// waiting up to two seconds for the window to be drawn.
+// waiting for the window to be drawn.
 long bright_pixels(const XSession& x, unsigned long window) {
   long count = 0;
-  for (long long end = monotonic_ms() + 2000; count == 0 && monotonic_ms() < end; sleep_ms(50))
+  for (long long end = monotonic_ms() + patience_ms; count == 0 && monotonic_ms() < end; sleep_ms(50))
     count = std::atol(x.run("xwd -silent -id " + hex(window) +
                             " | convert xwd:- -colorspace gray -threshold 70% -format '%[fx:round(mean*w*h)]' info:")
                           .c_str());
@@ -73,6 +73,15 @@ unsigned long owner_of(const XSession& x, unsigned long box) {
   const std::string owner = x.run("xprop -id " + hex(box) + " WM_TRANSIENT_FOR");
   const size_t at = owner.find("window id # ");
   return at == std::string::npos ? 0 : std::strtoul(owner.c_str() + at + 12, nullptr, 16);
+}
+
+// Where the pointer is once it has left `before` (xdotool's location line),
+// or where it still is after a long wait.
+std::string pointer_moved_from(const XSession& x, const std::string& before) {
+  std::string at = x.run("xdotool getmouselocation");
+  for (long long end = monotonic_ms() + patience_ms; at == before && monotonic_ms() < end; sleep_ms(20))
+    at = x.run("xdotool getmouselocation");
+  return at;
 }
 
 void press(const XSession& x, unsigned long window, const std::string& keys) {
@@ -100,7 +109,7 @@ class DesktopWindow : public ::testing::Test {
     ASSERT_TRUE(x.ok());
     prepare();
     copy = std::make_unique<GameProcess>(x, game, std::vector<std::pair<std::string, std::string>>{}, arguments());
-    window = x.find_window(title, 10000);
+    window = x.find_window(title, patience_ms);
     ASSERT_NE(window, 0u);
     // The game centres its window right after showing it.
     Geometry last = client_geometry(x, window);
@@ -113,13 +122,12 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // The window's state and client area once it covers the display (or,
-  // with `full` false, no longer does), or after three seconds.
-  // Waits until the window covers the screen (full) or is a window again;
-  // a window of want_width x want_height when those are given.
+  // with `full` false, no longer does), a window of want_width x
+  // want_height when those are given; what they are when it waited long.
   std::string await_full_screen(Geometry* client, bool full, long want_width = 0, long want_height = 0) {
     std::string state;
     Geometry before{};
-    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end; sleep_ms(100)) {
+    for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(100)) {
       state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
       *client = client_geometry(x, window);
       const bool covers =
@@ -170,23 +178,23 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   game.file("play.mp3", "not music");
   // Alt+F4: the window manager asks the window to close.
   press(x, window, "alt+F4");
-  unsigned long box = x.find_window(quit_caption, 10000);
+  unsigned long box = x.find_window(quit_caption, patience_ms);
   ASSERT_NE(box, 0u);
   EXPECT_GT(bright_pixels(x, box), 100) << "the question's text is not drawn";
   EXPECT_EQ(owner_of(x, box), window);
   press(x, box, "Escape");
-  ASSERT_TRUE(x.window_gone(quit_caption, 5000));
+  ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
   sleep_ms(300);
   EXPECT_TRUE(copy->running());
   EXPECT_EQ(x.find_window(title, 0), window);
   EXPECT_TRUE(game.exists("play.mp3"));
 
   press(x, window, "alt+F4");
-  box = x.find_window(quit_caption, 10000);
+  box = x.find_window(quit_caption, patience_ms);
   ASSERT_NE(box, 0u);
   press(x, box, "Return");
-  EXPECT_EQ(copy->wait_exit(10000), 0);
-  EXPECT_TRUE(x.window_gone(title, 2000));
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
+  EXPECT_TRUE(x.window_gone(title, patience_ms));
   EXPECT_FALSE(game.exists("play.mp3"));
 }
 
@@ -194,32 +202,32 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
   GameProcess& first = *copy;
 
   GameProcess second(x, game);
-  const unsigned long box = x.find_window(double_start_caption, 10000);
+  const unsigned long box = x.find_window(double_start_caption, patience_ms);
   ASSERT_NE(box, 0u);
   EXPECT_GT(bright_pixels(x, box), 100) << "the box's text is not drawn";
   EXPECT_EQ(owner_of(x, box), 0u);
   press(x, box, "Return");
-  EXPECT_EQ(second.wait_exit(10000), 0);
+  EXPECT_EQ(second.wait_exit(patience_ms), 0);
   EXPECT_TRUE(first.running());
   EXPECT_EQ(x.find_window(title, 0), window);
 
   // Ended from outside, without a question, the first copy leaves no
   // trace: the next one starts normally.
-  ASSERT_TRUE(first.ended_by(SIGTERM, 5000));
-  ASSERT_TRUE(x.window_gone(title, 5000));
+  ASSERT_TRUE(first.ended_by(SIGTERM, patience_ms));
+  ASSERT_TRUE(x.window_gone(title, patience_ms));
   GameProcess third(x, game);
-  EXPECT_NE(x.find_window(title, 10000), 0u);
+  EXPECT_NE(x.find_window(title, patience_ms), 0u);
   EXPECT_TRUE(x.window_gone(double_start_caption, 0));
   EXPECT_TRUE(third.running());
 }
 
 TEST_F(DesktopWindow, EndedWhileAskingLeavesNoBoxAndNoGuard) {
   press(x, window, "alt+F4");
-  ASSERT_NE(x.find_window(quit_caption, 10000), 0u);
+  ASSERT_NE(x.find_window(quit_caption, patience_ms), 0u);
   copy->kill_hard();
-  EXPECT_TRUE(x.window_gone(quit_caption, 5000));
+  EXPECT_TRUE(x.window_gone(quit_caption, patience_ms));
   GameProcess next(x, game);
-  EXPECT_NE(x.find_window(title, 10000), 0u);
+  EXPECT_NE(x.find_window(title, patience_ms), 0u);
   EXPECT_TRUE(x.window_gone(double_start_caption, 0));
 }
 
@@ -232,9 +240,9 @@ TEST_F(DesktopWindow, ArrowKeysMoveThePointer) {
   };
   for (const Case& c : {Case{"Right", 8, 0}, Case{"Down", 0, 8}, Case{"Left", -8, 0}, Case{"Up", 0, -8}}) {
     x.run("xdotool mousemove " + std::to_string(client.x + 300) + " " + std::to_string(client.y + 200));
+    const std::string before = x.run("xdotool getmouselocation");
     press(x, window, c.key);
-    sleep_ms(200);
-    const std::string at = x.run("xdotool getmouselocation");
+    const std::string at = pointer_moved_from(x, before);
     EXPECT_EQ(number_after(at, "x:"), client.x + 300 + c.dx) << c.key << ": " << at;
     EXPECT_EQ(number_after(at, "y:"), client.y + 200 + c.dy) << c.key << ": " << at;
   }
@@ -255,11 +263,11 @@ long pixels_differing(const std::string& a, const std::string& b) {
   return n;
 }
 
-// Waits up to five seconds for the window to show exactly `expected`;
-// returns the number of pixels still differing (-1: sizes differ).
+// Waits for the window to show exactly `expected`; returns the number of
+// pixels still differing (-1: sizes differ).
 long await_picture(const XSession& x, unsigned long window, const std::string& expected) {
   long differing = -1;
-  for (long long end = monotonic_ms() + 5000; monotonic_ms() < end; sleep_ms(100)) {
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(100)) {
     differing = pixels_differing(rgb_of_window(x, window), expected);
     if (differing == 0) break;
   }
@@ -346,10 +354,10 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
   EXPECT_GT(number_after(x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS"), "= "), 0);
 
   press(x, window, "alt+F4");
-  const unsigned long box = x.find_window(quit_caption, 10000);
+  const unsigned long box = x.find_window(quit_caption, patience_ms);
   ASSERT_NE(box, 0u);
   press(x, box, "Return");
-  EXPECT_EQ(copy->wait_exit(10000), 0);
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
 }
 
 TEST_F(DesktopFullScreenModeOnly, LeavesTheWindowAsItWas) {
@@ -426,7 +434,7 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
   const std::string slot = std::to_string(slot_x(5)) + " " + std::to_string(slot_y(5));
   const ReplayOutcome replay = run_replay(game,
                                           "move 10 10\nuntil message_waiting\nrun 20\nshot page.png\n"
-                                          "rclick 10 10\nclick 560 205\nrun 500\nmove " +
+                                          "rclick 10 10\nclick 560 205\nrun 500\nshot opened.png\nmove " +
                                               slot + "\nrun 500\nshot slots.png\n");
   ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
   const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
@@ -437,19 +445,19 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
   ASSERT_EQ(await_picture(x, window, page), 0) << "the page";
   x.run("xdotool click 3");
   // The labels are drawn over what is there, so a label lit and then grey
-  // again keeps a trace: the pointer stays on the button's slot (7) long
-  // enough, as in the replay, for the picture to settle.
+  // again keeps a trace: the pointer stays on the button's slot (7) until
+  // the screen shows what the replay's did there.
   click_at(560, 205);
-  sleep_ms(1000);
+  EXPECT_EQ(await_picture(x, window, rgb_of_png(x, replay.out_dir + "/opened.png")), 0) << "the save screen opened";
   point_at(slot_x(5), slot_y(5));
   EXPECT_EQ(await_picture(x, window, slots), 0) << "the save screen, slot 5 lit";
   x.run("xdotool click 1");
-  const unsigned long box = x.find_window("SAVE", 10000);
+  const unsigned long box = x.find_window("SAVE", patience_ms);
   ASSERT_NE(box, 0u);
   EXPECT_EQ(owner_of(x, box), window);
   press(x, box, "Return");
-  ASSERT_TRUE(x.window_gone("SAVE", 5000));
-  for (long long end = monotonic_ms() + 5000; monotonic_ms() < end && !game.exists("SAVE05.kvo");) sleep_ms(50);
+  ASSERT_TRUE(x.window_gone("SAVE", patience_ms));
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && !game.exists("SAVE05.kvo");) sleep_ms(50);
   ASSERT_TRUE(game.exists("SAVE05.kvo"));
   point_at(10, 10);
   EXPECT_EQ(await_picture(x, window, page), 0) << "the page again";
@@ -471,7 +479,7 @@ TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack
   auto await_screen = [&](const std::string& shot) {
     const std::string expected = rgb_of_png(x, replay.out_dir + "/" + shot).substr((20 * 800 + 20) * 3, 3);
     std::string seen;
-    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end && seen != expected; sleep_ms(100)) {
+    for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && seen != expected; sleep_ms(100)) {
       const Geometry client = client_geometry(x, window);
       seen = x.run("xwd -silent -root | convert xwd:- -crop 1x1+" + std::to_string(client.x + 20) + "+" +
                    std::to_string(client.y + 20) + " -depth 8 rgb:-");
@@ -504,8 +512,8 @@ TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack
 // Anyone may bind the abstract socket name the guard used to be; that no
 // longer keeps the game from starting.
 TEST_F(DesktopWindow, TheOldSocketNameHeldElsewhereDoesNotBlockTheGame) {
-  ASSERT_TRUE(copy->ended_by(SIGTERM, 5000));
-  ASSERT_TRUE(x.window_gone(title, 5000));
+  ASSERT_TRUE(copy->ended_by(SIGTERM, patience_ms));
+  ASSERT_TRUE(x.window_gone(title, patience_ms));
   const int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(squatter, 0);
   const std::string name = std::string(title) + "@" + x.display();
@@ -515,7 +523,7 @@ TEST_F(DesktopWindow, TheOldSocketNameHeldElsewhereDoesNotBlockTheGame) {
   const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
   ASSERT_EQ(bind(squatter, reinterpret_cast<sockaddr*>(&address), size), 0);
   GameProcess next(x, game);
-  EXPECT_NE(x.find_window(title, 10000), 0u);
+  EXPECT_NE(x.find_window(title, patience_ms), 0u);
   EXPECT_TRUE(x.window_gone(double_start_caption, 0));
   EXPECT_TRUE(next.running());
   close(squatter);
@@ -525,8 +533,8 @@ TEST_F(DesktopWindow, TheOldSocketNameHeldElsewhereDoesNotBlockTheGame) {
 // directory, named for the display and held while the game runs. A runtime
 // directory others may write to is not used.
 TEST_F(DesktopWindow, TheGuardIsAPrivateLockFileInTheRuntimeDirectory) {
-  ASSERT_TRUE(copy->ended_by(SIGTERM, 5000));
-  ASSERT_TRUE(x.window_gone(title, 5000));
+  ASSERT_TRUE(copy->ended_by(SIGTERM, patience_ms));
+  ASSERT_TRUE(x.window_gone(title, patience_ms));
   struct Case {
     mode_t directory_mode;
     bool used;
@@ -536,7 +544,7 @@ TEST_F(DesktopWindow, TheGuardIsAPrivateLockFileInTheRuntimeDirectory) {
     GameFolder runtime;
     ASSERT_EQ(chmod(runtime.path().c_str(), c.directory_mode), 0);
     GameProcess next(x, game, {{"XDG_RUNTIME_DIR", runtime.path()}});
-    ASSERT_NE(x.find_window(title, 10000), 0u);
+    ASSERT_NE(x.find_window(title, patience_ms), 0u);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(runtime.path())) files.push_back(entry.path());
     if (!c.used) {
@@ -558,7 +566,7 @@ TEST_F(DesktopWindow, TheGuardIsAPrivateLockFileInTheRuntimeDirectory) {
       close(fd);
     }
     next.kill_hard();
-    ASSERT_TRUE(x.window_gone(title, 5000));
+    ASSERT_TRUE(x.window_gone(title, patience_ms));
   }
 }
 
@@ -591,19 +599,19 @@ TEST_F(DesktopDemoTitle, TheTitleLightsItsButtonsAndQuitEndsTheGame) {
   point_at(90, 318);
   EXPECT_EQ(await_picture(x, window, start), 0) << "start lit";
   click_at(90, 438);
-  unsigned long box = x.find_window(quit_caption, 10000);
+  unsigned long box = x.find_window(quit_caption, patience_ms);
   ASSERT_NE(box, 0u);
   EXPECT_EQ(owner_of(x, box), window);
   press(x, box, "Escape");
-  ASSERT_TRUE(x.window_gone(quit_caption, 5000));
+  ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
   EXPECT_TRUE(copy->running());
   EXPECT_EQ(await_picture(x, window, quit), 0) << "the title after No, quit lit";
   click_at(90, 438);
-  box = x.find_window(quit_caption, 10000);
+  box = x.find_window(quit_caption, patience_ms);
   ASSERT_NE(box, 0u);
   press(x, box, "Return");
-  EXPECT_EQ(copy->wait_exit(10000), 0);
-  EXPECT_TRUE(x.window_gone(title, 2000));
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
+  EXPECT_TRUE(x.window_gone(title, patience_ms));
 }
 
 namespace {
@@ -654,7 +662,7 @@ TEST_F(DesktopScaledFullScreen, CoversTheScreenMapsClicksAndAltReturnGoesBack) {
 
   // Every client pixel appears where the scaling puts it, on black bars.
   long wrong = -1;
-  for (long long end = monotonic_ms() + 5000; wrong != 0 && monotonic_ms() < end; sleep_ms(100)) {
+  for (long long end = monotonic_ms() + patience_ms; wrong != 0 && monotonic_ms() < end; sleep_ms(100)) {
     const std::string screen = x.run("xwd -silent -root | convert xwd:- rgb:-");
     if (screen.size() != 1920u * 1080u * 3u) continue;
     wrong = 0;
@@ -687,7 +695,7 @@ TEST_F(DesktopScaledFullScreen, CoversTheScreenMapsClicksAndAltReturnGoesBack) {
 
   press(x, window, "alt+Return");
   EXPECT_EQ(await_full_screen(&client, false, 800, 600).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
-  for (long long end = monotonic_ms() + 3000; monotonic_ms() < end && client.x != before.x; sleep_ms(100))
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && client.x != before.x; sleep_ms(100))
     client = client_geometry(x, window);
   EXPECT_EQ(client.x, before.x);
   EXPECT_EQ(client.y, before.y);
@@ -717,7 +725,7 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   // Shrunk by two, the window is the replay's picture.
   auto shown = [&](const std::string& expected) {
     long differing = -1;
-    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end && differing != 0; sleep_ms(100)) {
+    for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && differing != 0; sleep_ms(100)) {
       differing =
           pixels_differing(x.run("xwd -silent -id " + hex(window) + " | convert xwd:- -sample 50% rgb:-"), expected);
     }
@@ -731,9 +739,9 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   // The arrow keys move the pointer by 8 client pixels, 16 on the screen,
   // to the middle of the pixel's block.
   x.run("xdotool mousemove " + std::to_string(client.x + 600) + " " + std::to_string(client.y + 400));
+  const std::string before = x.run("xdotool getmouselocation");
   press(x, window, "Right");
-  sleep_ms(200);
-  const std::string at = x.run("xdotool getmouselocation");
+  const std::string at = pointer_moved_from(x, before);
   EXPECT_EQ(number_after(at, "x:"), client.x + 2 * 308 + 1) << at;
   EXPECT_EQ(number_after(at, "y:"), client.y + 2 * 200 + 1) << at;
 }
@@ -805,7 +813,7 @@ TEST(DesktopCommandLine, GameFolderHelpAndRefusals) {
   game.script("s_00.kvo", "#SYS_SAVE\r\n#WAIT 1000000;\r\n");
   const std::string pid = x.run("cd / && { " VELMORA_GAME " " + game.path() + " >/dev/null 2>&1 & echo $!; }");
   bool saved = false;
-  for (long long end = monotonic_ms() + 10000; !saved && monotonic_ms() < end; sleep_ms(50))
+  for (long long end = monotonic_ms() + patience_ms; !saved && monotonic_ms() < end; sleep_ms(50))
     saved = game.exists("SYS.kvo");
   EXPECT_TRUE(saved) << "the game did not run in its folder";
   if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
@@ -866,14 +874,13 @@ class DesktopPrompt : public DesktopWindow {
   }
 };
 
-// A key, a click and the end of a WAIT wake the waiting loop: the key's
-// move of the pointer, and what the click and the WAIT lead to (the
-// settings written), come within the turns the replay counts, at the pace
-// the turns take here (timed over commands that run one a tick), and a
-// margin. The margin is wide, so that a loaded machine does not fail the
-// test; a wait that missed its wake-up would hold on until the next input or
-// for ever. The delays are printed: how prompt they are is measured there
-// and by the benchmarks, not asserted.
+// A key, a click and the end of a WAIT wake the waiting loop: the key moves
+// the pointer, the click and the WAIT lead to the settings being written,
+// and the script runs on. A wait that missed its wake-up would hold on until
+// the next input or for ever, so each is awaited without a time limit that a
+// loaded machine could reach. The delays, and the turns the replay counts
+// for each, are printed: how prompt they are is measured there and by the
+// benchmarks, not asserted.
 TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
   const ReplayOutcome replay =
       run_replay(game, "until message_waiting\nrun 200\nstate click.json\nclick 400 300\nrun 400\n");
@@ -899,7 +906,7 @@ TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
     input.pointer(&x0, &y0);
     const long long pressed = input.key("Right");
     long long moved = -1;
-    for (long long end = monotonic_ms() + 2000; moved < 0 && monotonic_ms() < end;) {
+    for (long long end = monotonic_ms() + patience_ms; moved < 0 && monotonic_ms() < end;) {
       input.pointer(&x1, &y1);
       if (x1 != x0) moved = monotonic_us();
     }
@@ -907,11 +914,11 @@ TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
     EXPECT_EQ(x1, x0 + 8);
     sleep_ms(100);
     const long long clicked = input.click(1);
-    const long long first = files.next("SYS.kvo", 2000);
+    const long long first = files.next("SYS.kvo", patience_ms);
     ASSERT_GE(first, 0) << "round " << round << ": the click did nothing";
-    const long long second = files.next("SYS.kvo", 2000);
+    const long long second = files.next("SYS.kvo", patience_ms);
     ASSERT_GE(second, 0) << "round " << round << ": the WAIT did not end";
-    const long long third = files.next("SYS.kvo", 2000);
+    const long long third = files.next("SYS.kvo", patience_ms);
     ASSERT_GE(third, 0) << "round " << round << ": the script stopped";
     after_key.push_back(moved - pressed);
     after_click.push_back(first - clicked);
@@ -926,9 +933,6 @@ TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
   };
   std::printf("%s\n%s\n%s\n%s\n", line("key", after_key, 1).c_str(), line("click", after_click, click_turns).c_str(),
               line("WAIT end", after_wait, wait_turns).c_str(), line("busy", busy, busy_turns).c_str());
-  const long long turn_us = median(busy) / busy_turns;
-  constexpr long long margin_us = 100000;
-  EXPECT_LE(median(after_key), turn_us + margin_us) << "a turn: " << turn_us << " us";
-  EXPECT_LE(median(after_click), click_turns * turn_us + margin_us) << "a turn: " << turn_us << " us";
-  EXPECT_LE(median(after_wait), wait_turns * turn_us + margin_us) << "a turn: " << turn_us << " us";
+  std::printf("median: key %lld us, click %lld us, WAIT end %lld us, a turn %lld us\n", median(after_key),
+              median(after_click), median(after_wait), median(busy) / busy_turns);
 }

@@ -80,7 +80,7 @@ XSession::XSession(bool window_manager, int width, int height) : width_(width), 
   const char* const wm[] = {"openbox", "--sm-disable", nullptr};
   manager_ = spawn(wm, display());
   // The manager is up once it has announced itself on the root window.
-  for (long long end = monotonic_ms() + 10000; monotonic_ms() < end; sleep_ms(20))
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(20))
     if (run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return;
   display_number_ = -1;
 }

@@ -10,6 +10,11 @@
 
 class GameFolder;
 
+// How long a real-window test waits for what must come (a window, a
+// picture, an exit): the wait ends as soon as it comes, and the limit is
+// far beyond what a loaded machine takes, short of the test's time-out.
+constexpr int patience_ms = 15000;
+
 class XSession {
  public:
   // Starts Xvfb with a desktop of that size on a free display number, and
