@@ -55,10 +55,3 @@ inline bool start_engine_in_scratch_folder() {
   start_up();
   return true;
 }
-
-inline bool set_up_engine_in_empty_folder() {
-  if (::chdir(make_scratch_folder()) != 0) std::abort();
-  headless_configure(headless_default_config());
-  start_up();
-  return true;
-}

@@ -23,8 +23,9 @@ bool is_command_at(size_t p) { return script_buffer[p] == '#' && script_buffer[p
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up_engine_in_empty_folder();
+  static const bool ready = start_engine_in_scratch_folder();
   (void)ready;
+  InScratchFolder in;
   const size_t n = size < script_text_limit ? size : script_text_limit;
   std::memcpy(script_buffer, data, n);
   script_buffer[n] = 0;

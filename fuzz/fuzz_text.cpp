@@ -28,8 +28,9 @@ void check_read_positions() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up_engine_in_empty_folder();
+  static const bool ready = start_engine_in_scratch_folder();
   (void)ready;
+  InScratchFolder in;
   if (size < 4) return 0;
   // The first bytes choose the text speed, the message frame, which of right
   // click and Esc are used, and two click spots: one over the message

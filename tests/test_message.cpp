@@ -315,6 +315,28 @@ TEST(MessagePage, InlineNumbersAndWaits) {
   EXPECT_EQ(text_printing, 0);
 }
 
+// The size an inline number sets is kept to the cells a glyph is drawn in,
+// 0 to 600: the sizes a page can show stay as written, and the pen moves by
+// no more than the tallest cell, so that a page of large numbers cannot run
+// it past what an int holds.
+TEST(MessagePage, FontSizeStaysWithinTheCellsAGlyphIsDrawnIn) {
+  const struct {
+    const char* number;
+    int size;
+  } cases[] = {{"-99999999", 0}, {"-1", 0},    {"0", 0},           {"1", 1},
+               {"600", 600},     {"601", 600}, {"222222222", 600}, {"999999999", 600}};
+  std::string glyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int i = 0; i < 12; ++i) glyphs += "あ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    reset_engine(std::string("$FONT_M_CHANGE ") + c.number + " " + glyphs + "#A");
+    begin_text_page();
+    reveal_page_at_once();
+    EXPECT_EQ(text_channels[0].font_size, c.size);
+    EXPECT_EQ(text_channels[0].x, 32 + 26 * (c.size / 2) + 12 * c.size);
+  }
+}
+
 TEST(MessagePage, RaPausesThenClicksWhereTheMouseIs) {
   reset_engine("あ#RA\r\nい#RA\r\n");
   handle_mouse_message(msg_mouse_move, pack_position(300, 100));

@@ -77,9 +77,12 @@ void surface_alpha_blend(Surface* dst, const Surface* src, int alpha);
 // Returns 1 on success; on failure dst is left unchanged and 0 is returned.
 int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst);
 
+// The tallest cell plat_draw_text draws glyphs in.
+constexpr int max_cell_height = 600;
+
 // Draws len bytes of CP932 text at (x, y) (the top-left of the cell) in one
 // colour over the unchanged background. cell_height is the font's ascent
-// plus descent in pixels.
+// plus descent in pixels; below 1 or above max_cell_height nothing is drawn.
 void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int weight, uint8_t red,
                     uint8_t green, uint8_t blue);
 

@@ -2,6 +2,7 @@
 // its inline commands, and the page commands.
 #include "text/message.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -223,7 +224,11 @@ void run_inline_command(int channel) {
     c.x = c.home_x;
     c.y += line_break_height;
   } else if (std::strcmp(name, "FONT_M_CHANGE") == 0) {
-    c.font_size = read_inline_number(channel);
+    // Glyphs are drawn in cells of 1 to max_cell_height: a larger size is
+    // taken as the tallest, and one below 1 as 0, which draws nothing and
+    // moves nothing. The pen, which moves by the size, then stays far
+    // inside an int.
+    c.font_size = std::clamp(read_inline_number(channel), 0, max_cell_height);
   } else if (std::strcmp(name, "WAIT") == 0) {
     const int ms = read_inline_number(channel);
     if (ms > 0) plat_sleep(static_cast<uint32_t>(ms));

@@ -84,10 +84,10 @@ struct Reader {
           out->push_back('\t');
           break;
         case 'u': {
-          unsigned c1;
+          unsigned c1 = 0;
           if (!hex4(&c1)) return false;
           if (c1 >= 0xD800 && c1 < 0xDC00) {
-            unsigned c2;
+            unsigned c2 = 0;
             if (s.compare(at, 2, "\\u") != 0) return fail("lone surrogate");
             at += 2;
             if (!hex4(&c2) || c2 < 0xDC00 || c2 >= 0xE000) return fail("lone surrogate");

@@ -34,7 +34,6 @@ const char* const face_candidates[] = {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE
 // Latin and a circled digit of the NEC extension.
 const FcChar32 required_characters[] = {0x3042, 0x30A2, 0x6F22, 0xFF2D, 0x2460, 'A'};
 
-constexpr int max_cell_height = 600;
 constexpr int blend_step = 4;  // pixels blended at once
 // The rendered glyphs are dropped and rendered again when they pass this.
 constexpr size_t glyph_cache_limit = 64u << 20;
