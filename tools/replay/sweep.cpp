@@ -69,6 +69,12 @@ void wait_for_copy(std::map<pid_t, long long>* running, std::map<long long, int>
   pid_t child;
   while ((child = ::wait(&status)) < 0 && errno == EINTR) {
   }
+  if (child < 0) {
+    // None left to wait for: whatever still counted as running is lost.
+    for (const auto& [pid, limit] : *running) (*codes)[limit] = -1;
+    running->clear();
+    return;
+  }
   const auto it = running->find(child);
   if (it == running->end()) return;
   (*codes)[it->second] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
