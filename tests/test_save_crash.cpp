@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,61 @@ TEST(SaveCrash, TheSettingsFileIsTheOldOrTheNewOneWhateverByteTheWriteStopsAt) {
       EXPECT_EQ(run.failure_boxes, 0u);
     }
   }
+}
+
+// The calls a save makes, as the kernel sees them: the new file is made
+// under a temporary name, flushed to the disk and closed, renamed over the
+// old one, and the folder is flushed with its new entry.
+TEST(SaveCrash, ASaveIsFlushedBeforeItIsRenamedAndTheFolderAfter) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  GameFolder game;
+  game.script("s_00.kvo", saving_script);
+  game.file("SAVE05.kvo", old_save());
+  game.file("events.txt", save_events);
+  const std::string trace = game.path() + "/trace.txt";
+  long long peak_kb;
+  // The leak check of a sanitised build cannot run under a tracer.
+  ASSERT_EQ(run_measured("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,close,rename -o '" + trace +
+                             "' " VELMORA_REPLAY " --game '" + game.path() + "' --events '" + game.path() +
+                             "/events.txt' --out '" + game.path() + "/out'",
+                         &peak_kb),
+            0);
+  std::string text;
+  ASSERT_TRUE(read_file(trace, &text));
+  // The calls from the temporary file's creation on, its descriptor and the
+  // folder's named as such.
+  std::vector<std::string> calls;
+  std::string file_fd = "none", folder_fd = "none";
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line) && calls.size() < 6;) {
+    const size_t equals = line.rfind("= ");
+    const std::string result = equals == std::string::npos ? "" : line.substr(equals + 2);
+    if (line.find("openat(AT_FDCWD, \"SAVE05.kvo.tmp\"") != std::string::npos) {
+      file_fd = result;
+      calls.push_back("open file");
+    } else if (calls.empty()) {
+      continue;
+    } else if (line.find("openat(AT_FDCWD, \".\"") != std::string::npos) {
+      folder_fd = result;
+      calls.push_back("open folder");
+    } else if (line.find("rename(\"SAVE05.kvo.tmp\", \"SAVE05.kvo\") = 0") != std::string::npos) {
+      calls.push_back("rename");
+    } else {
+      // A descriptor closed is free for the next file to take.
+      for (const char* call : {"fsync", "close"}) {
+        for (auto [fd, what] : {std::pair{&file_fd, " file"}, std::pair{&folder_fd, " folder"}}) {
+          if (line.find(std::string(call) + "(" + *fd + ")") == std::string::npos) continue;
+          calls.push_back(call + std::string(what));
+          if (call == std::string("close")) *fd = "closed";
+          break;
+        }
+      }
+    }
+  }
+  const std::vector<std::string> expected = {"open file", "fsync file",  "close file",
+                                             "rename",    "open folder", "fsync folder"};
+  const size_t save = text.find("\"SAVE05.kvo.tmp\"");
+  EXPECT_EQ(calls, expected) << text.substr(save == std::string::npos ? 0 : save, 800);
 }
 
 // The program, saving page after page into one slot, is killed while a
