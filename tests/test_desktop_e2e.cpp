@@ -123,11 +123,12 @@ class DesktopWindow : public ::testing::Test {
 
   // The window's state and client area once it covers the display (or,
   // with `full` false, no longer does), a window of want_width x
-  // want_height when those are given; what they are when it waited long.
-  std::string await_full_screen(Geometry* client, bool full, long want_width = 0, long want_height = 0) {
+  // want_height when those are given; what they are after limit_ms.
+  std::string await_full_screen(Geometry* client, bool full, long want_width = 0, long want_height = 0,
+                                int limit_ms = patience_ms) {
     std::string state;
     Geometry before{};
-    for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(100)) {
+    for (long long end = monotonic_ms() + limit_ms; monotonic_ms() < end; sleep_ms(100)) {
       state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
       *client = client_geometry(x, window);
       const bool covers =
@@ -322,8 +323,6 @@ class DesktopFullScreen : public DesktopWindow {
  protected:
   explicit DesktopFullScreen(int width, int height) : DesktopWindow(width, height) {}
   void prepare() override { game.script("s_00.kvo", "#WAIT 300;\n#WINDOW_FULL\n#WAIT 1000000;\n"); }
-
-  std::string after_switch(Geometry* client) { return await_full_screen(client, true); }
 };
 
 // The display offers 800x600: the window covers it.
@@ -341,7 +340,7 @@ class DesktopFullScreenModeOnly : public DesktopFullScreen {
 
 TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
   Geometry client;
-  const std::string state = after_switch(&client);
+  const std::string state = await_full_screen(&client, true);
   EXPECT_NE(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
   EXPECT_EQ(client.x, 0);
   EXPECT_EQ(client.y, 0);
@@ -363,7 +362,8 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
 TEST_F(DesktopFullScreenModeOnly, LeavesTheWindowAsItWas) {
   const Geometry before = client_geometry(x, window);
   Geometry client;
-  const std::string state = after_switch(&client);
+  // Nothing is to come: a few seconds show that nothing does.
+  const std::string state = await_full_screen(&client, true, 0, 0, 5000);
   EXPECT_EQ(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
   EXPECT_EQ(client.x, before.x);
   EXPECT_EQ(client.y, before.y);
