@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,19 +41,19 @@ struct Sweep {
   std::vector<FaultRun> runs;  // with the fault after n bytes, n = 0 ... count - 1
 };
 
+// What the copy of a sweep in `dir` left: the file, the failure boxes, the
+// settings' newest slot and the step a crash stopped.
 FaultRun fault_run_of(const std::string& dir, const std::string& name, int exit_code) {
-  FaultRun run{exit_code, "", 0, 0, ""};
-  std::string log;
+  ReplayOutcome copy;
+  copy.out_dir = dir;
+  read_log(&copy);
+  FaultRun run{exit_code, "", 0, -1, ""};
   read_file(dir + "/game/" + name, &run.file);
-  read_file(dir + "/log.jsonl", &log);
-  for (size_t at = log.find("\"event\": \"message_box\""); at != std::string::npos;
-       at = log.find("\"event\": \"message_box\"", at + 1))
-    if (json_text(log.substr(at, log.find('\n', at) - at), "text").find("できませんでした") != std::string::npos)
-      ++run.failure_boxes;
-  const size_t crash = log.find("\"event\": \"crash\"");
-  if (crash != std::string::npos) run.crash_step = json_text(log.substr(crash), "step");
-  std::string after;
-  run.newest_slot = read_file(dir + "/after.json", &after) ? json_number(after, "newest_save_slot") : -1;
+  for (const std::string& box : copy.events("message_box"))
+    if (json_text(box, "text").find("できませんでした") != std::string::npos) ++run.failure_boxes;
+  for (const std::string& crash : copy.events("crash")) run.crash_step = json_text(crash, "step");
+  const std::string after = copy.output("after.json");
+  if (!after.empty()) run.newest_slot = json_number(after, "newest_save_slot");
   return run;
 }
 
@@ -75,8 +76,8 @@ Sweep fault_sweep(const std::string& script, const std::string& name, const std:
         fault_run_of(r.out_dir + "/" + std::to_string(n), name, static_cast<int>(json_number(line, "exit"))));
   }
   EXPECT_EQ(sweep.runs.size(), count);
-  const std::string rm = "rm -rf '" + r.out_dir + "'";
-  if (std::system(rm.c_str()) != 0) std::abort();
+  std::error_code error;
+  std::filesystem::remove_all(r.out_dir, error);
   return sweep;
 }
 
@@ -235,20 +236,21 @@ TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesTheLastWholeSave) {
     // Each save is some 500 bytes: the stall comes in one of the first
     // dozen saves, at any byte.
     const std::string limit = std::to_string(std::uniform_int_distribution<int>(0, 6000)(random));
-    const std::string game_arg = game.path(), events_arg = game.path() + "/events.txt", out = game.path() + "/out",
-                      log = out + "/log.jsonl";
-    std::remove(log.c_str());
-    const char* argv[] = {VELMORA_REPLAY, "--game",    game_arg.c_str(),      "--events",    events_arg.c_str(),
-                          "--out",        out.c_str(), "--stall-after-bytes", limit.c_str(), nullptr};
+    ReplayOutcome run;
+    run.out_dir = game.path() + "/out";
+    const std::string game_arg = game.path(), events_arg = game.path() + "/events.txt";
+    std::remove((run.out_dir + "/log.jsonl").c_str());
+    const char* argv[] = {VELMORA_REPLAY,     "--game", game_arg.c_str(),    "--events",
+                          events_arg.c_str(), "--out",  run.out_dir.c_str(), "--stall-after-bytes",
+                          limit.c_str(),      nullptr};
     pid_t pid;
     ASSERT_EQ(::posix_spawn(&pid, VELMORA_REPLAY, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     // Waits for the stall, however long the saves before it take.
-    std::string text;
     bool stalled = false, ended = false;
     while (!stalled && !ended) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      read_file(log, &text);
-      stalled = text.find("\"event\": \"stall\"") != std::string::npos;
+      read_log(&run);
+      stalled = !run.events("stall").empty();
       ended = !stalled && ::waitpid(pid, nullptr, WNOHANG) == pid;
     }
     ASSERT_TRUE(stalled) << "the run ended without stalling, at limit " << limit;
@@ -256,9 +258,7 @@ TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesTheLastWholeSave) {
     ::waitpid(pid, nullptr, 0);
     // The saves that were whole before the stall, as the log counts them.
     int whole = 0;
-    for (size_t at = text.find("\"name\": \"SAVE05.kvo\", \"bytes\""); at != std::string::npos;
-         at = text.find("\"name\": \"SAVE05.kvo\", \"bytes\"", at + 1))
-      ++whole;
+    for (const std::string& write : run.events("file_write")) whole += json_text(write, "name") == "SAVE05.kvo";
     if (whole == 0) {
       EXPECT_FALSE(game.exists("SAVE05.kvo"));
       continue;

@@ -110,6 +110,12 @@ std::vector<std::string> ReplayOutcome::events(const std::string& event) const {
 
 std::string ReplayOutcome::output(const std::string& file) const { return slurp(out_dir + "/" + file); }
 
+void read_log(ReplayOutcome* outcome) {
+  outcome->log.clear();
+  std::istringstream log(slurp(outcome->out_dir + "/log.jsonl"));
+  for (std::string line; std::getline(log, line);) outcome->log.push_back(line);
+}
+
 ReplayOutcome run_replay(const GameFolder& game, const std::string& events, const std::string& arguments) {
   ReplayOutcome outcome;
   outcome.out_dir = make_temp_dir();
@@ -121,8 +127,7 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
                               " 2>" + shell_quote(error_path);
   outcome.exit_code = run_measured(command, &outcome.peak_kb);
   outcome.error_output = slurp(error_path);
-  std::istringstream log(slurp(outcome.out_dir + "/log.jsonl"));
-  for (std::string line; std::getline(log, line);) outcome.log.push_back(line);
+  read_log(&outcome);
   return outcome;
 }
 

@@ -56,6 +56,9 @@ struct ReplayOutcome {
   std::string output(const std::string& file) const;
 };
 
+// Reads the lines of out_dir/log.jsonl into the outcome's log.
+void read_log(ReplayOutcome* outcome);
+
 // Runs velmora-replay on the folder with the given event script (and extra
 // command-line arguments); the outputs go to a fresh folder.
 ReplayOutcome run_replay(const GameFolder& game, const std::string& events, const std::string& arguments = "");
