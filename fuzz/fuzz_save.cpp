@@ -18,6 +18,7 @@
 #include "screens/screens.h"
 #include "script/script.h"
 #include "shell/shell.h"
+#include "text/backlog_store.h"
 #include "text/choice.h"
 #include "text/message.h"
 

@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "script/script.h"
 #include "shell/shell.h"
+#include "text/backlog_store.h"
 #include "text/message.h"
 
 namespace {

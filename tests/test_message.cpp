@@ -16,6 +16,7 @@
 #include "shell/shell.h"
 #include "support/fixture.h"
 #include "support/text_harness.h"
+#include "text/backlog_store.h"
 
 namespace {
 

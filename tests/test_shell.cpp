@@ -9,6 +9,7 @@
 #include "support/engine_env.h"
 #include "support/fixture.h"
 #include "text/message.h"
+#include "text/waiting.h"
 
 namespace {
 
@@ -129,6 +130,43 @@ TEST_F(Shell, SwitchModeSetsExactlyTheFlagItNames) {
     for (const auto& other : cases) *other.flag = 5;
     switch_mode(c.mode);
     for (const auto& other : cases) EXPECT_EQ(*other.flag, other.flag == c.flag ? 1 : 0) << c.mode;
+  }
+}
+
+// Every main mode and every overlay of the mode table has its row in the
+// shell's table (menu_level one per level), so that a flag added to one
+// table and not the other is found here.
+TEST_F(Shell, EveryModeOfTheModeTableHasItsRow) {
+  for (const ModeFlag& m : mode_flags) {
+    if (m.kind == mode_other) continue;
+    const int levels = m.flag == &menu_level ? 2 : 1;
+    for (int level = 1; level <= levels; ++level) {
+      *m.flag = level;
+      int rows = 0;
+      for (int i = 0; i < mode_row_count; ++i) rows += mode_rows[i].flag == m.flag && mode_row_active(mode_rows[i]);
+      EXPECT_EQ(rows, 1) << m.name << " at " << level;
+      *m.flag = 0;
+    }
+  }
+  for (int i = 0; i < mode_row_count; ++i) {
+    bool listed = false;
+    for (const ModeFlag& m : mode_flags) listed = listed || (m.flag == mode_rows[i].flag && m.kind != mode_other);
+    EXPECT_TRUE(listed) << "row " << i;
+  }
+}
+
+// The way back from a screen over the game, from every flag set: the one
+// waiting mode, no overlay, the other flags as they were, the pen home.
+TEST_F(Shell, ReturningToTheWaitingGameLeavesItsModeAlone) {
+  for (const int resume : {resume_page, resume_choices}) {
+    for (const ModeFlag& m : mode_flags) *m.flag = 1;
+    text_channels[0].x = text_channels[0].y = 7;
+    return_to_waiting(resume);
+    const int* waiting = resume == resume_page ? &message_waiting : &choice_waiting;
+    for (const ModeFlag& m : mode_flags)
+      EXPECT_EQ(*m.flag, m.kind == mode_other || m.flag == waiting ? 1 : 0) << m.name << " " << resume;
+    EXPECT_EQ(text_channels[0].x, text_channels[0].home_x);
+    EXPECT_EQ(text_channels[0].y, text_channels[0].home_y);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/state.h"
 #include "screens/screens.h"
+#include "shell/shell.h"
 #include "support/audio_fixture.h"
 #include "support/fixture.h"
 #include "support/pictures.h"

@@ -23,7 +23,7 @@ void cmd_wait() { start_wait(read_int_arg()); }
 void cmd_ra() {
   end_page();
   plat_sleep(1500);
-  if (skip_mode == 0 && on_message_click() == click_opens_menu) open_menu_from_button();
+  if (skip_mode == 0) message_click();
 }
 
 void cmd_sys_load() {

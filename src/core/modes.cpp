@@ -1,4 +1,4 @@
-// The engine modes and the switching rule.
+// The engine modes, the switching rule and where the game waits.
 #include "core/state.h"
 
 int script_running;
@@ -18,9 +18,22 @@ int skip_mode;
 int effects_off;
 int software_fade;
 int two_line_mode;
+int resume_state;
+int map_select_value;
+int newest_save_slot;
 
 void switch_mode(int m) {
   for (int i = 0; i < main_mode_count; ++i) *mode_flags[i].flag = i == m ? 1 : 0;
+}
+
+void clear_overlay_modes() {
+  for (const ModeFlag& m : mode_flags)
+    if (m.kind == mode_overlay) *m.flag = 0;
+}
+
+void return_to_main_mode(int m) {
+  switch_mode(m);
+  clear_overlay_modes();
 }
 
 void reset_modes_for_start_up() {

@@ -103,6 +103,10 @@ static_assert(mode_flags[mode_map_select_open].flag == &map_select_open);
 
 // Sets main mode m to 1 and the other eight to 0.
 void switch_mode(int m);
+// Clears every overlay flag of mode_flags.
+void clear_overlay_modes();
+// Main mode m and no overlay: where a screen over the game hands back.
+void return_to_main_mode(int m);
 // Clears every flag that start-up clears (all of them) and sets
 // script_running.
 void reset_modes_for_start_up();
@@ -114,6 +118,16 @@ void reset_modes_for_flag_init();
 inline int menu_uncovered() {
   return scene_view_open == 0 && backlog_open == 0 && save_screen_open == 0 && load_screen_open == 0;
 }
+
+// ------------------------------------------------- where the game waits
+
+// What waited when a screen opened over the game, and so what closing it
+// returns to: the system menu keeps it in resume_state (resume_title while
+// the title's load screen is shown), the backlog in its origin.
+enum ResumeState { resume_none = 0, resume_page = 1, resume_choices = 2, resume_title = 3 };
+extern int resume_state;
+extern int map_select_value;  // the argument of the last MAP_SELECT
+extern int newest_save_slot;  // the slot saved last, 0 for none
 
 // --------------------------------------------------------------- game flags
 

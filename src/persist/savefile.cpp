@@ -15,9 +15,6 @@
 #include "text/choice.h"
 #include "text/message.h"
 
-int resume_state;
-int map_select_value;
-int newest_save_slot;
 char save_time_stamp[save_time_stamp_size];
 char restored_page_text[restored_page_text_size];
 // No byte of a save text is one of these: bytes 0xFD-0xFF are no part of
@@ -103,7 +100,7 @@ void slot_file_name(int slot, char name[slot_file_name_size]) {
 size_t format_save_text(char* text) {
   size_t n = 0;
   put_text_field(text, &n, save_time_stamp);
-  if (resume_state == 1 || resume_state == 2) put_int_field(text, &n, resume_state);
+  if (resume_state == resume_page || resume_state == resume_choices) put_int_field(text, &n, resume_state);
   for (const SavedSceneField& field : saved_scene_fields) put_int_field(text, &n, scene_state.*field.member);
   put_int_field(text, &n, map_select_value);
   put_text_field(text, &n, script_file_name);
@@ -164,7 +161,7 @@ void load_save_text(const char* text, size_t size) {
   save_cursor = first + 1;
   int32_t value;
   if (!read_int_field(&value)) return;
-  resume_state = value == 1 ? 1 : 2;
+  resume_state = value == resume_page ? resume_page : resume_choices;
   bool more = true;
   for (const SavedSceneField& field : saved_scene_fields) more = more && read_int_field(&(scene_state.*field.member));
   if (more && read_int_field(&value)) map_select_value = value;
@@ -188,7 +185,7 @@ void load_save_text(const char* text, size_t size) {
   script_cursor = std::min(static_cast<size_t>(std::max(value, 0)), length);
 
   if (!read_text_field(restored_page_text, sizeof restored_page_text, &fits)) return;
-  text_channels[0].read_pos = restored_page_text;
+  restore_page(restored_page_text);
   if (!read_int_field(&value)) return;
   choice_count = value;
   for (char* choice : choice_texts)

@@ -9,12 +9,6 @@
 
 #include "graphics/scene.h"
 
-// Which wait the system menu was opened over: 1 a page, 2 choices; 3 while
-// the title's load screen is shown.
-extern int resume_state;
-extern int map_select_value;  // the argument of the last MAP_SELECT
-extern int newest_save_slot;  // the slot saved last, 0 for none
-
 constexpr int save_slot_count = 12;
 constexpr size_t save_text_limit = 65535;  // bytes a save text may have
 constexpr size_t save_time_stamp_size = 13;

@@ -79,7 +79,7 @@ void config_click() {
   const int b = hit_test();
   if (b < 0 || b >= config_button_count) return;
   if (b == button_back) {
-    cancel_input();
+    close_menu();
     return;
   }
   if (b == button_full_screen) {

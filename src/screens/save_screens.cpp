@@ -128,7 +128,7 @@ void slot_hover() {
 void save_click() {
   const int h = hit_test();
   if (h == back_region) {
-    cancel_input();
+    close_menu();
     return;
   }
   if (h < 1 || h > save_slot_count) return;
@@ -141,13 +141,13 @@ void save_click() {
     return;
   }
   newest_save_slot = h;
-  cancel_input();
+  close_menu();
 }
 
 void load_click() {
   const int h = hit_test();
   if (h == back_region) {
-    cancel_input();
+    close_menu();
     return;
   }
   if (h < 1 || h > save_slot_count || !slot_file_exists(h)) return;

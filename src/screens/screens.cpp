@@ -1,6 +1,8 @@
 // The screens' shared state.
 #include "screens/screens.h"
 
+#include "core/state.h"
+
 int menu_opened_by_button;
 
 void reset_screen_state() {

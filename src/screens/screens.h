@@ -5,7 +5,7 @@
 #include "persist/savefile.h"
 
 // 1 when the message window's menu button, not a right click or Esc,
-// made the last call of cancel_input.
+// opened the menu last.
 extern int menu_opened_by_button;
 
 // The pictures of the system menu and the screens opened from it, allocated
@@ -24,11 +24,19 @@ void reset_screen_state();
 
 // ------------------------------------------------------------ opening, closing
 
-// The right-click operation: while choices wait (and the menu button did not
-// start it) the scenario back jump; then the system menu opens or closes.
-void cancel_input();
-// The message window's menu button: cancel_input, marked as the button's.
+// The system menu over the waiting page or the waiting choices, with
+// resume_state saying which; nothing while neither waits.
+void open_menu_over_wait();
+// The message window's menu button: the menu opened, marked as the button's.
 void open_menu_from_button();
+// A click on the waiting page or the waiting choices: on_message_click or
+// on_choice_click, then the menu or the backlog it asks for.
+void message_click();
+void choice_click();
+// Closes the menu and whichever screen was opened from it, back to what
+// resume_state says waited, the page or the choices as they were left, or
+// to the title's buttons.
+void close_menu();
 // The jump to "*SCR_BACK:" while choices wait: the choices are dropped and
 // the script runs from the label.
 void scenario_back_jump();

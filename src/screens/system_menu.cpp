@@ -30,9 +30,7 @@ void open_system_menu() {
     const int x = button_origins[b][0], y = button_origins[b][1];
     set_hit_region(b, x - 2, y - 2, x + 222, y + 30);
   }
-  script_running = text_printing = message_waiting = transition_running = 0;
-  choice_waiting = title_screen_open = backlog_open = map_select_open = 0;
-  menu_level = 1;
+  switch_mode(mode_menu_level);
 }
 
 // Shows the menu with the button under the mouse lit. The pictures were

@@ -94,7 +94,7 @@ void title_click() {
     case button_load:
       // The title pictures stay: the load screen goes back to the title, and
       // a loaded game releases them.
-      resume_state = 3;
+      resume_state = resume_title;
       open_load_screen();
       title_screen_open = 0;
       break;

@@ -1,16 +1,13 @@
-// The frame tick: the steps of the modes that are set, in a fixed order.
+// The frame tick: the steps of the modes that are set, in the mode table's
+// order; and when the loop may sleep after one.
 #include <cstring>
 #include <vector>
 
 #include "audio/audio.h"
-#include "commands/commands.h"
 #include "core/state.h"
 #include "graphics/surfaces.h"
-#include "graphics/transition.h"
-#include "screens/screens.h"
 #include "script/script.h"
 #include "shell/shell.h"
-#include "text/choice.h"
 #include "text/message.h"
 
 void frame_tick() {
@@ -18,51 +15,8 @@ void frame_tick() {
     wait_step();
     return;
   }
-  if (script_running == 1) interpreter_step();
-  if (text_printing == 1) {
-    reveal_tick();
-    present_screen();
-  }
-  if (transition_running == 1) {
-    transition_step();
-    present_screen();
-  }
-  if (message_waiting == 1) {
-    clear_hit_regions();
-    draw_message_buttons();
-    present_screen();
-  }
-  if (choice_waiting == 1) {
-    clear_hit_regions();
-    draw_message_buttons();
-    clear_hit_regions();
-    choice_layout(choice_count);
-    draw_choice_hover();
-    present_screen();
-  }
-  if (save_screen_open == 1) slot_hover();
-  if (load_screen_open == 1) slot_hover();
-  if (title_screen_open == 1) {
-    title_hover();
-    present_screen();
-  }
-  if (map_select_open == 1) {
-    map_hover();
-    present_screen();
-  }
-  if (backlog_open == 1) {
-    clear_hit_regions();
-    draw_message_buttons();
-    present_screen();
-  }
-  if (menu_level == 1) {
-    if (menu_uncovered()) {
-      system_menu_hover();
-      present_screen();
-    }
-  } else if (menu_level >= 2 && menu_uncovered()) {
-    present_screen();
-  }
+  for (int i = 0; i < mode_row_count; ++i)
+    if (mode_rows[i].tick && mode_row_active(mode_rows[i])) mode_rows[i].tick();
   music_keep_alive();
 }
 
@@ -133,7 +87,8 @@ void due_at(IdleWait* idle, uint32_t moment) {
 // - the music keep-alive asks and does nothing more while the piece plays;
 //   the device's own wait ends when it stops.
 // The interpreter works at every tick, but at the end of the script, where
-// it stands still; transitions work at every tick.
+// it stands still. A transition starts and ends inside one tick's steps, so
+// no tick leaves one running.
 IdleWait frame_idle(int calm_ticks) {
   const bool modes_same = modes_unchanged();
   note_surfaces();
@@ -147,13 +102,14 @@ IdleWait frame_idle(int calm_ticks) {
     due_at(&idle, wait_start + static_cast<uint32_t>(wait_duration));
     return idle;  // nothing else runs in such a tick
   }
-  if ((script_running == 1 && script_buffer[script_cursor] != 0) || transition_running == 1) return busy;
+  if (script_running == 1 && script_buffer[script_cursor] != 0) return busy;
   if (text_printing == 1) {
     if (text_speed == 99 || clock_reached(last_reveal_time, text_speed)) return busy;
     due_at(&idle, last_reveal_time + static_cast<uint32_t>(text_speed));
   }
-  const bool hovering = message_waiting == 1 || choice_waiting == 1 || save_screen_open == 1 || load_screen_open == 1 ||
-                        title_screen_open == 1 || map_select_open == 1 || backlog_open == 1 || menu_level >= 1;
+  bool hovering = false;
+  for (int i = 0; i < mode_row_count; ++i)
+    hovering = hovering || (mode_rows[i].hovers && mode_row_active(mode_rows[i]));
   // The pixels are looked at only here, where nothing else is at work: a
   // tick that reveals or runs a transition changes the screen anyway.
   if (hovering) {

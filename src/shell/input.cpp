@@ -1,10 +1,9 @@
-// Mouse and key messages, and the routing of clicks to the screens.
+// Mouse and key messages, and the routing of clicks, right clicks and the
+// wheel to the modes through the mode table.
 #include "core/state.h"
 #include "display/display.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
-#include "text/backlog.h"
-#include "text/choice.h"
 #include "text/message.h"
 
 void route_click() {
@@ -12,27 +11,21 @@ void route_click() {
     skip_mode = 0;
     text_speed = saved_text_speed;
   }
-  if (message_waiting == 1) {
-    if (on_message_click() == click_opens_menu) open_menu_from_button();
-    return;
+  for (int i = 0; i < mode_row_count; ++i) {
+    const ModeRow& row = mode_rows[i];
+    if (!row.click || !mode_row_active(row)) continue;
+    row.click();
+    if (row.ends) return;
   }
-  if (choice_waiting == 1) {
-    if (on_choice_click() == click_opens_menu) open_menu_from_button();
-    return;
-  }
-  if (save_screen_open == 1) save_click();
-  if (load_screen_open == 1) load_click();
-  if (title_screen_open == 1) {
-    title_click();
-  } else if (map_select_open == 1) {
-    map_click();
-  } else if (backlog_open == 1) {
-    on_backlog_click();
-  } else if (menu_level == 1) {
-    if (menu_uncovered()) system_menu_click();
-  } else if (menu_level >= 2) {
-    if (menu_uncovered()) config_click();
-  }
+}
+
+void cancel_input() {
+  if (menu_opened_by_button == 0 && choice_waiting == 1) scenario_back_jump();
+  int rule = cancel_none;
+  for (int i = 0; i < mode_row_count; ++i)
+    if (mode_row_active(mode_rows[i]) && mode_rows[i].cancel > rule) rule = mode_rows[i].cancel;
+  if (rule == cancel_closes_menu) close_menu();
+  else if (rule == cancel_opens_menu) open_menu_over_wait();
 }
 
 void move_cursor_by_keys() {
@@ -99,12 +92,10 @@ void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
   mouse_y = static_cast<int>((lparam >> 16) & 0xFFFF);
   const int distance = wheel_distance(wparam);
   if (distance == 0) return;
-  if (backlog_open == 1) {
-    backlog_wheel(distance > 0);
-  } else if (distance > 0 && message_waiting == 1) {
-    show_backlog_page(backlog_lines - 2);
-  } else if (distance > 0 && choice_waiting == 1) {
-    show_backlog_page(backlog_lines - 1);
+  for (int i = 0; i < mode_row_count; ++i) {
+    if (!mode_rows[i].wheel || !mode_row_active(mode_rows[i])) continue;
+    mode_rows[i].wheel(distance > 0);
+    return;
   }
 }
 

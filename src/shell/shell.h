@@ -40,7 +40,44 @@ void shut_down();
 // that play many scripts in one process call it between them.
 void reset_engine_state();
 
+// ---------------------------------------------------------- the mode table
+
+// What a right click or Esc does in a mode. Where several modes are set,
+// the highest rule wins.
+enum CancelRule { cancel_none, cancel_opens_menu, cancel_closes_menu, cancel_ignored };
+
+// One row per main mode (per level of menu_level) and per overlay, in the
+// order the frame tick runs their steps: the row is active while its flag
+// is `level` (or above, with `and_above`). A frame tick runs the step of
+// every active row in turn, each seeing the modes the steps before it left;
+// a click goes to the active rows' click handlers in turn until one that
+// `ends` the click has run; the wheel goes to the first active row with a
+// wheel handler; a right click follows the highest rule of the active rows.
+// `hovers`: the step draws what the pointer and the screen call for and
+// nothing more once drawn, so the loop may sleep over it until a message.
+struct ModeRow {
+  int* flag;
+  int level;
+  bool and_above;
+  void (*tick)();
+  void (*click)();
+  bool ends;
+  void (*wheel)(int up);
+  CancelRule cancel;
+  bool hovers;
+};
+extern const ModeRow mode_rows[];
+extern const int mode_row_count;
+inline bool mode_row_active(const ModeRow& row) {
+  return row.and_above ? *row.flag >= row.level : *row.flag == row.level;
+}
+
 void route_click();
+// The right-click operation: while choices wait (and the menu button did
+// not start it) the scenario back jump; then the system menu opens over a
+// waiting page or waiting choices, or closes with whichever screen is open
+// over it; in the other modes nothing.
+void cancel_input();
 void move_cursor_by_keys();
 void handle_mouse_message(uint32_t id, intptr_t lparam);
 // modifiers: the key_with_ flags held. Alt+Return switches between full

@@ -5,16 +5,10 @@
 #include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
-#include "text/choice.h"
 #include "text/message.h"
-
-int backlog_page;
-int backlog_origin;
+#include "text/waiting.h"
 
 namespace {
-
-// Where the backlog was opened from, and so where leaving it returns.
-enum BacklogOrigin { origin_waiting_page = 1, origin_choices = 2 };
 
 enum BacklogButton { button_back = 0, button_forward = 1 };
 
@@ -25,38 +19,34 @@ void pen_home() {
   text_channels[0].y = text_channels[0].home_y;
 }
 
-// The line paging forward stops at: the page before the waiting one (which
-// is still on screen when the backlog opens), or the newest page when the
-// backlog was opened over choices.
-int last_line() { return backlog_origin == origin_choices ? backlog_lines - 1 : backlog_lines - 2; }
+int last_line() { return last_backlog_line(backlog_origin); }
 
 // Back to the waiting page, drawn again at once in the normal colour, or to
 // the waiting choices, whose rows the choice hover draws on the next frames.
 void leave_backlog() {
-  if (backlog_origin == origin_choices) {
-    clear_hit_regions();
-    choice_layout(choice_count);
-    copy_surface(screen_surface, scene_surface);
-    switch_mode(mode_choice_waiting);
-    return;
-  }
   copy_surface(screen_surface, scene_surface);
-  text_channels[0].text_colour = normal_text_colour();
-  text_channels[0].read_pos = backlog_store[backlog_lines - 1];
-  reveal_page_at_once();
-  pen_home();
-  text_channels[0].text_colour = normal_text_colour();
-  switch_mode(mode_message_waiting);
+  if (backlog_origin != resume_choices) {
+    text_channels[0].text_colour = normal_text_colour();
+    text_channels[0].read_pos = newest_backlog_line();
+    reveal_page_at_once();
+    text_channels[0].text_colour = normal_text_colour();
+  }
+  return_to_waiting(backlog_origin != resume_choices ? resume_page : resume_choices);
 }
 
 }  // namespace
+
+void open_backlog() {
+  if (message_waiting == 1) show_backlog_page(last_backlog_line(resume_page));
+  else if (choice_waiting == 1) show_backlog_page(last_backlog_line(resume_choices));
+}
 
 void show_backlog_page(int line) {
   if (line < 0 || line >= backlog_lines) return;  // no such line: nothing to show
   // Opening sets the origin; paging calls this with backlog_open set, so
   // the origin stays as it was.
-  if (message_waiting == 1) backlog_origin = origin_waiting_page;
-  if (choice_waiting == 1) backlog_origin = origin_choices;
+  if (message_waiting == 1) backlog_origin = resume_page;
+  if (choice_waiting == 1) backlog_origin = resume_choices;
   copy_surface(screen_surface, scene_surface);
   text_channels[0].text_colour = backlog_colour;
   text_channels[0].read_pos = backlog_store[line];

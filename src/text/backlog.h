@@ -1,9 +1,11 @@
 // Backlog screen.
 #pragma once
 
-extern int backlog_page;
-extern int backlog_origin;
+#include "text/backlog_store.h"
 
+// Opens the backlog over the waiting page or the waiting choices, on the
+// last line it pages forward to.
+void open_backlog();
 void show_backlog_page(int line);
 void on_backlog_click();
 // A notch of the mouse wheel while the backlog is open: up pages back as

@@ -7,7 +7,6 @@
 #include "core/state.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
-#include "text/backlog.h"
 #include "text/message.h"
 
 int choice_count;
@@ -66,7 +65,7 @@ int on_choice_click() {
   clear_hit_regions();
   set_message_buttons();
   const int h = hit_test();
-  if (h == 0) show_backlog_page(backlog_lines - 1);
+  if (h == 0) return click_opens_backlog;
   if (h == 2) return click_opens_menu;
   if (h == 3) start_skip();
   if (h >= 0) return click_done;

@@ -11,7 +11,8 @@ void choice_layout(int n);
 void read_choice_lines(int n);
 void draw_choices(int n);
 // A click while choices wait: a message button or a choice picked. Returns
-// click_opens_menu (message.h) for the menu button, which the caller opens.
+// click_opens_menu (message.h) for the menu button and click_opens_backlog
+// for the back button, which the caller opens.
 int on_choice_click();
 void draw_choice_hover();
 void clear_choice_texts();

@@ -1,4 +1,4 @@
-// Message pages: hand-off from the script, the backlog store, the reveal with
+// Message pages: hand-off from the script into the backlog store, the reveal with
 // its inline commands, and the page commands.
 #include "text/message.h"
 
@@ -10,7 +10,7 @@
 #include "core/decimal.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
-#include "text/backlog.h"
+#include "text/backlog_store.h"
 #include "text/choice.h"
 
 TextChannel text_channels[text_channel_count];
@@ -22,7 +22,6 @@ int text_colour_b;
 uint32_t last_reveal_time;
 int blank_marker_active;
 int page_on_two_lines;
-char backlog_store[backlog_lines][backlog_line_size];
 char page_text[256];
 char upper_line_buffer[256];
 char lower_line_buffer[256];
@@ -124,8 +123,7 @@ void reset_text_settings() {
   text_speed = 20;
   text_colour_r = text_colour_g = text_colour_b = 255;
   const int home_y[text_channel_count] = {460, 460, 460, 492};
-  char* const start[text_channel_count] = {backlog_store[backlog_lines - 1], page_text, upper_line_buffer,
-                                           lower_line_buffer};
+  char* const start[text_channel_count] = {newest_backlog_line(), page_text, upper_line_buffer, lower_line_buffer};
   for (int i = 0; i < text_channel_count; ++i) {
     TextChannel& c = text_channels[i];
     c.read_pos = start[i];
@@ -138,7 +136,7 @@ void reset_text_settings() {
 }
 
 void reset_text_state() {
-  std::memset(backlog_store, 0, sizeof backlog_store);
+  reset_backlog();
   std::memset(page_text, 0, sizeof page_text);
   std::memset(upper_line_buffer, 0, sizeof upper_line_buffer);
   std::memset(lower_line_buffer, 0, sizeof lower_line_buffer);
@@ -147,22 +145,16 @@ void reset_text_state() {
   reveal_clock_started = false;
   blank_marker_active = 0;
   page_on_two_lines = 0;
-  backlog_page = backlog_origin = 0;
   reset_choices();
   forget_button_column();
   reset_text_settings();
 }
 
-void push_backlog_line() {
-  std::memmove(backlog_store[0], backlog_store[1], sizeof backlog_store - sizeof backlog_store[0]);
-  bounded_copy(backlog_store[backlog_lines - 1], backlog_line_size, page_text);
-}
-
 void begin_text_page() {
   copy_page(true, page_text_limit);
   page_on_two_lines = 0;
-  push_backlog_line();
-  text_channels[0].read_pos = backlog_store[backlog_lines - 1];
+  push_backlog_line(page_text);
+  text_channels[0].read_pos = newest_backlog_line();
   start_reveal_clock();
   switch_mode(mode_text_printing);
 }
@@ -286,15 +278,17 @@ void end_page() {
 
 void cmd_a() { end_page(); }
 
+void restore_page(char* text) { text_channels[0].read_pos = text; }
+
 void cmd_double_word_out() {
   two_line_mode = 1;
   page_on_two_lines = 1;
   // One byte less than a normal page, so that the text, "#A" and the
   // terminator all fit page_text.
   copy_page(false, page_text_limit - 1);
-  push_backlog_line();
+  push_backlog_line(page_text);
   std::strcat(page_text, "#A");
-  text_channels[0].read_pos = backlog_store[backlog_lines - 1];
+  text_channels[0].read_pos = newest_backlog_line();
   split_two_lines();
   start_reveal_clock();
   switch_mode(mode_text_printing);

@@ -31,9 +31,6 @@ extern int blank_marker_active;
 // 1 while the page on screen (or the last one shown) is a two-line page.
 extern int page_on_two_lines;
 
-constexpr int backlog_lines = 30;
-constexpr int backlog_line_size = 255;
-extern char backlog_store[backlog_lines][backlog_line_size];
 extern char page_text[256];
 extern char upper_line_buffer[256];
 extern char lower_line_buffer[256];
@@ -55,7 +52,6 @@ void reset_text_state();
 // Forgets which picture the button column shows, so that the next frame
 // looks at the screen again.
 void forget_button_column();
-void push_backlog_line();
 void begin_text_page();
 int reveal_step(int channel);
 void draw_glyph(int channel, int n);
@@ -69,9 +65,10 @@ void draw_text_shadowed(Surface* surface, const char* text, int height, int x, i
 void set_message_buttons();
 void draw_message_buttons();
 // What a click on a waiting page or on waiting choices asks of its caller.
-enum ClickResult { click_done = 0, click_opens_menu = 1 };
+enum ClickResult { click_done = 0, click_opens_menu = 1, click_opens_backlog = 2 };
 // A click on a waiting page: a message button, or the page is over. Returns
-// click_opens_menu for the menu button, which the caller opens.
+// click_opens_menu for the menu button and click_opens_backlog for the back
+// button, which the caller opens.
 int on_message_click();
 void start_skip();
 
@@ -79,6 +76,8 @@ void start_skip();
 // page waits (or, while skipping, is wiped at once), the pens go home.
 void end_page();
 void cmd_a();
+// The page of a loaded game: channel 0 reads it.
+void restore_page(char* text);
 void cmd_double_word_out();
 void cmd_message_area_change();
 void cmd_message_color_change();

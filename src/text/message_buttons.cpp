@@ -5,7 +5,6 @@
 #include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
-#include "text/backlog.h"
 #include "text/message.h"
 
 namespace {
@@ -68,8 +67,7 @@ int on_message_click() {
   set_message_buttons();
   switch (hit_test()) {
     case button_backlog_back:
-      show_backlog_page(backlog_lines - 2);
-      return click_done;
+      return click_opens_backlog;
     case button_backlog_forward:
       return click_done;
     case button_menu:

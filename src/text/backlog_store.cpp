@@ -1,0 +1,23 @@
+// The backlog's store of pages.
+#include "text/backlog_store.h"
+
+#include <cstring>
+
+#include "core/bounded.h"
+#include "core/state.h"
+
+char backlog_store[backlog_lines][backlog_line_size];
+int backlog_page;
+int backlog_origin;
+
+void push_backlog_line(const char* text) {
+  std::memmove(backlog_store[0], backlog_store[1], sizeof backlog_store - sizeof backlog_store[0]);
+  bounded_copy(newest_backlog_line(), backlog_line_size, text);
+}
+
+int last_backlog_line(int origin) { return origin == resume_choices ? backlog_lines - 1 : backlog_lines - 2; }
+
+void reset_backlog() {
+  std::memset(backlog_store, 0, sizeof backlog_store);
+  backlog_page = backlog_origin = 0;
+}

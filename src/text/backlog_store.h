@@ -1,0 +1,21 @@
+// The backlog's store: the last thirty pages, oldest first, and which of
+// them the backlog screen shows.
+#pragma once
+
+constexpr int backlog_lines = 30;
+constexpr int backlog_line_size = 255;
+extern char backlog_store[backlog_lines][backlog_line_size];
+
+extern int backlog_page;    // the line the backlog screen shows
+extern int backlog_origin;  // resume_page or resume_choices: what the backlog returns to
+
+// The newest line, which channel 0 reveals while the page is the newest.
+inline char* newest_backlog_line() { return backlog_store[backlog_lines - 1]; }
+// Moves every line one up and stores text as the newest.
+void push_backlog_line(const char* text);
+// The last line the backlog pages forward to from an origin: the page
+// before the waiting one, which is still on screen when the backlog opens,
+// or the newest page over choices. The backlog opens on it.
+int last_backlog_line(int origin);
+// The store emptied and the screen's place back to 0.
+void reset_backlog();
