@@ -12,6 +12,8 @@
 #include "screens/screens.h"
 #include "script/script.h"
 #include "shell/shell.h"
+#include "text/backlog_store.h"
+#include "text/choice.h"
 #include "text/message.h"
 
 void start_up() {
@@ -36,6 +38,8 @@ void finish_start_up() { load_system_pictures(); }
 
 void reset_engine_state() {
   reset_text_state();
+  reset_backlog();
+  reset_choices();
   reset_modes_for_start_up();
   reset_transition_state();
   std::memset(game_flags, 0, sizeof game_flags);

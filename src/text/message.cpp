@@ -11,7 +11,6 @@
 #include "graphics/surfaces.h"
 #include "script/script.h"
 #include "text/backlog_store.h"
-#include "text/choice.h"
 
 TextChannel text_channels[text_channel_count];
 int text_speed;
@@ -136,7 +135,6 @@ void reset_text_settings() {
 }
 
 void reset_text_state() {
-  reset_backlog();
   std::memset(page_text, 0, sizeof page_text);
   std::memset(upper_line_buffer, 0, sizeof upper_line_buffer);
   std::memset(lower_line_buffer, 0, sizeof lower_line_buffer);
@@ -145,7 +143,6 @@ void reset_text_state() {
   reveal_clock_started = false;
   blank_marker_active = 0;
   page_on_two_lines = 0;
-  reset_choices();
   forget_button_column();
   reset_text_settings();
 }

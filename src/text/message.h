@@ -46,8 +46,9 @@ enum RevealResult { reveal_end, reveal_nothing, reveal_one_byte, reveal_two_byte
 
 // Start-up values of the text settings.
 void reset_text_settings();
-// The text settings, and the page, line and backlog stores, the choices and
-// what the hover steps remember, as a new process has them.
+// The text settings, the page and line stores and what the button column
+// remembers, as a new process has them (the backlog and the choices have
+// their own resets).
 void reset_text_state();
 // Forgets which picture the button column shows, so that the next frame
 // looks at the screen again.
