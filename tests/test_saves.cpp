@@ -60,7 +60,9 @@ const std::vector<std::string> run_only_keys = {"t",
                                                 "backlog_page",
                                                 "backlog_origin",
                                                 "text_channels",
-                                                "game_flags"};
+                                                "game_flags",
+                                                "read_pages",
+                                                "page_was_read"};
 
 struct SaveCase {
   const char* name;

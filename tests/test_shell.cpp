@@ -150,7 +150,7 @@ TEST_F(Shell, EveryModeOfTheModeTableHasItsRow) {
   }
   for (int i = 0; i < mode_row_count; ++i) {
     bool listed = false;
-    for (const ModeFlag& m : mode_flags) listed = listed || (m.flag == mode_rows[i].flag && m.kind != mode_other);
+    for (const ModeFlag& m : mode_flags) listed = listed || m.flag == mode_rows[i].flag;
     EXPECT_TRUE(listed) << "row " << i;
   }
 }

@@ -43,6 +43,15 @@ extern int skip_mode;
 extern int effects_off;
 extern int software_fade;
 extern int two_line_mode;
+// The player's additions: Ctrl held, the auto mode, the message window
+// hidden to look at the picture.
+extern int ctrl_skip;
+extern int auto_mode;
+extern int window_hidden;
+// Options of the player's: Ctrl skips unread pages too; the auto mode's
+// pause before a page of no text, in milliseconds.
+extern int skip_unread_pages;
+extern int auto_delay_ms;
 
 // The main modes, for switch_mode, in the order of mode_flags.
 enum MainMode {
@@ -89,6 +98,9 @@ inline constexpr ModeFlag mode_flags[] = {
     {"effects_off", &effects_off, mode_other, true, true},
     {"software_fade", &software_fade, mode_other, true, false},
     {"two_line_mode", &two_line_mode, mode_other, true, false},
+    {"ctrl_skip", &ctrl_skip, mode_other, true, false},
+    {"auto_mode", &auto_mode, mode_other, true, false},
+    {"window_hidden", &window_hidden, mode_other, true, false},
 };
 inline constexpr int mode_flag_count = sizeof mode_flags / sizeof mode_flags[0];
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/state.h"
 #include "display/display.h"
+#include "platform/common/player_files.h"
 #include "shell/shell.h"
 
 namespace {
@@ -21,10 +23,19 @@ const char usage[] =
     "                            800x600; where it has no such mode, stay in the window\n"
     "                            (default: the switch where the display offers the\n"
     "                            mode, else the covering window)\n"
+    "  --skip-unread             let Ctrl held skip pages not read yet too\n"
+    "  --auto-delay MS           the auto mode's pause before a page turns, plus 60 ms\n"
+    "                            a character (default 1500)\n"
+    "  --text-log FILE|-         append each page and each set of choices, as UTF-8\n"
+    "                            lines, to FILE or the standard output\n"
     "  --version                 print the version and exit\n"
     "  --help                    print this text and exit\n"
     "Keys: Alt+Enter switches between full screen and the window; Ctrl+C copies the\n"
-    "text on screen; the mouse wheel opens and pages the backlog.\n";
+    "text on screen; the mouse wheel opens and pages the backlog; Ctrl held skips\n"
+    "pages already read, Tab switches skipping on and off, A the auto mode; H or the\n"
+    "middle button hides the message window; S or Print saves a screenshot.\n"
+    "A game controller: A click, B right click, D-pad pointer, RB skip, LB backlog,\n"
+    "Start menu, Back hide.\n";
 
 int bad_usage(const std::string& message) {
   std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), usage);
@@ -35,6 +46,7 @@ int bad_usage(const std::string& message) {
 
 int main(int argc, char** argv) {
   const char* game_dir = nullptr;
+  std::string text_log_path;
   int scale = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -56,6 +68,17 @@ int main(int argc, char** argv) {
       }
       if (value.size() != 1 || value[0] < '1' || value[0] > '4') return bad_usage("--scale takes 1, 2, 3 or 4");
       scale = value[0] - '0';
+    } else if (a == "--skip-unread") {
+      skip_unread_pages = 1;
+    } else if (a == "--auto-delay") {
+      char* end = nullptr;
+      const long ms = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+      if (ms < 0 || ms > 600000 || !end || *end != 0) return bad_usage("--auto-delay needs MS (0-600000)");
+      auto_delay_ms = static_cast<int>(ms);
+      ++i;
+    } else if (a == "--text-log") {
+      if (i + 1 >= argc) return bad_usage("--text-log needs FILE or -");
+      text_log_path = argv[++i];
     } else if (a == "--full-screen=scaled") {
       full_screen_form = full_screen_scaled_only;
     } else if (a == "--full-screen=mode") {
@@ -74,6 +97,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora: cannot open the folder %s\n", game_dir);
     return 1;
   }
+  if (!text_log_path.empty() && !open_text_log(text_log_path)) {
+    std::fprintf(stderr, "velmora: cannot open the text log %s\n", text_log_path.c_str());
+    return 1;
+  }
+  user_folder = default_user_folder();
+  screenshot_folder = default_screenshot_folder();
   char found[16];
   if (!plat_game_file_path(".", "s_00.kvo", found, sizeof found)) {
     std::fprintf(stderr, "velmora: no game in %s: it has no s_00.kvo\n", game_dir ? game_dir : "the current folder");

@@ -30,6 +30,7 @@ void sys_save() {
   // Nobody is there to be told of a failure at shut-down; the old file is
   // kept whole.
   plat_file_replace(sys_file_name, text, length);
+  save_read_pages();
 }
 
 void read_system_data() {

@@ -15,6 +15,10 @@ int parse_system_data(const char* text, size_t size, int32_t settings[system_set
 
 // Writes the settings and the newest save slot to the file.
 void sys_save();
+// The pages the player has read, from the player's folder for the game and
+// back into it (sys_save writes them when there are new ones).
+void load_read_pages();
+void save_read_pages();
 // Reads the file into the settings and the newest save slot; without a
 // file the settings take their defaults.
 void read_system_data();

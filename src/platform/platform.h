@@ -105,17 +105,22 @@ enum MessageId : uint32_t {
   msg_right_down,
   msg_right_up,
   msg_mouse_wheel,
+  msg_middle_down,
+  msg_middle_up,
 };
 
 // Key codes carried in wparam of the key messages.
 enum KeyCode : uint32_t {
+  key_tab = 0x09,
   key_return = 0x0D,
+  key_control = 0x11,  // Ctrl pressed or released alone
   key_escape = 0x1B,
   key_space = 0x20,
   key_left = 0x25,
   key_up = 0x26,
   key_right = 0x27,
   key_down = 0x28,
+  key_print = 0x2C,
   // '0'-'9' and 'A'-'Z' stand for themselves.
 };
 
@@ -245,6 +250,18 @@ int plat_set_full_screen_window(WindowHandle window, int on);
 
 // Puts CP932 text on the system clipboard (as UTF-8 where the system wants it).
 void plat_set_clipboard_text(const char* text);
+
+// ------------------------------------------------------- the player's files
+
+// The path of the file NAME in the player's own folder for this game, which
+// is made when missing; 0 when there is none (a run that keeps nothing).
+int plat_user_file_path(const char* name, char* path, size_t size);
+// Appends a CP932 text as UTF-8 lines to the text log, flushed at once;
+// nothing when no log is open.
+void plat_text_log(const char* text);
+// Writes the 800x600 picture as a PNG where the player keeps screenshots
+// and says where on stderr. Returns 1 when it was written.
+int plat_save_screenshot(const Surface* picture);
 
 // ------------------------------------------------------------ message boxes
 

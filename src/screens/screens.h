@@ -54,6 +54,13 @@ void release_menu_pictures();
 // the values between mix the two.
 void menu_blend(PixelBuffer target, const uint8_t* mask);
 
+// ------------------------------------------------------ the hidden window
+
+// Over a waiting page or waiting choices: the scene alone, without the
+// message window; and the page or choices back as they were.
+void hide_message_window();
+void show_message_window();
+
 // --------------------------------------------------------------- system menu
 
 void system_menu_hover();

@@ -15,6 +15,10 @@ void frame_tick() {
     wait_step();
     return;
   }
+  if (window_hidden == 1) {
+    music_keep_alive();
+    return;
+  }
   for (int i = 0; i < mode_row_count; ++i)
     if (mode_rows[i].tick && mode_row_active(mode_rows[i])) mode_rows[i].tick();
   music_keep_alive();
@@ -102,7 +106,13 @@ IdleWait frame_idle(int calm_ticks) {
     due_at(&idle, wait_start + static_cast<uint32_t>(wait_duration));
     return idle;  // nothing else runs in such a tick
   }
+  if (window_hidden == 1) return music_settled ? idle : busy;  // nothing but music until a message
   if (script_running == 1 && script_buffer[script_cursor] != 0) return busy;
+  uint32_t auto_turn;
+  if (auto_page_due(&auto_turn)) {
+    if (static_cast<int32_t>(clock_now() - auto_turn) >= 0) return busy;
+    due_at(&idle, auto_turn);
+  }
   if (text_printing == 1) {
     if (text_speed == 99 || clock_reached(last_reveal_time, text_speed)) return busy;
     due_at(&idle, last_reveal_time + static_cast<uint32_t>(text_speed));

@@ -2,6 +2,7 @@
 // wheel to the modes through the mode table.
 #include "core/state.h"
 #include "display/display.h"
+#include "graphics/surfaces.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "text/message.h"
@@ -60,7 +61,15 @@ void move_cursor_by_keys() {
 void handle_mouse_message(uint32_t id, intptr_t lparam) {
   mouse_x = static_cast<int>(lparam & 0xFFFF);
   mouse_y = static_cast<int>((lparam >> 16) & 0xFFFF);
-  if (id == msg_left_up) {
+  const bool release = id == msg_left_up || id == msg_right_up || id == msg_middle_up;
+  if (window_hidden == 1) {
+    // Any click brings the window back, and does nothing more.
+    if (release) show_message_window();
+    return;
+  }
+  if (id == msg_middle_up) {
+    hide_message_window();
+  } else if (id == msg_left_up) {
     route_click();
   } else if (id == msg_right_up) {
     menu_opened_by_button = 0;
@@ -69,6 +78,31 @@ void handle_mouse_message(uint32_t id, intptr_t lparam) {
 }
 
 namespace {
+
+// The keys of the player's additions, none of which the game itself reads:
+// Tab, A, H and S alone, and Print.
+bool player_key(uintptr_t key, intptr_t modifiers) {
+  if (key == key_print) return true;
+  return modifiers == 0 && (key == key_tab || key == 'A' || key == 'H' || key == 'S');
+}
+
+void on_player_key(uintptr_t key) {
+  if (key == key_tab) {
+    // The skip button's skip, on and off.
+    if (skip_mode == 1) {
+      skip_mode = 0;
+      text_speed = saved_text_speed;
+    } else {
+      start_skip();
+    }
+  } else if (key == 'A') {
+    toggle_auto_mode();
+  } else if (key == 'H') {
+    hide_message_window();
+  } else {
+    plat_save_screenshot(screen_surface);
+  }
+}
 
 int* arrow_flag(uintptr_t key) {
   switch (key) {
@@ -91,7 +125,7 @@ void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
   mouse_x = static_cast<int>(lparam & 0xFFFF);
   mouse_y = static_cast<int>((lparam >> 16) & 0xFFFF);
   const int distance = wheel_distance(wparam);
-  if (distance == 0) return;
+  if (distance == 0 || window_hidden == 1) return;
   for (int i = 0; i < mode_row_count; ++i) {
     if (!mode_rows[i].wheel || !mode_row_active(mode_rows[i])) continue;
     mode_rows[i].wheel(distance > 0);
@@ -111,6 +145,20 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
   }
   if ((modifiers & key_with_ctrl) && key == 'C') {
     if (id == msg_key_down) copy_screen_text();
+    return;
+  }
+  if (key == key_control) {
+    if (id == msg_key_down) ctrl_skip = 1;
+    else end_ctrl_skip();
+    return;
+  }
+  if (window_hidden == 1) {
+    // Any key brings the window back, and does nothing more.
+    if (id == msg_key_up) show_message_window();
+    return;
+  }
+  if (player_key(key, modifiers)) {
+    if (id == msg_key_up) on_player_key(key);
     return;
   }
   int* arrow = arrow_flag(key);

@@ -15,6 +15,7 @@
 #include "text/backlog_store.h"
 #include "text/choice.h"
 #include "text/message.h"
+#include "text/read_pages.h"
 
 void start_up() {
   begin_start_up();
@@ -30,6 +31,7 @@ void begin_start_up() {
   plat_enum_display_settings(current_display_settings, &desktop_mode);
   set_and_load_script("s_00.kvo");
   reset_engine_state();
+  load_read_pages();
 }
 
 // Nothing that begin_start_up does reads the pictures or the staging
@@ -38,6 +40,7 @@ void finish_start_up() { load_system_pictures(); }
 
 void reset_engine_state() {
   reset_text_state();
+  forget_read_pages();
   reset_backlog();
   reset_choices();
   reset_modes_for_start_up();

@@ -90,6 +90,8 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
     case msg_left_up:
     case msg_right_down:
     case msg_right_up:
+    case msg_middle_down:
+    case msg_middle_up:
       handle_mouse_message(id, lparam);
       return 0;
     default:

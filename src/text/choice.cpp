@@ -133,6 +133,7 @@ void cmd_select() {
   choice_count = n;
   choice_layout(n);
   read_choice_lines(n);
+  plat_text_log(shown_choices_text());
   clear_hit_regions();
   draw_choices(n);
   switch_mode(mode_choice_waiting);

@@ -11,6 +11,7 @@
 #include "graphics/surfaces.h"
 #include "script/script.h"
 #include "text/backlog_store.h"
+#include "text/read_pages.h"
 
 TextChannel text_channels[text_channel_count];
 int text_speed;
@@ -62,6 +63,16 @@ void copy_page(bool ra_ends, size_t limit) {
     ++script_cursor;
   }
   page_text[n] = 0;
+}
+
+// A page begins: whether it was read, and the skip that Ctrl holds ends
+// at a page not read.
+void begin_page_reading() {
+  note_page_begun();
+  if (skip_mode == 1 && ctrl_skip == 1 && page_was_read == 0 && skip_unread_pages == 0) {
+    skip_mode = 0;
+    text_speed = saved_text_speed;
+  }
 }
 
 void page_over() {
@@ -148,6 +159,7 @@ void reset_text_state() {
 }
 
 void begin_text_page() {
+  begin_page_reading();
   copy_page(true, page_text_limit);
   page_on_two_lines = 0;
   push_backlog_line(page_text);
@@ -264,6 +276,8 @@ void reveal_page_at_once() {
 }
 
 void end_page() {
+  mark_page_read();
+  plat_text_log(shown_page_text());
   two_line_mode = 0;
   if (skip_mode == 1) copy_surface(screen_surface, scene_surface);
   else switch_mode(mode_message_waiting);
@@ -280,6 +294,7 @@ void restore_page(char* text) { text_channels[0].read_pos = text; }
 void cmd_double_word_out() {
   two_line_mode = 1;
   page_on_two_lines = 1;
+  begin_page_reading();
   // One byte less than a normal page, so that the text, "#A" and the
   // terminator all fit page_text.
   copy_page(false, page_text_limit - 1);

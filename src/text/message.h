@@ -72,6 +72,21 @@ enum ClickResult { click_done = 0, click_opens_menu = 1, click_opens_backlog = 2
 // button, which the caller opens.
 int on_message_click();
 void start_skip();
+// The waiting page is wiped and the script goes on, as a click on it does.
+void turn_page();
+
+// The pages that go on by themselves. While Ctrl is held (ctrl_skip) a page
+// that was read, or any page with skip_unread_pages, is skipped as the skip
+// button does; the skip ends at a page not read and when Ctrl is let go.
+void ctrl_skip_step();
+void end_ctrl_skip();
+// While auto_mode is set, a waiting page turns by itself after
+// auto_delay_ms and 60 ms a character; auto_page_due tells when (0 when no
+// page waits for it).
+void auto_page_step();
+int auto_page_due(uint32_t* moment);
+// The auto mode switched on or off, its mark shown or taken away.
+void toggle_auto_mode();
 
 // What both end-of-page commands do first: the two-line page is over, the
 // page waits (or, while skipping, is wiped at once), the pens go home.
@@ -89,3 +104,7 @@ void cmd_message_color_change();
 // the backlog page shown, or the waiting choices one a line. Anywhere else
 // the clipboard keeps what it had.
 void copy_screen_text();
+// The newest page as the reveal shows it, and the choices one a line, as
+// copy_screen_text puts them on the clipboard.
+const char* shown_page_text();
+const char* shown_choices_text();

@@ -76,10 +76,14 @@ int on_message_click() {
       start_skip();
       return click_done;
     default:
-      copy_surface(screen_surface, scene_surface);
-      switch_mode(mode_script_running);
+      turn_page();
       return click_done;
   }
+}
+
+void turn_page() {
+  copy_surface(screen_surface, scene_surface);
+  switch_mode(mode_script_running);
 }
 
 void start_skip() {

@@ -60,27 +60,55 @@ void put_page(const char* p) {
 
 }  // namespace
 
+namespace {
+
+void put_newest_page() {
+  if (page_on_two_lines == 1) {
+    put_page(upper_line_buffer);
+    put('\n');
+    put_page(lower_line_buffer);
+  } else {
+    put_page(newest_backlog_line());
+  }
+}
+
+void put_choices() {
+  for (int i = 0; i < choice_count && i < choice_capacity; ++i) {
+    if (i > 0) put('\n');
+    for (const char* p = choice_texts[i]; *p != 0 && p < choice_texts[i] + choice_text_size; ++p) put(*p);
+  }
+}
+
+const char* finished() {
+  copied_text[copied_length] = 0;
+  return copied_text;
+}
+
+}  // namespace
+
+const char* shown_page_text() {
+  copied_length = 0;
+  put_newest_page();
+  return finished();
+}
+
+const char* shown_choices_text() {
+  copied_length = 0;
+  put_choices();
+  return finished();
+}
+
 void copy_screen_text() {
   copied_length = 0;
   if (backlog_open == 1) {
     if (backlog_page < 0 || backlog_page >= backlog_lines) return;
     put_page(backlog_store[backlog_page]);
   } else if (message_waiting == 1) {
-    if (page_on_two_lines == 1) {
-      put_page(upper_line_buffer);
-      put('\n');
-      put_page(lower_line_buffer);
-    } else {
-      put_page(backlog_store[backlog_lines - 1]);
-    }
+    put_newest_page();
   } else if (choice_waiting == 1) {
-    for (int i = 0; i < choice_count && i < choice_capacity; ++i) {
-      if (i > 0) put('\n');
-      for (const char* p = choice_texts[i]; *p != 0 && p < choice_texts[i] + choice_text_size; ++p) put(*p);
-    }
+    put_choices();
   } else {
     return;
   }
-  copied_text[copied_length] = 0;
-  plat_set_clipboard_text(copied_text);
+  plat_set_clipboard_text(finished());
 }

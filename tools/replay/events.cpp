@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/common/pad.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
 
@@ -39,8 +40,9 @@ bool key_code(const std::string& name, uintptr_t* out) {
   static const struct {
     const char* name;
     uintptr_t code;
-  } named[] = {{"space", key_space}, {"esc", key_escape}, {"left", key_left},    {"up", key_up},
-               {"right", key_right}, {"down", key_down},  {"return", key_return}};
+  } named[] = {{"space", key_space}, {"esc", key_escape},  {"left", key_left},     {"up", key_up},
+               {"right", key_right}, {"down", key_down},   {"return", key_return}, {"tab", key_tab},
+               {"print", key_print}, {"ctrl", key_control}};
   for (const auto& n : named) {
     if (name == n.name) {
       *out = n.code;
@@ -92,7 +94,7 @@ std::string check_event(const ReplayEvent& e) {
     if (n == used) return "";
     return n == used + 1 && parse_number(e.args[used], &v) && v >= 0 ? "" : "until COND [MS]";
   }
-  if (e.verb == "move" || e.verb == "click" || e.verb == "rclick") {
+  if (e.verb == "move" || e.verb == "click" || e.verb == "rclick" || e.verb == "mclick") {
     long long y;
     return n == 2 && parse_number(e.args[0], &v) && parse_number(e.args[1], &y) ? "" : e.verb + " needs X Y";
   }
@@ -107,6 +109,10 @@ std::string check_event(const ReplayEvent& e) {
                    parse_number(e.args[2], &y)
                ? ""
                : "wheel up|down X Y";
+  }
+  if (e.verb == "pad" || e.verb == "pad-press" || e.verb == "pad-release") {
+    PadButton button;
+    return n == 1 && pad_button_named(e.args[0].c_str(), &button) ? "" : "unknown pad button";
   }
   if (e.verb == "answer")
     return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
@@ -156,7 +162,7 @@ bool write_output(const ReplayEvent& e) {
 }
 
 void post_input(const ReplayEvent& e) {
-  if (e.verb == "move" || e.verb == "click" || e.verb == "rclick") {
+  if (e.verb == "move" || e.verb == "click" || e.verb == "rclick" || e.verb == "mclick") {
     headless_move_pointer(static_cast<int>(arg_number(e, 0)), static_cast<int>(arg_number(e, 1)));
     const intptr_t at = pack_position(static_cast<int>(arg_number(e, 0)), static_cast<int>(arg_number(e, 1)));
     if (e.verb == "click") {
@@ -165,7 +171,19 @@ void post_input(const ReplayEvent& e) {
     } else if (e.verb == "rclick") {
       headless_post(msg_right_down, 0, at);
       headless_post(msg_right_up, 0, at);
+    } else if (e.verb == "mclick") {
+      headless_post(msg_middle_down, 0, at);
+      headless_post(msg_middle_up, 0, at);
     }
+    return;
+  }
+  if (e.verb.rfind("pad", 0) == 0) {
+    PadButton button;
+    pad_button_named(e.args[0].c_str(), &button);
+    int x, y;
+    headless_client_pointer(&x, &y);
+    if (e.verb != "pad-release") post_pad_button(button, true, x, y, headless_post);
+    if (e.verb != "pad-press") post_pad_button(button, false, x, y, headless_post);
     return;
   }
   if (e.verb == "wheel") {
@@ -177,7 +195,10 @@ void post_input(const ReplayEvent& e) {
   uintptr_t code = 0;
   intptr_t modifiers = 0;
   modified_key(e.args[0], &code, &modifiers);
+  // Ctrl alone is held while it is down, as the desktop reports it.
+  if (code == key_control) modifiers |= key_with_ctrl;
   if (e.verb == "press" || e.verb == "key") headless_post(msg_key_down, code, modifiers);
+  if (code == key_control) modifiers &= ~key_with_ctrl;
   if (e.verb == "release" || e.verb == "key") headless_post(msg_key_up, code, modifiers);
 }
 

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/state.h"
 #include "platform/common/json.h"
+#include "platform/common/player_files.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
 #include "shell/shell.h"
@@ -24,7 +26,10 @@ const char usage[] =
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
     "                      [--now YYYY-MM-DDTHH:MM] [--crash-after-bytes N]\n"
     "                      [--disk-full-after-bytes N] [--stall-after-bytes N]\n"
-    "                      [--quiet-keep-alive] [--idle-wait]\n"
+    "                      [--quiet-keep-alive] [--idle-wait] [--user-data DIR]\n"
+    "                      [--skip-unread] [--auto-delay MS] [--text-log FILE|-]\n"
+    "  --user-data DIR keeps the player's own files (the pages read) in DIR; without\n"
+    "  it a run keeps none. Screenshots (S, Print) go to OUT.\n"
     "  --crash-after-bytes and --disk-full-after-bytes also take FIRST-LAST: the run\n"
     "  is forked at its first replaced file, once per limit, into OUT/N.\n";
 
@@ -79,6 +84,7 @@ int main(int argc, char** argv) {
   HeadlessConfig config = headless_default_config();
   bool modes_given = false;
   ReplayRun run;
+  std::string user_data, text_log;
   long long first_limit = 0, last_limit = 0;
   WriteFault sweep_fault = write_fault_none;
   for (int i = 1; i < argc; ++i) {
@@ -133,6 +139,18 @@ int main(int argc, char** argv) {
       } else {
         sweep_fault = fault;
       }
+    } else if (a == "--user-data") {
+      if (!value(&user_data)) return fail("--user-data needs DIR");
+    } else if (a == "--skip-unread") {
+      skip_unread_pages = 1;
+    } else if (a == "--auto-delay") {
+      char* end = nullptr;
+      if (!value(&v)) return fail("--auto-delay needs MS");
+      const long ms = std::strtol(v.c_str(), &end, 10);
+      if (*end != 0 || v.empty() || ms < 0 || ms > 600000) return fail("--auto-delay needs MS (0-600000)");
+      auto_delay_ms = static_cast<int>(ms);
+    } else if (a == "--text-log") {
+      if (!value(&text_log)) return fail("--text-log needs FILE or -");
     } else if (a == "--idle-wait") {
       config.idle_wait = true;
     } else if (a == "--timeout") {
@@ -175,6 +193,14 @@ int main(int argc, char** argv) {
   if (!make_dirs(out)) return fail("cannot create " + out);
   run.out_dir = out;
   config.log_path = out + "/log.jsonl";
+  if (!user_data.empty()) {
+    user_data = absolute(user_data);
+    if (!make_dirs(user_data)) return fail("cannot create " + user_data);
+    user_folder = user_data;
+  }
+  screenshot_folder = out;
+  if (!text_log.empty() && !open_text_log(text_log == "-" ? text_log : absolute(text_log)))
+    return fail("cannot open " + text_log);
   if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
 
   headless_configure(config);

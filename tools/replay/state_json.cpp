@@ -20,15 +20,16 @@
 #include "text/backlog.h"
 #include "text/choice.h"
 #include "text/message.h"
+#include "text/read_pages.h"
 
 namespace {
 
-// `until` tests the flags up to skip_mode; the rest are state only.
-constexpr int condition_flag_count = [] {
-  int n = 0;
-  while (std::string_view(mode_flags[n].name) != "skip_mode") ++n;
-  return n + 1;
-}();
+// `until` tests the flags up to skip_mode and the player's additions after
+// two_line_mode; effects_off, software_fade and two_line_mode are state only.
+bool is_condition(int i) {
+  const std::string_view name = mode_flags[i].name;
+  return name != "effects_off" && name != "software_fade" && name != "two_line_mode";
+}
 
 std::string text(const char* cp932) { return json_string(cp932_to_utf8(std::string(cp932))); }
 
@@ -61,8 +62,8 @@ std::string text_keys() {
 }  // namespace
 
 int engine_condition(const std::string& name) {
-  for (int i = 0; i < condition_flag_count; ++i)
-    if (name == mode_flags[i].name) return *mode_flags[i].flag != 0 ? 1 : 0;
+  for (int i = 0; i < mode_flag_count; ++i)
+    if (is_condition(i) && name == mode_flags[i].name) return *mode_flags[i].flag != 0 ? 1 : 0;
   return -1;
 }
 
@@ -110,6 +111,8 @@ bool write_state_json(const std::string& path) {
   j += ",\n  \"restored_page_text\": " + text_of(restored_page_text, restored_page_text_size);
   j += ",\n  \"hover_sound_state\": " + number(hover_sound_state);
   j += ",\n  \"clipboard\": " + json_string(cp932_to_utf8(headless_clipboard()));
+  j += ",\n  \"read_pages\": " + number(read_page_count());
+  j += ",\n  \"page_was_read\": " + number(page_was_read);
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;

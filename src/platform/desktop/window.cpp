@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <vector>
 
 #include "platform/common/encoding.h"
 #include "platform/common/picture_scale.h"
+#include "platform/common/player_files.h"
 #include "platform/desktop/desktop.h"
 
 DesktopWindow desktop_window;
@@ -101,6 +103,8 @@ uint32_t key_code(const SDL_Keysym& key) {
       return 0x2D;
     case SDLK_DELETE:
       return 0x2E;
+    case SDLK_PRINTSCREEN:
+      return key_print;
     default:
       return 0;
   }
@@ -146,6 +150,8 @@ void translate(const SDL_Event& e) {
       if (e.button.button == SDL_BUTTON_LEFT) desktop_post(down ? msg_left_down : msg_left_up, 0, pack_position(x, y));
       else if (e.button.button == SDL_BUTTON_RIGHT)
         desktop_post(down ? msg_right_down : msg_right_up, 0, pack_position(x, y));
+      else if (e.button.button == SDL_BUTTON_MIDDLE)
+        desktop_post(down ? msg_middle_down : msg_middle_up, 0, pack_position(x, y));
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -542,6 +548,13 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
   w.repaint = true;
   desktop_note_traffic();
   return 1;
+}
+
+int plat_save_screenshot(const Surface* picture) {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  return write_screenshot(picture->pixels, stamp);
 }
 
 void plat_set_clipboard_text(const char* text) {

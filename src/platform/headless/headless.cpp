@@ -9,6 +9,7 @@
 #include "platform/common/files.h"
 #include "platform/common/frame.h"
 #include "platform/common/json.h"
+#include "platform/common/player_files.h"
 
 void (*headless_turn_hook)();
 uint64_t (*headless_wake_hook)();
@@ -139,6 +140,13 @@ void headless_move_pointer(int client_x, int client_y) {
   pointer_x = ox + client_x;
   pointer_y = oy + client_y;
   headless_post(msg_mouse_move, 0, pack_position(client_x, client_y));
+}
+
+void headless_client_pointer(int* x, int* y) {
+  int ox, oy;
+  client_origin(&ox, &oy);
+  *x = pointer_x - ox;
+  *y = pointer_y - oy;
 }
 
 void headless_queue_answer(int answer) { answers.push_back(answer); }
@@ -333,6 +341,10 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
 }
 
 void plat_set_clipboard_text(const char* text) { clipboard = text; }
+
+int plat_save_screenshot(const Surface* picture) {
+  return write_screenshot(picture->pixels, "t" + std::to_string(now_ms));
+}
 const std::string& headless_clipboard() { return clipboard; }
 
 // ---------------------------------------------------------- message boxes

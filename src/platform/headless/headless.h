@@ -43,6 +43,8 @@ extern uint64_t (*headless_wake_hook)();
 
 uint64_t headless_now();  // virtual milliseconds since the start
 void headless_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
+// Where the pointer is, in client pixels.
+void headless_client_pointer(int* x, int* y);
 int headless_pending_messages();
 // Moves the pointer to a client position of the main window and posts the
 // mouse move.

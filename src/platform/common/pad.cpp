@@ -1,0 +1,57 @@
+// The game controller's buttons as mouse and key messages.
+#include "platform/common/pad.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+bool pad_button_named(const char* name, PadButton* button) {
+  static const char* const names[] = {"a", "b", "x", "y", "start", "back", "lb", "rb", "up", "down", "left", "right"};
+  for (int i = 0; i < static_cast<int>(sizeof names / sizeof names[0]); ++i) {
+    if (std::strcmp(name, names[i]) == 0) {
+      *button = static_cast<PadButton>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uint32_t id, uintptr_t w, intptr_t l)) {
+  const intptr_t at = pack_position(x, y);
+  const uint32_t key = down ? msg_key_down : msg_key_up;
+  switch (button) {
+    case pad_a:
+      post(down ? msg_left_down : msg_left_up, 0, at);
+      break;
+    case pad_b:
+      post(down ? msg_right_down : msg_right_up, 0, at);
+      break;
+    case pad_up:
+      post(key, key_up, 0);
+      break;
+    case pad_down:
+      post(key, key_down, 0);
+      break;
+    case pad_left:
+      post(key, key_left, 0);
+      break;
+    case pad_right:
+      post(key, key_right, 0);
+      break;
+    case pad_rb:
+      post(key, key_control, down ? static_cast<intptr_t>(key_with_ctrl) : 0);
+      break;
+    case pad_lb:
+      if (down) post(msg_mouse_wheel, pack_wheel(wheel_notch), at);
+      break;
+    case pad_start:
+      post(key, key_escape, 0);
+      break;
+    case pad_back:
+      post(key, 'H', 0);
+      break;
+    case pad_x:
+    case pad_y:
+      break;
+  }
+}

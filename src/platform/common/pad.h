@@ -1,0 +1,30 @@
+// A game controller's buttons, as the messages of the mouse and keys they
+// stand for: both backends post them so.
+#pragma once
+
+#include <cstdint>
+
+enum PadButton {
+  pad_a,
+  pad_b,
+  pad_x,
+  pad_y,
+  pad_start,
+  pad_back,
+  pad_lb,
+  pad_rb,
+  pad_up,
+  pad_down,
+  pad_left,
+  pad_right
+};
+
+// The button of a name ("a", "b", "x", "y", "start", "back", "lb", "rb",
+// "up", "down", "left", "right"); false for another name.
+bool pad_button_named(const char* name, PadButton* button);
+
+// Posts what a press (down) or a release of the button stands for, with
+// the pointer at (x, y): A the left button, B the right one, the D-pad the
+// arrow keys, RB Ctrl held, LB a notch of the wheel up (on the press),
+// Start Esc, Back the H key; X and Y nothing.
+void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uint32_t id, uintptr_t w, intptr_t l));

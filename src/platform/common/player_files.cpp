@@ -1,0 +1,115 @@
+// The player's own files, the text log and screenshots.
+#include "platform/common/player_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/common/encoding.h"
+#include "platform/common/png_write.h"
+#include "platform/platform.h"
+
+std::string user_folder;
+std::string screenshot_folder;
+
+namespace {
+
+FILE* text_log;
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? home : "/";
+}
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && v[0] == '/' ? v : fallback;
+}
+
+// Makes the folder and those above it, for the player alone.
+bool make_folders(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string game_folder_id() {
+  char real[PATH_MAX];
+  if (!::realpath(".", real)) std::strcpy(real, "/");
+  uint32_t hash = 2166136261u;
+  for (const char* p = real; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+  const char* slash = std::strrchr(real, '/');
+  std::string name = slash && slash[1] ? slash + 1 : "game";
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "-%08x", hash);
+  return name + tail;
+}
+
+std::string default_user_folder() {
+  return env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/velmora/" + game_folder_id();
+}
+
+std::string default_screenshot_folder() {
+  std::string pictures = home_folder() + "/Pictures";
+  const std::string dirs = env_or("XDG_CONFIG_HOME", home_folder() + "/.config") + "/user-dirs.dirs";
+  if (FILE* f = std::fopen(dirs.c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+      const char* key = "XDG_PICTURES_DIR=\"";
+      if (std::strncmp(line, key, std::strlen(key)) != 0) continue;
+      std::string value = line + std::strlen(key);
+      const size_t end = value.find('"');
+      if (end == std::string::npos) continue;
+      value.erase(end);
+      if (value.rfind("$HOME", 0) == 0) value = home_folder() + value.substr(5);
+      if (!value.empty() && value[0] == '/') pictures = value;
+    }
+    std::fclose(f);
+  }
+  return pictures + "/velmora";
+}
+
+int plat_user_file_path(const char* name, char* path, size_t size) {
+  if (user_folder.empty() || !make_folders(user_folder)) return 0;
+  const int n = std::snprintf(path, size, "%s/%s", user_folder.c_str(), name);
+  return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
+}
+
+bool open_text_log(const std::string& path) {
+  text_log = path == "-" ? stdout : std::fopen(path.c_str(), "a");
+  return text_log != nullptr;
+}
+
+void plat_text_log(const char* text) {
+  if (!text_log) return;
+  const std::string line = cp932_to_utf8(text, std::strlen(text));
+  std::fprintf(text_log, "%s\n", line.c_str());
+  std::fflush(text_log);
+}
+
+int write_screenshot(const uint8_t* pixels, const std::string& stamp) {
+  if (screenshot_folder.empty() || !make_folders(screenshot_folder)) {
+    std::fprintf(stderr, "velmora: no folder for screenshots\n");
+    return 0;
+  }
+  std::string path = screenshot_folder + "/" + game_folder_id() + "-" + stamp + ".png";
+  for (int n = 2; ::access(path.c_str(), F_OK) == 0; ++n)
+    path = screenshot_folder + "/" + game_folder_id() + "-" + stamp + "-" + std::to_string(n) + ".png";
+  if (!write_surface_png(path.c_str(), pixels)) {
+    std::fprintf(stderr, "velmora: cannot write the screenshot %s\n", path.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "velmora: screenshot saved to %s\n", path.c_str());
+  return 1;
+}

@@ -1,0 +1,24 @@
+// Where the player's own files for a game go, the text log, and
+// screenshots: what the backends share of them.
+#pragma once
+
+#include <string>
+
+// The folder of the player's files for this game; empty for none.
+extern std::string user_folder;
+// The folder screenshots are written to; empty for none.
+extern std::string screenshot_folder;
+
+// A stable name of the game in the current folder: the folder's name and a
+// short hash of its real path, so that two games of one name stay apart.
+std::string game_folder_id();
+// $XDG_DATA_HOME/velmora/GAME (~/.local/share when unset), for the desktop.
+std::string default_user_folder();
+// $XDG_PICTURES_DIR/velmora from user-dirs.dirs, else ~/Pictures/velmora.
+std::string default_screenshot_folder();
+// Opens the text log: a file appended to, or "-" for the standard output.
+// Returns false when the file cannot be opened.
+bool open_text_log(const std::string& path);
+// Writes the picture into screenshot_folder as GAME-STAMP.png. Returns 1
+// when it was written, and says where on stderr.
+int write_screenshot(const uint8_t* pixels, const std::string& stamp);
