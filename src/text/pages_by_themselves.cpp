@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "core/state.h"
-#include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "text/message.h"
 #include "text/read_pages.h"
@@ -24,7 +23,6 @@ constexpr int mark_x = 734, mark_y = 436, mark_width = 60, mark_height = 20;
 constexpr Colour mark_colour = {255, 255, 0};
 
 void draw_auto_mark() {
-  if (scene_state.message_frame_shown != 1) return;
   draw_text_shadowed(screen_surface, "AUTO", 14, mark_x + 2, mark_y + 2, mark_colour, {30, 30, 30});
 }
 
