@@ -101,6 +101,11 @@ class DesktopWindow : public ::testing::Test {
   virtual void prepare() { game.script("s_00.kvo", waiting_script); }
   // The game's command line after its name.
   virtual std::vector<std::string> arguments() const { return {}; }
+  // The player's folders are the test's own, so that no run keeps anything
+  // in the home folder.
+  virtual std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"XDG_DATA_HOME", player.path() + "/data"}, {"XDG_CONFIG_HOME", player.path() + "/config"}};
+  }
 
   void SetUp() override {
 #ifndef VELMORA_GAME
@@ -108,7 +113,7 @@ class DesktopWindow : public ::testing::Test {
 #endif
     ASSERT_TRUE(x.ok());
     prepare();
-    copy = std::make_unique<GameProcess>(x, game, std::vector<std::pair<std::string, std::string>>{}, arguments());
+    copy = std::make_unique<GameProcess>(x, game, environment(), arguments());
     window = x.find_window(title, patience_ms);
     ASSERT_NE(window, 0u);
     // The game centres its window right after showing it.
@@ -144,7 +149,7 @@ class DesktopWindow : public ::testing::Test {
   }
 
   XSession x;
-  GameFolder game;
+  GameFolder game, player;
   std::unique_ptr<GameProcess> copy;
   unsigned long window = 0;
 };
@@ -316,6 +321,49 @@ TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
   EXPECT_EQ(await_picture(x, window, pages[1]), 0) << "after the click";
   press(x, window, "space");
   EXPECT_EQ(await_picture(x, window, pages[2]), 0) << "after Space";
+}
+
+// Pages over a background up to two choices; Ctrl held skips even the
+// pages not read, and screenshots go to the pictures folder that
+// user-dirs.dirs names.
+class DesktopPlayerKeys : public DesktopPages {
+ protected:
+  void prepare() override {
+    DesktopPages::prepare();
+    game.script("s_00.kvo",
+                "#LOAD_BACK_CG 1 0\n#CG_COPY 10\nあいう#A\nかきく#A\n{#SELECT 2\nみぎ\nひだり\n/\n/\n}\n"
+                "#WAIT 1000000;\n");
+    std::filesystem::create_directories(player.path() + "/config");
+    player.file("config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + player.path() + "/pictures\"\n");
+  }
+  std::vector<std::string> arguments() const override { return {"--skip-unread"}; }
+};
+
+TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 100 100\nuntil message_waiting\nshot page.png\npress ctrl\n"
+                                          "until choice_waiting\nrelease ctrl\nrun 100\nshot choices.png\n",
+                                          "--skip-unread");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
+                    choices = rgb_of_png(x, replay.out_dir + "/choices.png");
+  ASSERT_GT(pixels_differing(page, choices), 100);
+
+  const Geometry client = client_geometry(x, window);
+  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  ASSERT_EQ(await_picture(x, window, page), 0) << "first page";
+  x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " keydown ctrl");
+  EXPECT_EQ(await_picture(x, window, choices), 0) << "Ctrl held";
+  x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " keyup ctrl");
+  press(x, window, "s");
+  std::string shot;
+  for (long long end = monotonic_ms() + patience_ms; shot.empty() && monotonic_ms() < end; sleep_ms(100)) {
+    if (!std::filesystem::is_directory(player.path() + "/pictures/velmora")) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(player.path() + "/pictures/velmora"))
+      if (entry.path().extension() == ".png") shot = entry.path().string();
+  }
+  ASSERT_FALSE(shot.empty()) << "no screenshot";
+  EXPECT_EQ(pixels_differing(rgb_of_png(x, shot), choices), 0);
 }
 
 // A game that switches to full screen after a moment.
