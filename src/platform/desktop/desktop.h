@@ -39,6 +39,10 @@ extern int desktop_pointer_x, desktop_pointer_y;
 // Moves the window system's events into the message queue.
 void desktop_pump();
 
+// Game controllers: opened as they come, their buttons posted as messages.
+void desktop_open_controllers();
+void desktop_controller_event(const SDL_Event& e);
+
 // Puts a message at the end of the queue of the message loop.
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
 

@@ -164,6 +164,11 @@ void translate(const SDL_Event& e) {
         desktop_post(msg_mouse_wheel, pack_wheel(notches < 0 ? -wheel_notch : wheel_notch), pack_position(x, y));
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      desktop_controller_event(e);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const uint32_t code = key_code(e.key.keysym);
@@ -311,6 +316,7 @@ int plat_register_class(const char*, WindowProc proc) {
       SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "velmora: no window system: %s", SDL_GetError());
       return 0;
     }
+    desktop_open_controllers();
   }
   class_proc = proc;
   return 1;

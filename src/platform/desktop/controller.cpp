@@ -1,0 +1,71 @@
+// Game controllers, through SDL's mapping of pads: every attached one is
+// opened, and its buttons reach the game as the mouse and key messages they
+// stand for.
+#include "platform/common/pad.h"
+#include "platform/desktop/desktop.h"
+
+namespace {
+
+bool pad_of(uint8_t sdl_button, PadButton* button) {
+  switch (sdl_button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      *button = pad_a;
+      return true;
+    case SDL_CONTROLLER_BUTTON_B:
+      *button = pad_b;
+      return true;
+    case SDL_CONTROLLER_BUTTON_X:
+      *button = pad_x;
+      return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+      *button = pad_y;
+      return true;
+    case SDL_CONTROLLER_BUTTON_START:
+      *button = pad_start;
+      return true;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      *button = pad_back;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      *button = pad_lb;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      *button = pad_rb;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      *button = pad_up;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      *button = pad_down;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      *button = pad_left;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      *button = pad_right;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void desktop_open_controllers() {
+  // Without the subsystem the game simply has no controller.
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void desktop_controller_event(const SDL_Event& e) {
+  if (e.type == SDL_CONTROLLERDEVICEADDED) {
+    SDL_GameControllerOpen(e.cdevice.which);
+    return;
+  }
+  if (e.type != SDL_CONTROLLERBUTTONDOWN && e.type != SDL_CONTROLLERBUTTONUP) return;
+  PadButton button;
+  if (!pad_of(e.cbutton.button, &button)) return;
+  int ox, oy;
+  desktop_client_origin(&ox, &oy);
+  post_pad_button(button, e.type == SDL_CONTROLLERBUTTONDOWN, desktop_pointer_x - ox, desktop_pointer_y - oy,
+                  desktop_post);
+}
