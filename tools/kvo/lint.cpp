@@ -71,7 +71,7 @@ struct BranchUse {
 class Linter {
  public:
   Linter(const std::string& text, const FileCheck& exists, const KeyCheck& keys)
-      : t_(text), exists_(exists), keys_(keys) {}
+      : t_(text), text_{reinterpret_cast<const uint8_t*>(text.data()), text.size()}, exists_(exists), keys_(keys) {}
 
   std::vector<LintMessage> run() {
     const size_t opens = static_cast<size_t>(std::count(t_.begin(), t_.end(), '{'));
@@ -87,6 +87,7 @@ class Linter {
 
  private:
   const std::string& t_;
+  const ScriptText text_;  // t_ for the token readers
   const FileCheck& exists_;
   const KeyCheck& keys_;
   // What the passes found. Each record is a message found `count` times,
@@ -121,8 +122,8 @@ class Linter {
   size_t first_select_ = std::string::npos;
   bool ends_in_handoff_ = false;
 
-  uint8_t at(size_t p) const { return p < t_.size() ? static_cast<uint8_t>(t_[p]) : 0; }
-  uint8_t before(size_t p) const { return p == 0 ? 0 : at(p - 1); }
+  uint8_t at(size_t p) const { return text_.at(p); }
+  uint8_t before(size_t p) const { return text_.before(p); }
   void error(size_t p, std::string_view m) { report(p, true, m, false); }
   void warning(size_t p, std::string_view m) { report(p, false, m, false); }
   void report(size_t p, bool is_error, std::string_view m, bool brace) {
@@ -262,35 +263,34 @@ class Linter {
               "SELECT in a script without *SCR_BACK: (a right click while choices wait shows an error box)");
   }
 
+  // Reads the script token by token as the interpreter does, but through
+  // every branch of every block.
   void walk() {
     size_t p = 0;
     while (p < t_.size()) {
-      const uint8_t b = at(p);
-      if (b >= 0x80) {
-        p = page(p);
-        continue;
-      }
-      if (is_layout_byte(b)) {
-        ++p;
-        continue;
-      }
-      switch (b) {
-        case '/':
+      switch (token_at(text_, p)) {
+        case Token::end:
+          p = t_.size();
+          break;
+        case Token::page:
+          p = page(p);
+          break;
+        case Token::layout:
+          ++p;
+          break;
+        case Token::branch_skip:
           if (block_at(p) < 0) error(p, "'/' stands outside every { } block");
           ++p;
           break;
-        case '#':
-          if (at(p + 1) == '#' || before(p) == '#') {
-            p = line_end(p);
-          } else {
-            p = command(p);
-          }
+        case Token::comment:
+          p = comment_end(text_, p);
           break;
-        case '*':
+        case Token::command:
+          p = command(p);
+          break;
+        case Token::label_line:
           p = label_line(p);
           break;
-        default:
-          p = page(p);
       }
     }
     if (!ends_in_handoff_)
@@ -298,19 +298,19 @@ class Linter {
   }
 
   size_t label_line(size_t p) {
+    const size_t next = label_line_end(text_, p);
     if (before(p) != '\r' && before(p) != '\n') {
       if (p == 0) labels_.push_back({label_name(p), p, false});
       warning(p, p == 0 ? "a label on the first line is never found" : "'*' is a label only at the start of a line");
-      return p + 1;
+      return next;
     }
     const size_t end = line_end(p);
-    const size_t colon = t_.find(':', p);
-    if (colon == std::string::npos || colon > end) {
+    if (before(next) != ':' || next > end) {
       error(p, "label line has no ':'");
       return end;
     }
-    labels_.push_back({t_.substr(p, colon - p + 1), p, true});
-    return colon + 1;
+    labels_.push_back({t_.substr(p, next - p), p, true});
+    return next;
   }
 
   std::string label_name(size_t p) const {
@@ -321,20 +321,20 @@ class Linter {
   // A command at p ('#'); returns where the walk goes on.
   size_t command(size_t p) {
     const size_t start = p++;
-    std::string name;
-    while (at(p) > 0x20) {
-      if (t_[p] == '#' && p > start + 1) {
-        error(p, "two commands on one line need a space between them");
-        return p;
-      }
-      if (t_[p] != ';') name += t_[p];
-      ++p;
+    const size_t end = word_end(text_, p);
+    const size_t second = first_hash(start + 2, end);
+    if (second < end) {
+      error(second, "two commands on one line need a space between them");
+      return second;
     }
+    char read[command_name_size];  // the name as the interpreter reads it
+    p = copy_word(text_, p, read, sizeof read);
+    const std::string name = without_semicolons(start + 1, end);
     if (name.empty()) {
       error(start, "'#' without a command name (a comment starts with '##')");
       return p;
     }
-    const CommandEntry* command = find_command(name.c_str());
+    const CommandEntry* command = find_command(read);
     if (!command) {
       error(start, "unknown command #" + name);
       return p;
@@ -375,18 +375,13 @@ class Linter {
     size_t last_end = *p;  // where the name or the previous argument ended
     if (before(last_end) <= 0x20 && last_end > 0) --last_end;
     for (int i = 0; i < count; ++i) {
-      size_t q = *p;
-      while (q < t_.size() && at(q) <= 0x20) ++q;
-      const size_t token_start = q;
-      std::string token;
-      while (at(q) > 0x20) {
-        if (t_[q] == '#' && q > token_start) {
-          error(q, "two commands on one line need a space between them");
-          *p = q;
-          return false;
-        }
-        if (t_[q] != ';') token += t_[q];
-        ++q;
+      const ArgumentSpan span = argument_at(text_, *p);
+      const size_t token_start = span.start;
+      const size_t second = first_hash(token_start + 1, span.end);
+      if (second < span.end) {
+        error(second, "two commands on one line need a space between them");
+        *p = second;
+        return false;
       }
       const std::string which = name + " argument " + std::to_string(values->size() + 1);
       if (token_start >= t_.size() || t_[token_start] == '#' || t_[token_start] == '/' || t_[token_start] == '{' ||
@@ -395,16 +390,33 @@ class Linter {
         *p = token_start;
         return false;
       }
+      const std::string token = without_semicolons(token_start, span.end);
       if (!is_number(token)) {
         error(token_start, which + " is not a number: '" + token + "'");
       } else if (token.size() > token_limit) {
         error(token_start, which + " is longer than " + std::to_string(token_limit) + " characters");
       }
-      values->push_back(std::atoi(token.c_str()));
-      last_end = q;
-      *p = q < t_.size() ? q + 1 : q;
+      size_t q = *p;
+      values->push_back(read_int_at(text_, &q));
+      last_end = span.end;
+      *p = span.next;
     }
     return true;
+  }
+
+  // The first '#' from `from` on before `to`, or `to`.
+  size_t first_hash(size_t from, size_t to) const {
+    for (; from < to; ++from)
+      if (t_[from] == '#') return from;
+    return to;
+  }
+
+  // The bytes from `from` to `to` without the ';' that the readers drop.
+  std::string without_semicolons(size_t from, size_t to) const {
+    std::string kept;
+    for (size_t q = from; q < to; ++q)
+      if (t_[q] != ';') kept += t_[q];
+    return kept;
   }
 
   // What follows a command's arguments on its line is read as a page.
@@ -524,47 +536,46 @@ class Linter {
     return p;
   }
 
-  // The bytes above 0x20 from p up to `stop` on the same line; returns the
-  // position of `stop`, or npos when the line has none.
-  size_t word_until(size_t p, char stop, std::string* word) const {
-    const size_t end = line_end(p);
+  // The `stop` that ends an argument on the line of p, or npos. The
+  // interpreter reads on over line ends; an author means one line.
+  size_t on_line(size_t p, char stop) const {
     const size_t found = t_.find(stop, p);
-    if (found == std::string::npos || found > end) return std::string::npos;
-    for (size_t q = p; q < found; ++q)
-      if (at(q) > 0x20) *word += t_[q];
-    return found;
+    return found > line_end(p) ? std::string::npos : found;
   }
 
   size_t label_jump(size_t start, size_t p) {
     ends_in_handoff_ = true;
-    std::string target;
-    const size_t colon = word_until(p, ':', &target);
+    const size_t colon = on_line(p, ':');
     if (colon == std::string::npos) {
       error(start, "the LABEL_JUMP target must end with ':'");
       return line_end(p);
     }
-    if (target.size() > 256) {
-      error(start, "the LABEL_JUMP target is longer than 256 bytes");
-    } else if (target.empty() || target[0] != '*') {
-      error(start, "the LABEL_JUMP target is written with its '*' (" + target + ":)");
+    char target[label_size];
+    if (read_label_at(text_, &p, target) != LabelRead::label_read) {
+      error(start, "the LABEL_JUMP target is longer than " + std::to_string(label_size - 2) + " bytes");
+    } else if (target[0] != '*') {
+      error(start, "the LABEL_JUMP target is written with its '*' (" + std::string(target) + ")");
     } else {
-      jumps_.push_back({target + ":", start});
+      jumps_.push_back({target, start});
     }
     return colon + 1;
   }
 
   size_t file_jump(size_t start, size_t p) {
     ends_in_handoff_ = true;
-    std::string name;
-    const size_t semicolon = word_until(p, ';', &name);
+    const size_t semicolon = on_line(p, ';');
     if (semicolon == std::string::npos) {
       error(start, "the FILE_JUMP name must end with ';'");
       return line_end(p);
     }
-    if (name.empty()) {
+    char read[file_jump_name_limit + 1];
+    bool too_long = false;
+    file_name_at(text_, p, read, sizeof read, &too_long);
+    const std::string name = read;
+    if (too_long) {
+      error(start, "the FILE_JUMP name is longer than " + std::to_string(file_jump_name_limit) + " bytes");
+    } else if (name.empty()) {
       error(start, "FILE_JUMP names no file");
-    } else if (name.size() + 4 >= script_file_name_size) {
-      error(start, "the FILE_JUMP name is longer than " + std::to_string(script_file_name_size - 5) + " bytes");
     } else if (!exists_(name + ".kvo")) {
       error(start, "FILE_JUMP target " + cp932_to_utf8(name) + ".kvo is not in the folder");
     }
