@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "core/state.h"
@@ -210,3 +211,38 @@ TEST_F(Interpreter, ReadLabelKeepsVisibleBytesUpToItsColon) {
 }
 
 }  // namespace
+
+// The token readers read any text up to its size, with no terminating zero:
+// kvo lint hands them its own copy of a script.
+TEST(TokenReaders, ReadATextUpToItsSizeWithoutAZero) {
+  const std::string source = "#A\r\n## c\r\n*L:\r\n/x {#FLAG_COPY 12 3";
+  // On the heap and exactly as long as the text, so a read past it is caught.
+  std::vector<uint8_t> bytes(source.begin(), source.end());
+  const ScriptText t{bytes.data(), bytes.size()};
+  const struct {
+    size_t at;
+    Token token;
+  } kinds[] = {{0, Token::command},     {2, Token::layout},       {4, Token::comment}, {5, Token::comment},
+               {10, Token::label_line}, {15, Token::branch_skip}, {16, Token::page},   {bytes.size(), Token::end}};
+  for (const auto& k : kinds) EXPECT_EQ(token_at(t, k.at), k.token) << "at " << k.at;
+  EXPECT_EQ(comment_end(t, 4), 9u);  // behind its carriage return
+  EXPECT_EQ(label_line_end(t, 10), 13u);
+  const size_t name = source.find("#FLAG") + 1;
+  char word[command_name_size];
+  const size_t after_name = copy_word(t, name, word, sizeof word);
+  EXPECT_STREQ(word, "FLAG_COPY");
+  size_t p = after_name;
+  EXPECT_EQ(read_int_at(t, &p), 12);
+  EXPECT_EQ(read_int_at(t, &p), 3);
+  EXPECT_EQ(p, bytes.size());  // the last argument ends at the end of the text
+  bool closed = true;
+  EXPECT_EQ(block_end(t, name, &closed), bytes.size());
+  EXPECT_FALSE(closed);
+  char label[label_size];
+  p = name;
+  EXPECT_EQ(read_label_at(t, &p, label), LabelRead::no_colon);
+  EXPECT_EQ(p, bytes.size());
+  bool too_long = true;
+  EXPECT_EQ(file_name_at(t, name, word, sizeof word, &too_long), bytes.size());
+  EXPECT_FALSE(too_long);
+}

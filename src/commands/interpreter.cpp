@@ -7,28 +7,27 @@
 #include "text/message.h"
 
 void interpreter_step() {
-  const uint8_t b = script_buffer[script_cursor];
-  if (b == 0) return;  // the end of the script: stand still
-  if (b >= 0x80) {
-    begin_text_page();
-    return;
-  }
-  if (is_layout_byte(b)) {
-    ++script_cursor;
-    return;
-  }
-  switch (b) {
-    case '#':
-      if (!skip_comment()) run_command();
+  switch (token_at(loaded_script(), script_cursor)) {
+    case Token::end:
+      return;  // the end of the script: stand still
+    case Token::page:
+      begin_text_page();
       return;
-    case '*':
+    case Token::layout:
+      ++script_cursor;
+      return;
+    case Token::comment:
+      skip_comment();
+      return;
+    case Token::command:
+      run_command();
+      return;
+    case Token::label_line:
       skip_label_line();
       return;
-    case '/':
+    case Token::branch_skip:
       skip_block();
       return;
-    default:
-      begin_text_page();
   }
 }
 

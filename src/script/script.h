@@ -7,12 +7,15 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "script/tokens.h"
 
 // ------------------------------------------------------------ script files
 
 constexpr size_t script_buffer_size = 262144;  // 262,143 bytes of text and a zero
 constexpr size_t script_text_limit = script_buffer_size - 1;
 constexpr size_t script_file_name_size = 50;
+// A FILE_JUMP name must fit the file-name field together with ".kvo".
+constexpr size_t file_jump_name_limit = script_file_name_size - 5;
 
 extern uint8_t script_buffer[script_buffer_size];
 extern size_t script_cursor;  // offset into script_buffer
@@ -37,6 +40,11 @@ constexpr size_t command_name_size = 50;
 constexpr size_t int_token_size = 10;
 constexpr size_t label_size = 258;
 
+// The loaded script as a text for the token readers of tokens.h.
+inline ScriptText loaded_script() { return {script_buffer, script_buffer_size}; }
+
+// The readers and skips that command handlers use, on the loaded script at
+// script_cursor, which they move on.
 // Reads the bytes above 0x20 at the cursor into buffer, keeping at most
 // size - 1 of those that are not ';', and stops at the first other byte.
 void read_word(char* buffer, size_t size);
@@ -47,14 +55,8 @@ void skip_block();
 int skip_comment();
 void skip_label_line();
 
-// Tab, line feed, carriage return, space and the block brackets: bytes the
-// interpreter and the reveal pass over without meaning.
-inline bool is_layout_byte(uint8_t b) {
-  return b == '\t' || b == '\n' || b == '\r' || b == ' ' || b == '{' || b == '}';
-}
-
 // The byte before position p; the byte before the first counts as 0.
-inline uint8_t byte_before(size_t p) { return p == 0 ? 0 : script_buffer[p - 1]; }
+inline uint8_t byte_before(size_t p) { return loaded_script().before(p); }
 
 // ------------------------------------------------------- flags and labels
 

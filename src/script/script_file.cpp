@@ -33,22 +33,12 @@ void set_and_load_script(const char* name) {
 }
 
 void cmd_file_jump() {
-  // The name must fit the 50-byte field together with ".kvo"; a longer one
-  // or one without its ';' names no file of the game.
-  constexpr size_t name_limit = script_file_name_size - 5;
+  // A name too long for the file-name field or without its ';' names no
+  // file of the game.
   char name[script_file_name_size];
-  size_t length = 0;
-  int too_long = 0;
-  size_t p = script_cursor;
-  while (script_buffer[p] != 0 && script_buffer[p] != ';') {
-    if (script_buffer[p] > 0x20) {
-      if (length < name_limit) name[length++] = static_cast<char>(script_buffer[p]);
-      else too_long = 1;
-    }
-    ++p;
-  }
-  const int terminated = script_buffer[p] == ';';
-  name[length] = 0;
+  bool too_long = false;
+  const size_t end = file_name_at(loaded_script(), script_cursor, name, file_jump_name_limit + 1, &too_long);
+  const bool terminated = loaded_script().at(end) == ';';
   std::strcat(name, ".kvo");
   if (too_long || !terminated) {
     // Treated as a missing file: an empty script.

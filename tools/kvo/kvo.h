@@ -48,6 +48,8 @@ std::vector<std::string> lint_text(const std::string& name, const std::string& c
 // used twice, entries whose content is not what the archive holds (music
 // in 00, sounds in 01, pictures elsewhere). Messages as "NAME: error: ...".
 std::vector<std::string> lint_archive(const std::string& name, int archive, const std::string& file_bytes);
+// "NN.kvo", the file of archive NN.
+std::string archive_file_name(int archive);
 
 // Entry points of the verbs; return the process exit status.
 int kvo_script_main(const std::vector<std::string>& args);
