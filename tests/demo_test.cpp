@@ -254,6 +254,32 @@ TEST(Demo, PlaysFromTheTitleThroughBothMapsToTheEndAndBackToTheTitle) {
   }
 }
 
+// A controller alone, after the pointer is put near the start button: the
+// D-pad moves the pointer, A clicks the button and turns the pages, and a
+// choice is picked the same way.
+TEST(Demo, AControllerPlaysFromTheTitleThroughTheFirstChoice) {
+  GameFolder game;
+  copy_demo(game);
+  std::string events = "until title_screen_open 30000\nmove 90 310\npad down\nrun 20\npad a\n";
+  size_t pages = 0;
+  while (route[pages].kind == page) ++pages;
+  for (size_t i = 0; i < pages; ++i) events += "until message_waiting 30000\npad a\n";
+  events += "until choice_waiting 30000\nstate choices.json\n";
+  for (int y = 318; y < route[pages].y; y += 8) events += "pad down\n";
+  events += "run 20\npad a\nuntil message_waiting 30000\nstate after.json\n";
+  const ReplayOutcome run = run_replay(game, events);
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_EQ(json_number(run.output("choices.json"), "choice_waiting"), 1);
+  const std::vector<long long> mouse = json_int_array(run.output("after.json"), "mouse");
+  ASSERT_EQ(mouse.size(), 2u);
+  EXPECT_EQ(mouse[0], 90);
+  EXPECT_EQ(mouse[1], 470);
+  // The choice was picked: its texts are dropped and a page of its branch waits.
+  EXPECT_NE(run.output("after.json").find("\"choice_texts\": [\"\", \"\", \"\", \"\"]"), std::string::npos);
+  EXPECT_EQ(json_number(run.output("after.json"), "message_waiting"), 1);
+  EXPECT_TRUE(run.events("message_box").empty());
+}
+
 // The idle wait skips only turns that change nothing: a play-through with
 // it shows, says, plays and logs the same at the same moments, apart from
 // the keep-alive's status queries that it leaves out.
