@@ -286,27 +286,44 @@ int plat_game_file_open(const char* name) {
   return -1;
 }
 
-int plat_file_replace(const char* name, const void* data, size_t size) {
-  if (file_replace_hook) file_replace_hook(name);
+int replace_begin(const char* name) {
   const std::string temporary = std::string(name) + ".tmp";
   // A temporary file left by a crash is removed; O_EXCL with O_NOFOLLOW then
   // makes sure the bytes go to a new regular file and nowhere else.
   ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  bool ok = write_all(fd, static_cast<const char*>(data), size, name) && flush_to_disk(fd, "flush", name);
+  return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+bool replace_write(int fd, const void* data, size_t size, const char* name) {
+  return write_all(fd, static_cast<const char*>(data), size, name);
+}
+
+int replace_end(int fd, const char* name, bool written) {
+  const std::string temporary = std::string(name) + ".tmp";
+  bool ok = written && flush_to_disk(fd, "flush", name);
   ok = ::close(fd) == 0 && ok;
   ok = ok && rename_over(temporary.c_str(), name);
   if (!ok) {
     ::unlink(temporary.c_str());
     return 0;
   }
-  // The rename itself reaches the disk with the folder's entry.
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The rename itself reaches the disk with the entry of the folder that
+  // holds name.
+  const char* slash = std::strrchr(name, '/');
+  const std::string folder_name = !slash ? "." : slash == name ? "/" : std::string(name, slash);
+  const int folder = ::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     flush_to_disk(folder, "folder flush", name);
     ::close(folder);
   }
+  return 1;
+}
+
+int plat_file_replace(const char* name, const void* data, size_t size) {
+  if (file_replace_hook) file_replace_hook(name);
+  const int fd = replace_begin(name);
+  if (fd < 0) return 0;
+  if (!replace_end(fd, name, replace_write(fd, data, size, name))) return 0;
   if (file_write_observer) file_write_observer(name, size);
   return 1;
 }
