@@ -157,9 +157,9 @@ bool rename_over(const char* from, const char* to) { return step_allowed("rename
 // Whether the file open on fd lies inside the resolved folder base. The
 // kernel names the place of an open descriptor in /proc/self/fd; where
 // that cannot be read, the path is opened again by openat2, which refuses
-// to leave the current directory (through "..", an absolute path or any
-// symbolic link that leads out, an absolute one included), and the file it
-// finds must be the one open on fd.
+// to leave the current directory (through "..", an absolute path or a
+// symbolic link that leads out; an absolute link is refused wherever it
+// leads), and the file it finds must be the one open on fd.
 bool opened_inside(int fd, const char* path, const char* base) {
   char link[64], place[PATH_MAX];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
