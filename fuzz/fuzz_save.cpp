@@ -1,9 +1,11 @@
 // Arbitrary bytes as the file of slot 1, loaded and restored as the load
 // screen does, over the screen the load screen was opened from, then a few
 // frame ticks and clicks of the game that follows. The folder holds one
-// small script, "A.kvo", for saves that name it. A file with fewer than two
-// fields changes nothing; one with them leaves exactly one of a page and
-// the choices waiting. The settings after the saved flags are never
+// small script, "A.kvo", for saves that name it. A file that holds no
+// whole save is refused and changes nothing; a whole one is loaded. The
+// reader also goes through every refused text, where fewer than two fields
+// change nothing and more leave exactly one of a page and the choices
+// waiting. The settings after the saved flags are never
 // touched, the script position stays inside the script and the restored
 // texts stay terminated inside their buffers.
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "core/state.h"
 #include "engine_setup.h"
 #include "graphics/scene.h"
+#include "persist/save_check.h"
 #include "persist/savefile.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
@@ -119,7 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t flags_before[saved_flag_count];
   std::memcpy(flags_before, game_flags, sizeof flags_before);
 
-  if (!load_game(1)) __builtin_trap();
+  // The text the file holds, as the load reads it.
+  static char plain[save_text_limit + 1];
+  const size_t read = size < save_text_limit ? size : save_text_limit;
+  std::memcpy(plain, data, read);
+  plain[read] = 0;
+  save_scramble(plain);
+  const size_t length = std::strlen(plain);
+  if (!load_game(1)) {
+    // Refused as no whole save: nothing changed, and a whole one never is.
+    if (length == read && save_text_whole(plain, length)) __builtin_trap();
+    if (resume_state != kept || script_cursor != cursor_before || choice_count != choices_before) __builtin_trap();
+    if (std::memcmp(&scene_state, &scene_before, sizeof scene_state) != 0) __builtin_trap();
+    if (std::memcmp(script_file_name, name_before, sizeof name_before) != 0) __builtin_trap();
+    if (std::memcmp(game_flags, flags_before, sizeof flags_before) != 0) __builtin_trap();
+    // The reader itself stays safe on whatever the file holds.
+    load_save_text(plain, length);
+  }
   check_state();
   check_settings();
   const int commas = comma_count(data, size);

@@ -1,9 +1,8 @@
 // Arbitrary bytes as the file of slot 3, read as the save and load screens
-// label it. The label is the unscrambled text before its first ',' among
-// the first 255 bytes of the file, cut to the label buffer and terminated
-// inside it; the slots without a file say "データ無し"; and each label of
-// the screen is its mark or eight spaces followed by that, cut to the
-// label size.
+// label it. The label is the time stamp of a whole save or "データ破損",
+// terminated inside its buffer; the slots without a file say "データ無し";
+// and each label of the screen is its mark or eight spaces followed by
+// that, cut to the label size.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "core/texts.h"
 #include "engine_setup.h"
+#include "persist/save_check.h"
 #include "persist/savefile.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
@@ -20,20 +20,19 @@
 namespace {
 
 constexpr int fuzz_slot = 3;
-constexpr size_t read_limit = 255;
-
-// What the label should say, worked out byte by byte from the file: the
-// read stops at a zero byte of the file, the text at a zero or a ',' once
-// unscrambled.
+// What the label should say, worked out from the file: the time stamp of a
+// whole save, the bytes before its first ',' cut to the label buffer, and
+// "データ破損" for anything else, a stored or an unscrambled zero included.
 std::string expected_label(const uint8_t* data, size_t size) {
-  std::string label;
-  for (size_t i = 0; i < size && i < read_limit; ++i) {
-    if (data[i] == 0) break;
-    const char plain = static_cast<char>(data[i] ^ save_key[i % save_key_size]);
-    if (plain == 0 || plain == ',') break;
-    label += plain;
+  std::string plain;
+  for (size_t i = 0; i < size && data[i] != 0; ++i) {
+    const char c = static_cast<char>(data[i] ^ save_key[i % save_key_size]);
+    if (c == 0) break;
+    plain += c;
   }
-  return label.substr(0, slot_label_size - 1);
+  if (plain.size() != size || size > save_text_limit || !save_text_whole(plain.data(), plain.size()))
+    return text_damaged_save;
+  return plain.substr(0, plain.find(',')).substr(0, slot_label_size - 1);
 }
 
 // A label read into a buffer of exactly its size, filled beforehand so

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "kvo.h"
+#include "persist/save_check.h"
+#include "persist/savefile.h"
 #include "support/fixture.h"
 #include "support/save_fixture.h"
 
@@ -92,6 +95,14 @@ std::string clean_run(const std::string& script, const std::string& name, const 
   return game.read(name);
 }
 
+// Whether the bytes of a slot file hold a whole save, as the load screen
+// asks before it offers one.
+bool offered(const std::string& file) {
+  std::string plain = file;
+  save_scramble(plain.data());
+  return plain.size() == std::strlen(plain.c_str()) && save_text_whole(plain.c_str(), plain.size());
+}
+
 std::string old_save() {
   const std::string json =
       "{\"time_stamp\": \"01/02(03:04)\", \"resume_state\": 1, \"script_file_name\": \"s_00.kvo\", "
@@ -111,6 +122,9 @@ TEST(SaveCrash, ACrashAtAnyByteOfASaveLeavesTheOldFileWhole) {
   const std::string old = old_save();
   const std::string fresh = clean_run(saving_script, "SAVE05.kvo", old, save_events);
   ASSERT_NE(fresh, old);
+  // Both the file a crash keeps and the one a save leaves are offered.
+  EXPECT_TRUE(offered(old));
+  EXPECT_TRUE(offered(fresh));
   const Sweep sweep =
       fault_sweep(saving_script, "SAVE05.kvo", old, save_events, "--crash-after-bytes", fresh.size() + 2);
   EXPECT_TRUE(sweep.clean_file == fresh);
@@ -266,6 +280,7 @@ TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesTheLastWholeSave) {
     bool complete = false;
     const std::string json = dump_save(game.read("SAVE05.kvo"), &complete);
     EXPECT_TRUE(complete) << json;
+    EXPECT_TRUE(offered(game.read("SAVE05.kvo")));
     EXPECT_NE(json.find("\"page_text\": \"Page " + std::to_string(whole) + ".\""), std::string::npos) << json;
   }
 }

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/save_check.h"
 #include "persist/savefile.h"
 #include "platform/headless/headless.h"
 #include "screens/screens.h"
@@ -173,7 +174,9 @@ TEST_F(SaveFile, ALongTextIsCutAtItsBufferAndTheNextFieldsAreStillRead) {
   EXPECT_STREQ(choice_texts[1], "b");
 }
 
-TEST_F(SaveFile, SlotLabelsAreTheTimeStampOrWhatTheFirstBytesHold) {
+// A file is offered as a save only when it holds a whole one; anything
+// else is labelled as damaged and loads nothing.
+TEST_F(SaveFile, SlotLabelsAreTheTimeStampOfAWholeSaveOrSayItIsDamaged) {
   const auto file = [&](const std::string& plain) {
     std::string bytes = plain;
     save_scramble(bytes.data());
@@ -182,19 +185,56 @@ TEST_F(SaveFile, SlotLabelsAreTheTimeStampOrWhatTheFirstBytesHold) {
   char label[slot_label_size];
   read_slot_label(3, label);
   EXPECT_EQ(std::string(label), cp932("データ無し"));
-  file("12/24(09:30),1,0,");
-  read_slot_label(3, label);
-  EXPECT_STREQ(label, "12/24(09:30)");
-  // No ',' in the first 255 bytes: the label is what was read.
-  file(std::string(600, 'z') + ",1,");
-  read_slot_label(3, label);
-  EXPECT_EQ(std::string(label), std::string(254, 'z'));
+  set_known_state();
+  const std::string whole = formatted();
+  // The same save with one part changed, each of a field of its own kind.
+  const auto changed = [&](const std::string& from, const std::string& to) {
+    std::string text = whole;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text;
+    bool offered;
+  } cases[] = {
+      {whole, true},
+      {changed("Page.", std::string(256, 'p')), true},
+      {changed(",-50,", ",-2147483648,"), true},
+      {changed("Page.",
+               "a\x1B\x6C"
+               "b"),
+       true},  // an escaped ','
+      {"", false},
+      {"12/24(09:30),1,0,", false},
+      {std::string(600, 'z'), false},
+      {whole.substr(0, whole.size() - 1), false},
+      {whole + ",", false},
+      {changed("08/03(14:05),2,", "08/03(14:05),3,"), false},
+      {changed("08/03(14:05)", "08/03(14:05)x"), false},
+      {changed(",-50,", ",-2147483649,"), false},
+      {changed(",-50,", ",-5x0,"), false},
+      {changed(",-50,", ",,"), false},
+      {changed("Page.", std::string(257, 'p')), false},
+      {changed("s_01.kvo", std::string(50, 's')), false},
+      {changed("Yes", std::string(255, 'y')), false},
+      {changed("file_end", "file_en"), false},
+      {changed(",550,file_end", ",file_end"), false},  // a flag short
+  };
+  for (const auto& c : cases) {
+    file(c.text);
+    read_slot_label(3, label);
+    EXPECT_STREQ(label, c.offered ? "08/03(14:05)" : cp932("データ破損").c_str()) << c.text.substr(0, 40);
+    EXPECT_EQ(save_text_whole(c.text.c_str(), c.text.size()), c.offered) << c.text.substr(0, 40);
+    reset_engine_for_test();
+    game_flags[7] = -1;
+    EXPECT_EQ(load_game(3), c.offered ? 1 : 0) << c.text.substr(0, 40);
+    EXPECT_EQ(game_flags[7], c.offered ? -29 : -1);
+  }
   file("short");
-  read_slot_label(3, label);
-  EXPECT_STREQ(label, "short");
   newest_save_slot = 3;
   build_slot_labels();
-  EXPECT_EQ(std::string(slot_labels[2]), cp932("☆NEW☆ ") + "short");
+  EXPECT_EQ(std::string(slot_labels[2]), cp932("☆NEW☆ ") + cp932("データ破損"));
   EXPECT_EQ(std::string(slot_labels[0]), "        " + cp932("データ無し"));
 }
 

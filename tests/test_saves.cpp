@@ -218,6 +218,50 @@ TEST(SaveScreens, TheBackButtonReturnsToTheGameAndAnEmptySlotLoadsNothing) {
   EXPECT_EQ(json_number(r.output("load_back.json"), "message_waiting"), 1);
 }
 
+// Files that hold no whole save (empty, without a ',', noise) are labelled
+// as damaged; a click on one says it cannot be loaded, asks nothing and
+// changes nothing, and a whole save beside them still loads.
+TEST(SaveScreens, ADamagedSlotIsLabelledAsSuchAndAClickOnItOnlySaysSo) {
+  GameFolder game;
+  save_fixture_game(game);
+  ASSERT_EQ(run_replay(game, std::string(first_page) + save_into(1), "--now 2026-08-03T14:05").exit_code, 0);
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251 + 1);
+  game.file("SAVE02.kvo", "");
+  game.file("SAVE03.kvo", "\xCD\xCE\xCF\xCE\xCD");  // "00000" scrambled, no ','
+  game.file("SAVE04.kvo", noise);
+  std::string clicks;
+  for (int slot = 2; slot <= 4; ++slot)
+    clicks += "click " + std::to_string(slot_x(slot)) + " " + std::to_string(slot_y(slot)) + "\nrun 20\n";
+  const ReplayOutcome r =
+      run_replay(game, std::string(event_page) + "rclick 10 10\nclick 560 252\n" + still + "state before.json\n" +
+                           clicks + still + "state after.json\nanswer yes\nclick " + std::to_string(slot_x(1)) + " " +
+                           std::to_string(slot_y(1)) + "\nrun 20\nstate loaded.json\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  const std::string before = r.output("before.json");
+  const std::string damaged = "        データ破損";
+  EXPECT_NE(before.find("[\"        08/03(14:05)\", \"" + damaged + "\", \"" + damaged + "\", \"" + damaged +
+                        "\", \"        データ無し\""),
+            std::string::npos)
+      << before;
+  const std::vector<std::string> boxes = r.events("message_box");
+  ASSERT_EQ(boxes.size(), 4u);
+  for (int slot = 2; slot <= 4; ++slot) {
+    const std::string& box = boxes[static_cast<size_t>(slot - 2)];
+    EXPECT_EQ(json_text(box, "text"), "ファイル0" + std::to_string(slot) + "は破損しているためロードできません。");
+    EXPECT_EQ(json_text(box, "caption"), "LOAD");
+    EXPECT_EQ(json_text(box, "buttons"), "ok");
+  }
+  EXPECT_EQ(without(r.output("after.json"), {"t"}), without(before, {"t"}));
+  // The whole save: asked, and loaded.
+  EXPECT_EQ(json_text(boxes[3], "text"), "ファイル01をロードしてよろしいですか？");
+  const std::string loaded = r.output("loaded.json");
+  EXPECT_EQ(json_number(loaded, "load_screen_open"), 0);
+  EXPECT_EQ(json_number(loaded, "message_waiting"), 1);
+  EXPECT_EQ(json_number(loaded, "resume_state"), 1);
+  EXPECT_FALSE(json_text(loaded, "restored_page_text").empty());
+}
+
 // A save whose music was none since the start: the load only closes the
 // device, and the keep-alive then plays the piece written last again.
 TEST(SaveScreens, ASaveWithoutMusicOnlyClosesTheDevice) {

@@ -1,15 +1,21 @@
 // Script files: scrambling, loading and FILE_JUMP.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/commands.h"
 #include "kvo.h"
+#include "platform/platform.h"
 #include "script/script.h"
 #include "support/engine_env.h"
 #include "support/fixture.h"
@@ -116,6 +122,40 @@ TEST_F(ScriptFiles, FileJumpBuildsTheNameAndStartsTheNewScript) {
     for (int i = 0; i < 100 && script_buffer[script_cursor]; ++i) interpreter_step();
     EXPECT_EQ(game_flags[7], c.flag) << c.jump;
   }
+}
+
+// A thread swaps the sub-folder of a script with a link to a folder
+// outside, again and again, while the script is opened: whatever the moment
+// of the swap, what is opened is read from inside the game folder or not at
+// all. Bounded by a few seconds of tries.
+TEST_F(ScriptFiles, OpenHoldsAgainstAFolderSwappedForALink) {
+  std::filesystem::create_directory(game_.path() + "/sub");
+  game_.file("sub/x.kvo", "inside");
+  GameFolder outside;
+  outside.file("x.kvo", "outside");
+  std::filesystem::create_directory_symlink(outside.path(), game_.path() + "/link");
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::renameat2(AT_FDCWD, "sub", AT_FDCWD, "link", RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  long inside_reads = 0, outside_reads = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (long tries = 0; tries < 200000 && outside_reads == 0 && std::chrono::steady_clock::now() < until; ++tries) {
+    const int file = plat_game_file_open("sub/x.kvo");
+    if (file < 0) continue;
+    char bytes[16] = {};
+    plat_file_read(file, bytes, sizeof bytes - 1);
+    plat_file_close(file);
+    ++(std::string(bytes) == "inside" ? inside_reads : outside_reads);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(outside_reads, 0);
+  EXPECT_GT(inside_reads, 0);
+  EXPECT_GT(swaps.load(), 0);
 }
 
 // 十 (8F 5C), ソ (83 5C) and 表 (95 5C) end in the byte of a backslash,

@@ -10,6 +10,7 @@
 #include "core/decimal.h"
 #include "core/state.h"
 #include "graphics/scene.h"
+#include "persist/save_check.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "text/choice.h"
@@ -205,6 +206,8 @@ int load_game(int slot) {
   plat_file_close(file);
   text[size] = 0;
   save_scramble(text);
-  load_save_text(text, std::strlen(text));
+  const size_t length = std::strlen(text);
+  if (length != size || !save_text_whole(text, length)) return 0;
+  load_save_text(text, length);
   return 1;
 }

@@ -60,7 +60,8 @@ size_t format_save_text(char* text);
 // is in place, 0 when the old one was kept.
 int save_game(int slot);
 // Reads the slot's file into the game, the layer pictures and the script.
-// Returns 0, changing nothing, when the file cannot be read.
+// Returns 0, changing nothing, when the file cannot be read or holds no
+// whole save (save_check.h).
 int load_game(int slot);
 // The reading of a plain save text: every field found, in order, goes to
 // its variable; those after the end of the data keep their values.

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* sys_file_name = "SYS.kvo";
-constexpr size_t sys_read_limit = 65535;
 void set_defaults() {
   text_speed_choice = 3;
   effect_choice = 1;

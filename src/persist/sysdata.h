@@ -5,6 +5,8 @@
 
 #include "core/state.h"
 
+// The most bytes of the file that are read.
+constexpr size_t sys_read_limit = 65535;
 // The file's plain text for 50 settings and a slot: 51 "%d," fields, each
 // at most 12 characters, then a zero. Returns its length.
 constexpr size_t system_data_text_size = 51 * 12 + 1;

@@ -10,6 +10,7 @@
 #include "graphics/archive.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/save_check.h"
 #include "screens/screens.h"
 #include "text/message.h"
 
@@ -18,7 +19,6 @@ char slot_labels[save_slot_count][slot_label_size];
 namespace {
 
 constexpr int back_region = 13;
-constexpr size_t label_read_limit = 255;
 constexpr Colour label_grey = {0x96, 0x96, 0x96};
 constexpr Colour label_white = {0xFF, 0xFF, 0xFF};
 constexpr Colour label_shadow = {0x1E, 0x1E, 0x1E};
@@ -31,15 +31,6 @@ int label_y(int slot) { return 180 + 36 * ((slot - 1) % 6); }
 void draw_label(int slot, Colour colour) {
   const char* label = slot_labels[slot - 1];
   draw_text_shadowed(screen_surface, label, label_height, label_x(slot), label_y(slot), colour, label_shadow);
-}
-
-bool slot_file_exists(int slot) {
-  char name[slot_file_name_size];
-  slot_file_name(slot, name);
-  const int file = plat_file_open(name, file_read);
-  if (file < 0) return false;
-  plat_file_close(file);
-  return true;
 }
 
 int ask(const char* question, int slot, const char* caption) {
@@ -82,21 +73,17 @@ void open_load_screen() {
 }
 
 void read_slot_label(int slot, char label[slot_label_size]) {
-  char name[slot_file_name_size];
-  slot_file_name(slot, name);
-  const int file = plat_file_open(name, file_read);
-  if (file < 0) {
-    std::snprintf(label, slot_label_size, "%s", text_no_data);
-    return;
+  switch (check_slot_file(slot, label, slot_label_size)) {
+    case slot_file_missing:
+      std::snprintf(label, slot_label_size, "%s", text_no_data);
+      break;
+    case slot_file_damaged:
+      // What holds no whole save is not offered as one.
+      std::snprintf(label, slot_label_size, "%s", text_damaged_save);
+      break;
+    case slot_file_whole:
+      break;
   }
-  char buffer[300] = {};
-  plat_file_read(file, buffer, label_read_limit);
-  plat_file_close(file);
-  save_scramble(buffer);
-  // A damaged file with no ',' in what was read shows all of it.
-  const char* comma = std::strchr(buffer, ',');
-  const size_t length = comma ? static_cast<size_t>(comma - buffer) : std::strlen(buffer);
-  std::snprintf(label, slot_label_size, "%.*s", static_cast<int>(length), buffer);
 }
 
 void build_slot_labels() {
@@ -150,8 +137,18 @@ void load_click() {
     close_menu();
     return;
   }
-  if (h < 1 || h > save_slot_count || !slot_file_exists(h)) return;
-  if (ask(text_load_question, h, caption_load) != answer_yes) return;
+  if (h < 1 || h > save_slot_count) return;
+  const SlotFile file = check_slot_file(h, nullptr, 0);
+  if (file == slot_file_missing) return;
+  if (file == slot_file_whole && ask(text_load_question, h, caption_load) != answer_yes) return;
   const int kept = resume_state;
-  if (load_game(h)) restore_game(kept);
+  // load_game checks the file again as it reads it: what changed since
+  // into no whole save is refused the same way, changing nothing.
+  if (file == slot_file_whole && load_game(h)) {
+    restore_game(kept);
+    return;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, text_load_damaged, h);
+  plat_message_box(main_window, text, caption_load, box_ok);
 }

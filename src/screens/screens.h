@@ -127,7 +127,8 @@ void open_load_screen();
 void slot_hover();
 void save_click();
 void load_click();
-// The first field of the slot's file, or "データ無し" without a file.
+// The first field of the slot's file, "データ無し" without a file, or
+// "データ破損" for a file that holds no whole save.
 void read_slot_label(int slot, char label[slot_label_size]);
 void build_slot_labels();
 // Draws the labels one by one, presenting each.

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <set>
 
 #include "graphics/archive.h"
 #include "kvo.h"
+#include "platform/common/files.h"
 
 namespace {
 
@@ -71,10 +71,7 @@ bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, s
       return false;
     }
     in.name = path;
-    if (!read_file(path, &in.bytes)) {
-      *error = "cannot read " + path;
-      return false;
-    }
+    if (!read_file(path, archive_entry_limit, &in.bytes, error)) return false;
     entries->push_back(std::move(in));
   }
   std::stable_sort(entries->begin(), entries->end(),
@@ -91,10 +88,7 @@ bool gather_pairs(const std::vector<std::string>& pairs, std::vector<ArchiveInpu
       return false;
     }
     in.name = pair.substr(eq + 1);
-    if (!read_file(in.name, &in.bytes)) {
-      *error = "cannot read " + in.name;
-      return false;
-    }
+    if (!read_file(in.name, archive_entry_limit, &in.bytes, error)) return false;
     entries->push_back(std::move(in));
   }
   return true;
@@ -126,8 +120,8 @@ int pack(const std::vector<std::string>& args) {
     std::cerr << "kvo: " << error << "\n";
     return 1;
   }
-  if (!write_file(output, built)) {
-    std::cerr << "kvo: cannot write " << output << "\n";
+  if (!write_file(output, built, &error)) {
+    std::cerr << "kvo: " << error << "\n";
     return 1;
   }
   return 0;
@@ -210,25 +204,18 @@ const char* entry_format(const ArchiveFile& archive, const ArchiveEntry& e, bool
   return detect_format(head);
 }
 
-// Writes the whole entry to path or nothing, through a temporary file that
-// is renamed when complete.
+// Writes the whole entry to path or nothing, block by block into a new
+// temporary file that replaces path when complete, as write_file does.
 bool write_entry(const ArchiveFile& archive, const ArchiveEntry& e, const std::string& path) {
-  const std::string temporary = path + ".tmp";
+  const int fd = replace_begin(path.c_str());
+  if (fd < 0) return false;
   bool ok = true;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::string block;
-    for (long long from = 0; ok && from < archive.inside(e); from += static_cast<long long>(block.size())) {
-      ok = archive.entry_bytes(e, from, transfer_bytes, &block) &&
-           out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
+  std::string block;
+  for (long long from = 0; ok && from < archive.inside(e); from += static_cast<long long>(block.size())) {
+    ok = archive.entry_bytes(e, from, transfer_bytes, &block) &&
+         replace_write(fd, block.data(), block.size(), path.c_str());
   }
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return replace_end(fd, path.c_str(), ok) != 0;
 }
 
 int list(const std::string& path) {

@@ -1,10 +1,14 @@
 // The authoring tool's library: building and reading game files.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "graphics/archive.h"
+#include "script/script.h"
 
 // Turns UTF-8 script source (LF or CRLF line ends) into the bytes of a
 // script file: CP932, CRLF line ends, scrambled. On failure returns false
@@ -21,9 +25,34 @@ std::string unscramble_script(const std::string& file_bytes);
 // A script file as UTF-8 text.
 std::string dump_script(const std::string& file_bytes);
 
-bool read_file(const std::string& path, std::string* out);
-// Writes the whole file or nothing (through a temporary file and a rename).
-bool write_file(const std::string& path, const std::string& data);
+// Reads a whole input file of at most limit bytes. Refuses, with the reason
+// in *error, what cannot be opened, what is not a regular file (a FIFO is
+// never waited on) and what holds more than limit bytes.
+bool read_file(const std::string& path, size_t limit, std::string* out, std::string* error);
+// Writes the whole file or nothing, as the game replaces its files: through
+// a new temporary file beside it (a link in its place is removed, never
+// followed), flushed to the disk and renamed over path. On failure *error
+// says so and the old file is as it was.
+bool write_file(const std::string& path, const std::string& data, std::string* error);
+
+// The most bytes an input of each kind can hold, beyond which it is
+// refused. A UTF-8 source takes at most three bytes for each byte of its
+// CP932 text, and a byte-order mark; an archive lies within the 2 GiB its
+// offsets reach.
+constexpr size_t script_source_limit = 3 * script_text_limit + 3;
+constexpr size_t archive_file_limit = 0x7FFFFFFF;
+constexpr size_t archive_entry_limit = archive_file_limit - index_area_bytes;
+
+// The same for a caller that needs no reason (tests and the like): a file of
+// any kind kvo reads, up to the largest.
+inline bool read_file(const std::string& path, std::string* out) {
+  std::string error;
+  return read_file(path, archive_file_limit, out, &error);
+}
+inline bool write_file(const std::string& path, const std::string& data) {
+  std::string error;
+  return write_file(path, data, &error);
+}
 
 // One finding of the script checker, at a byte offset of the CP932 text.
 struct LintMessage {

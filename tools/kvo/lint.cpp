@@ -128,9 +128,9 @@ const FolderArchives& archives_of(const fs::path& folder) {
   if (!fresh) return a;
   for (int n = 0; n < 100; ++n) {
     char found[4096];
-    std::string bytes;
+    std::string bytes, error;
     if (!plat_game_file_path(folder.c_str(), archive_file_name(n).c_str(), found, sizeof found) ||
-        !read_file(found, &bytes))
+        !read_file(found, archive_file_limit, &bytes, &error))
       continue;
     a.any = a.present[n] = true;
     for (const ArchiveEntry& e : read_archive(bytes)) a.keys[n].insert(e.key);
@@ -197,14 +197,18 @@ int kvo_lint_main(const std::vector<std::string>& args) {
     if (line.find(": error: ") != std::string::npos) failed = true;
   };
   for (const std::string& path : paths) {
-    std::string content;
-    if (!read_file(path, &content)) {
-      tell(path + ": error: cannot read the file");
+    int archive = 0;
+    const FileKind kind = kind_of(fs::path(path).filename().string(), &archive);
+    const size_t limit = kind == archive_file      ? archive_file_limit
+                         : ends_with(path, ".kvo") ? script_text_limit
+                                                   : script_source_limit;
+    std::string content, error;
+    if (!read_file(path, limit, &content, &error)) {
+      tell(path + ": error: " + error);
       continue;
     }
     const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    int archive = 0;
-    switch (kind_of(fs::path(path).filename().string(), &archive)) {
+    switch (kind) {
       case archive_file:
         for (const std::string& line : lint_archive(path, archive, content)) tell(line);
         break;

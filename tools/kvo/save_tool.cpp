@@ -16,6 +16,9 @@ constexpr size_t time_stamp_limit = save_time_stamp_size - 1;
 constexpr size_t script_name_limit = 49;
 constexpr size_t page_text_limit_bytes = restored_page_text_size - 1;
 constexpr size_t choice_text_limit = choice_text_size - 1;
+// A save's JSON is a few kilobytes: its texts, each character escaped, and
+// 201 flags. What passes a megabyte is no save.
+constexpr size_t save_json_limit = size_t{1} << 20;
 
 std::string number(long long v) { return std::to_string(v); }
 
@@ -173,9 +176,9 @@ int save_dump(const std::vector<std::string>& args) {
     std::cerr << "usage: kvo save dump SAVE01.kvo\n";
     return 2;
   }
-  std::string bytes;
-  if (!read_file(args[0], &bytes)) {
-    std::cerr << "kvo save dump: cannot read " << args[0] << "\n";
+  std::string bytes, error;
+  if (!read_file(args[0], save_text_limit, &bytes, &error)) {
+    std::cerr << "kvo save dump: " << error << "\n";
     return 1;
   }
   bool complete;
@@ -199,16 +202,16 @@ int save_write(const std::vector<std::string>& args) {
     return 2;
   }
   std::string json, bytes, error;
-  if (!read_file(in, &json)) {
-    std::cerr << "kvo save write: cannot read " << in << "\n";
-    return 2;
+  if (!read_file(in, save_json_limit, &json, &error)) {
+    std::cerr << "kvo save write: " << error << "\n";
+    return 1;
   }
   if (!build_save(json, &bytes, &error)) {
     std::cerr << "kvo save write: " << in << ": " << error << "\n";
     return 2;
   }
-  if (!write_file(out, bytes)) {
-    std::cerr << "kvo save write: cannot write " << out << "\n";
+  if (!write_file(out, bytes, &error)) {
+    std::cerr << "kvo save write: " << error << "\n";
     return 1;
   }
   return 0;

@@ -1,11 +1,18 @@
 // kvo script build / dump.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <sstream>
+#include <utility>
 
 #include "kvo.h"
 #include "platform/common/encoding.h"
+#include "platform/common/files.h"
 #include "script/script.h"
 
 namespace {
@@ -33,31 +40,55 @@ std::string located(const std::string& name, const std::string& text, size_t off
 
 }  // namespace
 
-bool read_file(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return !in.bad();
+bool read_file(const std::string& path, size_t limit, std::string* out, std::string* error) {
+  const auto refuse = [&](const std::string& why) {
+    *error = "cannot read " + path + ": " + why;
+    return false;
+  };
+  // Without O_NONBLOCK opening a FIFO waits for a writer; only a regular
+  // file is read, and never more of it than the limit.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refuse(std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse("not a regular file");
+  }
+  const auto too_large = [&]() {
+    return refuse("larger than the " + std::to_string(limit) + " bytes that this input can hold");
+  };
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return too_large();
+  }
+  // The file may grow while it is read: one byte beyond the limit shows it.
+  const size_t most = limit + 1;
+  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t total = 0;
+  int failure = 0;
+  while (total < most) {
+    if (total == bytes.size()) bytes.resize(std::min(most, bytes.size() * 2));
+    const ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : 0;
+      break;
+    }
+    total += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (failure != 0) return refuse(std::strerror(failure));
+  if (total > limit) return too_large();
+  bytes.resize(total);
+  *out = std::move(bytes);
+  return true;
 }
 
-bool write_file(const std::string& path, const std::string& data) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+bool write_file(const std::string& path, const std::string& data, std::string* error) {
+  const int fd = replace_begin(path.c_str());
+  if (fd >= 0 && replace_end(fd, path.c_str(), replace_write(fd, data.data(), data.size(), path.c_str()))) return true;
+  *error = "cannot write " + path + (fd < 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  return false;
 }
 
 bool source_to_cp932(const std::string& marked_source, const std::string& name, std::string* out, std::string* error) {
@@ -125,24 +156,24 @@ std::string dump_script(const std::string& file_bytes) { return cp932_to_utf8(un
 int kvo_script_main(const std::vector<std::string>& args) {
   if (args.size() == 4 && args[0] == "build" && args[2] == "-o") {
     std::string source, built, error;
-    if (!read_file(args[1], &source)) {
-      std::cerr << "kvo: cannot read " << args[1] << "\n";
+    if (!read_file(args[1], script_source_limit, &source, &error)) {
+      std::cerr << "kvo: " << error << "\n";
       return 1;
     }
     if (!build_script(source, args[1], &built, &error)) {
       std::cerr << error << "\n";
       return 1;
     }
-    if (!write_file(args[3], built)) {
-      std::cerr << "kvo: cannot write " << args[3] << "\n";
+    if (!write_file(args[3], built, &error)) {
+      std::cerr << "kvo: " << error << "\n";
       return 1;
     }
     return 0;
   }
   if (args.size() == 2 && args[0] == "dump") {
-    std::string bytes;
-    if (!read_file(args[1], &bytes)) {
-      std::cerr << "kvo: cannot read " << args[1] << "\n";
+    std::string bytes, error;
+    if (!read_file(args[1], script_text_limit, &bytes, &error)) {
+      std::cerr << "kvo: " << error << "\n";
       return 1;
     }
     std::cout << dump_script(bytes);

@@ -54,8 +54,8 @@ int sys_write(const std::vector<std::string>& args) {
     std::cerr << "kvo sys write: " << error << "\n";
     return 2;
   }
-  if (!write_file(out, bytes)) {
-    std::cerr << "kvo sys write: cannot write " << out << "\n";
+  if (!write_file(out, bytes, &error)) {
+    std::cerr << "kvo sys write: " << error << "\n";
     return 1;
   }
   return 0;
@@ -66,9 +66,9 @@ int sys_dump(const std::vector<std::string>& args) {
     std::cerr << "usage: kvo sys dump SYS.kvo\n";
     return 2;
   }
-  std::string bytes;
-  if (!read_file(args[0], &bytes)) {
-    std::cerr << "kvo sys dump: cannot read " << args[0] << "\n";
+  std::string bytes, error;
+  if (!read_file(args[0], sys_read_limit, &bytes, &error)) {
+    std::cerr << "kvo sys dump: " << error << "\n";
     return 1;
   }
   bytes.push_back(0);

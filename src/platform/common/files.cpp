@@ -2,11 +2,14 @@
 #include "platform/common/files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -151,6 +154,32 @@ bool flush_to_disk(int fd, const char* step, const char* name) { return step_all
 
 bool rename_over(const char* from, const char* to) { return step_allowed("rename", to) && ::rename(from, to) == 0; }
 
+// Whether the file open on fd lies inside the resolved folder base. The
+// kernel names the place of an open descriptor in /proc/self/fd; where
+// that cannot be read, the path is opened again by openat2, which refuses
+// to leave the current directory (through "..", an absolute path or a
+// symbolic link that leads out; an absolute link is refused wherever it
+// leads), and the file it finds must be the one open on fd.
+bool opened_inside(int fd, const char* path, const char* base) {
+  char link[64], place[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, place, sizeof place);
+  if (n > 0 && static_cast<size_t>(n) < sizeof place) {
+    place[n] = 0;
+    return place[0] == '/' && lies_inside(base, place);
+  }
+  struct open_how how = {};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const int beneath = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+  if (beneath < 0) return false;
+  struct stat opened, found;
+  const bool same = ::fstat(fd, &opened) == 0 && ::fstat(beneath, &found) == 0 && opened.st_dev == found.st_dev &&
+                    opened.st_ino == found.st_ino;
+  ::close(beneath);
+  return same;
+}
+
 }  // namespace
 
 int plat_file_open(const char* name, int mode) {
@@ -240,42 +269,61 @@ int plat_game_file_path(const char* folder, const char* name, char* path, size_t
 }
 
 int plat_game_file_open(const char* name) {
-  std::string path, real;
-  if (!find_game_file(".", name, &path, &real)) return -1;
-  const int file = plat_file_open(path.c_str(), file_read);
-  if (file < 0) return -1;
-  // The path was checked before it was opened: the file opened must be the
-  // one that was found inside the folder, not one swapped in since.
-  struct stat opened, checked;
-  if (::fstat(fd_of(file), &opened) != 0 || ::stat(real.c_str(), &checked) != 0 || opened.st_dev != checked.st_dev ||
-      opened.st_ino != checked.st_ino) {
+  const std::string relative = game_relative_path(name);
+  char base[PATH_MAX];
+  if (relative.empty() || !::realpath(".", base)) return -1;
+  const std::string utf8 = cp932_to_utf8(relative);
+  for (const std::string* form : {&relative, &utf8}) {
+    if (form == &utf8 && utf8 == relative) break;
+    // What is checked is the file the descriptor holds, found after the
+    // open: a folder of the path swapped for a link while it was followed
+    // shows in the place the descriptor leads to.
+    const int file = plat_file_open(form->c_str(), file_read);
+    if (file < 0) continue;
+    if (opened_inside(fd_of(file), form->c_str(), base)) return file;
     plat_file_close(file);
-    return -1;
   }
-  return file;
+  return -1;
 }
 
-int plat_file_replace(const char* name, const void* data, size_t size) {
-  if (file_replace_hook) file_replace_hook(name);
+int replace_begin(const char* name) {
   const std::string temporary = std::string(name) + ".tmp";
   // A temporary file left by a crash is removed; O_EXCL with O_NOFOLLOW then
   // makes sure the bytes go to a new regular file and nowhere else.
   ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  bool ok = write_all(fd, static_cast<const char*>(data), size, name) && flush_to_disk(fd, "flush", name);
+  return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+bool replace_write(int fd, const void* data, size_t size, const char* name) {
+  return write_all(fd, static_cast<const char*>(data), size, name);
+}
+
+int replace_end(int fd, const char* name, bool written) {
+  const std::string temporary = std::string(name) + ".tmp";
+  bool ok = written && flush_to_disk(fd, "flush", name);
   ok = ::close(fd) == 0 && ok;
   ok = ok && rename_over(temporary.c_str(), name);
   if (!ok) {
     ::unlink(temporary.c_str());
     return 0;
   }
-  // The rename itself reaches the disk with the folder's entry.
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The rename itself reaches the disk with the entry of the folder that
+  // holds name.
+  const char* slash = std::strrchr(name, '/');
+  const std::string folder_name = !slash ? "." : slash == name ? "/" : std::string(name, slash);
+  const int folder = ::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     flush_to_disk(folder, "folder flush", name);
     ::close(folder);
   }
+  return 1;
+}
+
+int plat_file_replace(const char* name, const void* data, size_t size) {
+  if (file_replace_hook) file_replace_hook(name);
+  const int fd = replace_begin(name);
+  if (fd < 0) return 0;
+  if (!replace_end(fd, name, replace_write(fd, data, size, name))) return 0;
   if (file_write_observer) file_write_observer(name, size);
   return 1;
 }

@@ -3,6 +3,18 @@
 
 #include <cstddef>
 
+// The steps of plat_file_replace, for a file written in parts: the bytes
+// go to the new regular file NAME.tmp (whatever had that name, a symbolic
+// link included, is removed first, never followed), which is flushed to the
+// disk and renamed over name, and the folder holding name is flushed after
+// the rename. replace_begin returns the temporary file's descriptor or -1;
+// replace_end, told whether every write succeeded, closes it and returns 1
+// when the new file is in place, else 0 with the temporary file gone and
+// the old file as it was. Names are paths of the system's own.
+int replace_begin(const char* name);
+bool replace_write(int fd, const void* data, size_t size, const char* name);
+int replace_end(int fd, const char* name, bool written);
+
 // Called after every write with the file's name and the bytes written; for
 // a replaced file, once with its own name and all its bytes when the new
 // file is in place.
