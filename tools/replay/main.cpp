@@ -24,9 +24,47 @@ const char usage[] =
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
     "                      [--now YYYY-MM-DDTHH:MM] [--crash-after-bytes N]\n"
     "                      [--disk-full-after-bytes N] [--stall-after-bytes N]\n"
-    "                      [--quiet-keep-alive] [--idle-wait]\n"
-    "  --crash-after-bytes and --disk-full-after-bytes also take FIRST-LAST: the run\n"
-    "  is forked at its first replaced file, once per limit, into OUT/N.\n";
+    "                      [--quiet-keep-alive] [--idle-wait] [--no-script]\n";
+
+const char help[] =
+    "Runs the game in DIR on a headless backend (no window, no sound, a virtual clock),\n"
+    "driven by an event script; writes log.jsonl and the files the events ask for.\n"
+    "  --game DIR                the game's folder (default: the current folder)\n"
+    "  --events FILE             the event script, one event a line; - reads standard\n"
+    "                            input (default: run until --timeout)\n"
+    "  --out DIR                 where log.jsonl, shots and states go (default: .)\n"
+    "  --desktop WxH@HZ          the virtual desktop's mode (default 1920x1080@60)\n"
+    "  --modes LIST              the display's modes, WxH@HZ[:BITS] comma-separated\n"
+    "  --another-instance        as if another copy of the game were running\n"
+    "  --timeout MS              virtual time after which the run stops (default 600000)\n"
+    "  --now YYYY-MM-DDTHH:MM    the local time at virtual time 0 (default 2000-01-01T00:00)\n"
+    "  --crash-after-bytes N     end with status 9 once the save writes reach N bytes;\n"
+    "                            FIRST-LAST runs once per N in forked copies, into OUT/N\n"
+    "  --disk-full-after-bytes N every save write past N bytes fails; FIRST-LAST as above\n"
+    "  --stall-after-bytes N     stop inside the write at N bytes and wait to be killed\n"
+    "  --quiet-keep-alive        leave out music status lines that repeat the one before\n"
+    "  --idle-wait               skip the turns in which nothing can change, as the\n"
+    "                            desktop's loop does\n"
+    "  --no-script               run a folder without s_00.kvo (refused otherwise)\n"
+    "  --version                 print the version and exit\n"
+    "  --help                    print this text and exit\n"
+    "Events:\n"
+    "  run MS                    let MS milliseconds pass\n"
+    "  until COND [MS]           run until an engine flag is set (until not FLAG, until\n"
+    "                            exit), for at most MS\n"
+    "  move X Y, click X Y, rclick X Y\n"
+    "                            the pointer moved, a left or a right click at X Y\n"
+    "  key KEY, press KEY, release KEY\n"
+    "                            KEY: a letter, a digit, space, esc, return, left, up,\n"
+    "                            right, down, after alt+ or ctrl+ if held\n"
+    "  wheel up|down X Y         a move, then one notch of the wheel\n"
+    "  answer yes|no|ok          the answer to the next message box\n"
+    "  close                     the window's close button\n"
+    "  shot FILE                 what the window shows, as PNG\n"
+    "  surface NAME FILE         one of the engine's surfaces, as PNG\n"
+    "  state FILE                the engine's state as JSON\n"
+    "Exit status: the game's own code when it ends, 0 when the events ran out, 2 for a\n"
+    "bad command line or an until not reached, 3 when --timeout ran out.\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -81,6 +119,7 @@ int main(int argc, char** argv) {
   ReplayRun run;
   long long first_limit = 0, last_limit = 0;
   WriteFault sweep_fault = write_fault_none;
+  bool no_script = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string* into) {
@@ -140,8 +179,13 @@ int main(int argc, char** argv) {
       if (!value(&v)) return fail("--timeout needs MS");
       run.timeout_ms = std::strtoull(v.c_str(), &end, 10);
       if (*end != 0 || v.empty()) return fail("--timeout needs MS");
+    } else if (a == "--no-script") {
+      no_script = true;
+    } else if (a == "--version") {
+      std::cout << "velmora-replay " VELMORA_VERSION "\n";
+      return 0;
     } else if (a == "--help" || a == "-h") {
-      std::cout << usage;
+      std::cout << usage << help;
       return 0;
     } else {
       return fail("unknown argument " + a);
@@ -172,10 +216,16 @@ int main(int argc, char** argv) {
   }
 
   out = absolute(out);
+  if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
+  // Without a script the game would run to the timeout on a blank screen.
+  char script[16];
+  if (!no_script && !plat_game_file_path(".", "s_00.kvo", script, sizeof script)) {
+    std::cerr << "velmora-replay: no game in " << game << ": it has no s_00.kvo (--no-script runs it anyway)\n";
+    return 2;
+  }
   if (!make_dirs(out)) return fail("cannot create " + out);
   run.out_dir = out;
   config.log_path = out + "/log.jsonl";
-  if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
 
   headless_configure(config);
   start_driver(run);
