@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "platform/desktop/video.h"
 #include "shell/shell.h"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--version") {
-      std::printf("velmora 0.1\n");
+      std::printf("velmora " VELMORA_VERSION "\n");
       return 0;
     }
     if (a == "--help" || a == "-h") {
@@ -77,6 +78,12 @@ int main(int argc, char** argv) {
   char found[16];
   if (!plat_game_file_path(".", "s_00.kvo", found, sizeof found)) {
     std::fprintf(stderr, "velmora: no game in %s: it has no s_00.kvo\n", game_dir ? game_dir : "the current folder");
+    return 1;
+  }
+  if (!desktop_start_video()) {
+    std::fprintf(stderr,
+                 "velmora: no display: neither DISPLAY nor WAYLAND_DISPLAY names a desktop that answers; "
+                 "to run a game without one, use velmora-replay --game DIR\n");
     return 1;
   }
   plat_set_window_scale(scale);

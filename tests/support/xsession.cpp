@@ -91,7 +91,8 @@ XSession::~XSession() {
 }
 
 std::string XSession::run(const std::string& command, int* status) const {
-  const std::string full = "DISPLAY=" + display() + " LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
+  // Exported, so that every program of a compound command gets them.
+  const std::string full = "export DISPLAY=" + display() + " LC_ALL=C.UTF-8; " + command + " 2>/dev/null";
   std::string out;
   FILE* pipe = popen(full.c_str(), "r");
   if (!pipe) {
