@@ -747,6 +747,29 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   EXPECT_EQ(number_after(at, "y:"), client.y + 2 * 200 + 1) << at;
 }
 
+// A scale too large for the desktop is brought down to the largest that
+// fits, and the game says so.
+TEST(DesktopScaledTooLarge, IsReducedToTheLargestThatFitsWithOneLine) {
+#ifndef VELMORA_GAME
+  GTEST_SKIP() << "velmora is not built";
+#else
+  XSession x(true, 1700, 1300);
+  ASSERT_TRUE(x.ok());
+  GameFolder game, errors;
+  game.script("s_00.kvo", waiting_script);
+  GameProcess copy(x, game, {}, {"--scale", "3"}, errors.path() + "/stderr");
+  const unsigned long window = x.find_window(title, patience_ms);
+  ASSERT_NE(window, 0u);
+  Geometry client{};
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && client.width != 1600; sleep_ms(50))
+    client = client_geometry(x, window);
+  EXPECT_EQ(client.width, 1600);
+  EXPECT_EQ(client.height, 1200);
+  const std::string said = errors.read("stderr");
+  EXPECT_NE(said.find("--scale 3 does not fit the 1700x1300 desktop; showing --scale 2\n"), std::string::npos) << said;
+#endif
+}
+
 TEST_F(DesktopPages, TheWheelPagesTheBacklogAndCtrlCCopiesTheText) {
   const ReplayOutcome replay = run_replay(game,
                                           "move 100 100\nuntil message_waiting\nshot 1.png\nclick 100 100\n"

@@ -86,6 +86,13 @@ int main(int argc, char** argv) {
                  "to run a game without one, use velmora-replay --game DIR\n");
     return 1;
   }
+  int desktop_width, desktop_height;
+  const int fitting = desktop_fitting_scale(scale, &desktop_width, &desktop_height);
+  if (fitting < scale) {
+    std::fprintf(stderr, "velmora: --scale %d does not fit the %dx%d desktop; showing --scale %d\n", scale,
+                 desktop_width, desktop_height, fitting);
+    scale = fitting;
+  }
   plat_set_window_scale(scale);
   const int code = WinMain(1, 0, "", show_normal);
   plat_close_backend();

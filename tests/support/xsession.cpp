@@ -157,7 +157,7 @@ bool XSession::window_gone(const std::string& name, int timeout_ms) const {
 
 GameProcess::GameProcess(const XSession& x, const GameFolder& game,
                          const std::vector<std::pair<std::string, std::string>>& environment,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, const std::string& error_path) {
   const std::string display = x.display();
   pid_ = fork();
   if (pid_ != 0) return;
@@ -165,6 +165,10 @@ GameProcess::GameProcess(const XSession& x, const GameFolder& game,
   const int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
   dup2(null, 1);
+  if (!error_path.empty()) {
+    const int error = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (error >= 0) dup2(error, 2);
+  }
   setenv("DISPLAY", display.c_str(), 1);
   setenv("LC_ALL", "C.UTF-8", 1);
   // In sanitizer builds: leaks of system libraries are not the game's.

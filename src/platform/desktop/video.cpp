@@ -50,3 +50,14 @@ int desktop_start_video() {
   if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return 1;
 }
+
+int desktop_fitting_scale(int wanted, int* width, int* height) {
+  SDL_Rect area{};
+  *width = *height = 0;
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return wanted;
+  *width = area.w;
+  *height = area.h;
+  int n = wanted;
+  while (n > 1 && (800 * n > area.w || 600 * n > area.h)) --n;
+  return n;
+}

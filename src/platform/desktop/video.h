@@ -8,3 +8,9 @@
 // "dummy"), with the video subsystem shut down again. A driver chosen
 // through SDL_VIDEODRIVER is taken as it is. Starting twice does nothing.
 int desktop_start_video();
+
+// The largest scale, at most `wanted`, at which the window's client area of
+// 800N x 600N fits the usable area of the desktop's first display (1 when
+// none does; `wanted` when the area cannot be read); the area's size goes to
+// *width and *height. Needs the video subsystem started.
+int desktop_fitting_scale(int wanted, int* width, int* height);
