@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "platform/common/user_folders.h"
 #include "platform/desktop/video.h"
 #include "shell/shell.h"
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
                  "to run a game without one, use velmora-replay --game DIR\n");
     return 1;
   }
+  std::string where;
+  if (choose_user_folders(&where)) std::fprintf(stderr, "velmora: %s\n", where.c_str());
   int desktop_width, desktop_height;
   const int fitting = desktop_fitting_scale(scale, &desktop_width, &desktop_height);
   if (fitting < scale) {

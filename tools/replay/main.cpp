@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/common/json.h"
+#include "platform/common/user_folders.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
 #include "shell/shell.h"
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
     std::cerr << "velmora-replay: no game in " << game << ": it has no s_00.kvo (--no-script runs it anyway)\n";
     return 2;
   }
+  std::string where;
+  if (choose_user_folders(&where)) std::cerr << "velmora-replay: " << where << "\n";
   if (!make_dirs(out)) return fail("cannot create " + out);
   run.out_dir = out;
   config.log_path = out + "/log.jsonl";
