@@ -4,7 +4,6 @@
 // music piece to the runtime folder, and the game folder stays as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "kvo.h"
 #include "support/audio_fixture.h"
 #include "support/fixture.h"
+#include "support/player.h"
 #include "support/save_fixture.h"
 
 namespace {
@@ -51,38 +51,6 @@ std::string only_folder_in(const std::string& folder) {
   return found.size() == 1 ? found[0] : "";
 }
 
-// Who runs the game: as root, the unprivileged `nobody`, who owns the
-// user's folders and cannot write the game folder; as anyone else, that
-// user over a game folder made read-only.
-struct Player {
-  bool as_nobody = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string reason;  // why no such player can be had
-};
-
-Player find_player() {
-  Player p;
-  if (::geteuid() != 0) {
-    p.uid = ::geteuid();
-    p.gid = ::getegid();
-    return p;
-  }
-  const passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) {
-    p.reason = "running as root without a `nobody` user to run the game as";
-    return p;
-  }
-  if (::system("command -v setpriv >/dev/null") != 0) {
-    p.reason = "running as root without setpriv to run the game as `nobody`";
-    return p;
-  }
-  p.as_nobody = true;
-  p.uid = nobody->pw_uid;
-  p.gid = nobody->pw_gid;
-  return p;
-}
-
 class ReadOnlyGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,13 +61,11 @@ class ReadOnlyGame : public ::testing::Test {
     // The folders the player's runs use, theirs alone.
     for (const char* folder : {"/data", "/run", "/out1", "/out2", "/out3"}) fs::create_directory(home.path() + folder);
     ::chmod((home.path() + "/run").c_str(), 0700);
-    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
-      ASSERT_EQ(::lchown(entry.path().c_str(), player.uid, player.gid), 0);
-    ASSERT_EQ(::chown(home.path().c_str(), player.uid, player.gid), 0);
+    ASSERT_TRUE(player.take(home.path()));
     // The game folder: readable by all, written by none but root.
     for (const auto& entry : fs::recursive_directory_iterator(game.path()))
       ::chmod(entry.path().c_str(), entry.is_directory() ? 0555 : 0444);
-    ::chmod(game.path().c_str(), player.as_nobody ? 0755 : 0555);
+    ::chmod(game.path().c_str(), player.as_other ? 0755 : 0555);
     ::chmod(home.path().c_str(), 0755);
     before = contents(game.path());
   }
@@ -110,11 +76,8 @@ class ReadOnlyGame : public ::testing::Test {
     r.out_dir = home.path() + "/" + out;
     const std::string events_path = r.out_dir + "/events.txt";
     EXPECT_TRUE(write_file(events_path, events));
-    ::chown(events_path.c_str(), player.uid, player.gid);
-    const std::string as = player.as_nobody ? "setpriv --reuid=" + std::to_string(player.uid) +
-                                                  " --regid=" + std::to_string(player.gid) + " --clear-groups "
-                                            : "";
-    const std::string command = as + "env HOME=" + in_quotes(home.path()) +
+    player.take(events_path);
+    const std::string command = player.prefix() + "env HOME=" + in_quotes(home.path()) +
                                 " XDG_DATA_HOME=" + in_quotes(home.path() + "/data") +
                                 " XDG_RUNTIME_DIR=" + in_quotes(home.path() + "/run") + " " VELMORA_REPLAY " --game " +
                                 in_quotes(game.path()) + " --events " + in_quotes(events_path) + " --out " +

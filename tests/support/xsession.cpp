@@ -92,19 +92,7 @@ XSession::~XSession() {
 
 std::string XSession::run(const std::string& command, int* status) const {
   // Exported, so that every program of a compound command gets them.
-  const std::string full = "export DISPLAY=" + display() + " LC_ALL=C.UTF-8; " + command + " 2>/dev/null";
-  std::string out;
-  FILE* pipe = popen(full.c_str(), "r");
-  if (!pipe) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int code = pclose(pipe);
-  if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-  return out;
+  return shell_output("export DISPLAY=" + display() + " LC_ALL=C.UTF-8; " + command + " 2>/dev/null", status);
 }
 
 namespace {

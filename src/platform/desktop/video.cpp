@@ -61,3 +61,8 @@ int desktop_fitting_scale(int wanted, int* width, int* height) {
   while (n > 1 && (800 * n > area.w || 600 * n > area.h)) --n;
   return n;
 }
+
+int desktop_switches_modes() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "wayland") != 0;
+}

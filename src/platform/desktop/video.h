@@ -14,3 +14,8 @@ int desktop_start_video();
 // none does; `wanted` when the area cannot be read); the area's size goes to
 // *width and *height. Needs the video subsystem started.
 int desktop_fitting_scale(int wanted, int* width, int* height);
+
+// Whether the display's mode can be switched for the window: not on
+// Wayland, where SDL only emulates the modes it lists by stretching the
+// window's picture to the output.
+int desktop_switches_modes();
