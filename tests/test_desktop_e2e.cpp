@@ -854,8 +854,10 @@ TEST(DesktopCommandLine, WithoutADisplayItSaysSoInOneLineAndEnds) {
   game.script("s_00.kvo", waiting_script);
   int free_display = 4000;
   while (access(("/tmp/.X11-unix/X" + std::to_string(free_display)).c_str(), F_OK) == 0) ++free_display;
+  // In sanitizer builds: leaks of system libraries are not the game's.
   const std::string no_session =
-      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime.path() + " ";
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime.path() +
+      " LSAN_OPTIONS=print_suppressions=0:suppressions=" VELMORA_SOURCE_DIR "/tests/support/desktop-lsan.supp ";
   for (const std::string& variables :
        {std::string(), "DISPLAY=:" + std::to_string(free_display), std::string("WAYLAND_DISPLAY=absent-0")}) {
     const std::string command =
