@@ -1,8 +1,9 @@
 # Entry points. Every target runs the set-up first.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test check demo bench fuzz clean
+.PHONY: deps build install run test check demo bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -15,6 +16,11 @@ build: deps
 demo: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS) --target demo
+
+# The programs, the desktop entry, the icons and the manual pages, under
+# PREFIX (DESTDIR=... stages them for a package).
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 run: build
 	@bash scripts/run-demo

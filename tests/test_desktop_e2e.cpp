@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -794,6 +795,29 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   EXPECT_EQ(number_after(at, "y:"), client.y + 2 * 200 + 1) << at;
 }
 
+// A scale too large for the desktop is brought down to the largest that
+// fits, and the game says so.
+TEST(DesktopScaledTooLarge, IsReducedToTheLargestThatFitsWithOneLine) {
+#ifndef VELMORA_GAME
+  GTEST_SKIP() << "velmora is not built";
+#else
+  XSession x(true, 1700, 1300);
+  ASSERT_TRUE(x.ok());
+  GameFolder game, errors;
+  game.script("s_00.kvo", waiting_script);
+  GameProcess copy(x, game, {}, {"--scale", "3"}, errors.path() + "/stderr");
+  const unsigned long window = x.find_window(title, patience_ms);
+  ASSERT_NE(window, 0u);
+  Geometry client{};
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && client.width != 1600; sleep_ms(50))
+    client = client_geometry(x, window);
+  EXPECT_EQ(client.width, 1600);
+  EXPECT_EQ(client.height, 1200);
+  const std::string said = errors.read("stderr");
+  EXPECT_NE(said.find("--scale 3 does not fit the 1700x1300 desktop; showing --scale 2\n"), std::string::npos) << said;
+#endif
+}
+
 TEST_F(DesktopPages, TheWheelPagesTheBacklogAndCtrlCCopiesTheText) {
   const ReplayOutcome replay = run_replay(game,
                                           "move 100 100\nuntil message_waiting\nshot 1.png\nclick 100 100\n"
@@ -865,6 +889,40 @@ TEST(DesktopCommandLine, GameFolderHelpAndRefusals) {
     saved = game.exists("SYS.kvo");
   EXPECT_TRUE(saved) << "the game did not run in its folder";
   if (std::atoi(pid.c_str()) > 0) kill(std::atoi(pid.c_str()), SIGKILL);
+#endif
+}
+
+// Without a desktop to open a window on, the game does not run on unseen:
+// it ends with status 1 and one line that says how to run a game headless.
+TEST(DesktopCommandLine, WithoutADisplayItSaysSoInOneLineAndEnds) {
+#ifndef VELMORA_GAME
+  GTEST_SKIP() << "velmora is not built";
+#else
+  GameFolder game, runtime;
+  game.script("s_00.kvo", waiting_script);
+  int free_display = 4000;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(free_display)).c_str(), F_OK) == 0) ++free_display;
+  // In sanitizer builds: leaks of system libraries are not the game's.
+  const std::string no_session =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + runtime.path() +
+      " LSAN_OPTIONS=print_suppressions=0:suppressions=" VELMORA_SOURCE_DIR "/tests/support/desktop-lsan.supp ";
+  for (const std::string& variables :
+       {std::string(), "DISPLAY=:" + std::to_string(free_display), std::string("WAYLAND_DISPLAY=absent-0")}) {
+    const std::string command =
+        no_session + variables + " timeout -s KILL 30 " VELMORA_GAME " " + game.path() + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << variables << ": status " << status;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << variables << ": " << output;
+    EXPECT_NE(output.find("no display"), std::string::npos) << variables << ": " << output;
+    EXPECT_NE(output.find("velmora-replay"), std::string::npos) << variables << ": " << output;
+  }
+  EXPECT_FALSE(game.exists("SYS.kvo")) << "the game did not start";
 #endif
 }
 

@@ -94,7 +94,7 @@ TEST(Display, WithoutAMatchingModeAWindowCoversTheDesktop) {
 
 TEST(Display, WindowOpensCentredWithTheComputedOuterSize) {
   GameFolder game;
-  const ReplayOutcome r = run_replay(game, "run 5\nstate s.json\n", "--desktop 1280x720@60");
+  const ReplayOutcome r = run_replay(game, "run 5\nstate s.json\n", "--desktop 1280x720@60 --no-script");
   ASSERT_EQ(r.exit_code, 0);
   const std::string s = r.output("s.json");
   const size_t w = s.find("\"window\"");

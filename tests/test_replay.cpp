@@ -1,6 +1,8 @@
 // The engine driven through velmora-replay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fixture.h"
 
 namespace {
@@ -11,9 +13,21 @@ std::vector<long long> first_flags(const std::string& state, size_t n) {
   return all;
 }
 
-TEST(Replay, MissingFirstScriptStartsQuietlyAndStandsStill) {
+// A folder without the first script is refused, in one line and before
+// anything is written, unless the run is told to go on without it.
+TEST(Replay, AFolderWithoutTheFirstScriptIsRefused) {
   GameFolder game;
   const ReplayOutcome r = run_replay(game, "run 200\nstate s.json\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.error_output.find("no s_00.kvo"), std::string::npos) << r.error_output;
+  EXPECT_EQ(std::count(r.error_output.begin(), r.error_output.end(), '\n'), 1) << r.error_output;
+  EXPECT_TRUE(r.log.empty()) << "no log is written";
+  EXPECT_TRUE(r.output("s.json").empty());
+}
+
+TEST(Replay, MissingFirstScriptStartsQuietlyAndStandsStill) {
+  GameFolder game;
+  const ReplayOutcome r = run_replay(game, "run 200\nstate s.json\n", "--no-script");
   EXPECT_EQ(r.exit_code, 0) << r.error_output;
   EXPECT_TRUE(r.events("message_box").empty());
   const std::string state = r.output("s.json");

@@ -7,12 +7,15 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/common/player_files.h"
+#include "platform/common/user_folders.h"
+#include "platform/desktop/video.h"
 #include "shell/shell.h"
 
 namespace {
 
 const char usage[] =
-    "usage: velmora [--scale N] [--full-screen=scaled|mode] [GAME_DIR]\n"
+    "usage: velmora [--scale N] [--full-screen=scaled|mode] [--skip-unread]\n"
+    "               [--auto-delay MS] [--text-log FILE|-] [GAME_DIR]\n"
     "Plays the game whose files (s_00.kvo, the numbered archives, ...) are in GAME_DIR\n"
     "(default: the current folder), in an 800x600 window.\n"
     "  --scale N                 show the window N times as large (1-4, default 1),\n"
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--version") {
-      std::printf("velmora 0.1\n");
+      std::printf("velmora " VELMORA_VERSION "\n");
       return 0;
     }
     if (a == "--help" || a == "-h") {
@@ -101,12 +104,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora: cannot open the text log %s\n", text_log_path.c_str());
     return 1;
   }
-  user_folder = default_user_folder();
+  user_folder = game_data_folder();
   screenshot_folder = default_screenshot_folder();
   char found[16];
   if (!plat_game_file_path(".", "s_00.kvo", found, sizeof found)) {
     std::fprintf(stderr, "velmora: no game in %s: it has no s_00.kvo\n", game_dir ? game_dir : "the current folder");
     return 1;
+  }
+  if (!desktop_start_video()) {
+    std::fprintf(stderr,
+                 "velmora: no display: neither DISPLAY nor WAYLAND_DISPLAY names a desktop that answers; "
+                 "to run a game without one, use velmora-replay --game DIR\n");
+    return 1;
+  }
+  std::string where;
+  if (choose_user_folders(&where)) std::fprintf(stderr, "velmora: %s\n", where.c_str());
+  int desktop_width, desktop_height;
+  const int fitting = desktop_fitting_scale(scale, &desktop_width, &desktop_height);
+  if (fitting < scale) {
+    std::fprintf(stderr, "velmora: --scale %d does not fit the %dx%d desktop; showing --scale %d\n", scale,
+                 desktop_width, desktop_height, fitting);
+    scale = fitting;
   }
   plat_set_window_scale(scale);
   const int code = WinMain(1, 0, "", show_normal);

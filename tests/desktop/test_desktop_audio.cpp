@@ -2,6 +2,7 @@
 // audio driver: what the mixer plays lands in a raw file that sox measures.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,20 +95,35 @@ TEST_F(DesktopAudio, ThePieceSoundsLoopsAndBgmStopSwitchesToSlotZero) {
   }
 }
 
+// Without a sound device the game runs silently, saying so in one line of
+// its own; the errors ALSA's library prints for a device that is not there
+// stay off stderr.
 TEST_F(DesktopAudio, WithoutASoundDeviceTheGameRunsSilently) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-        set_script_text(" 3\r\n");
-        cmd_bgm_play();
-        const bool music = status() == "playing";
-        play_sound_by_key(1);
-        const bool sound = Mix_Playing(0) == 1;
-        std::fprintf(stderr, "music %d sound %d\n", music, sound);
-        std::exit(music && sound ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "music 1 sound 1");
+  const struct {
+    const char* driver;
+    const char* alsa_config;  // ALSA_CONFIG_PATH, or null
+  } cases[] = {{"no-such-driver", nullptr}, {"alsa", "/nonexistent/alsa.conf"}};
+  using ::testing::HasSubstr;
+  using ::testing::Not;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    EXPECT_EXIT(
+        {
+          setenv("SDL_AUDIODRIVER", c.driver, 1);
+          if (c.alsa_config) setenv("ALSA_CONFIG_PATH", c.alsa_config, 1);
+          set_script_text(" 3\r\n");
+          cmd_bgm_play();
+          const bool music = status() == "playing";
+          play_sound_by_key(1);
+          const bool sound = Mix_Playing(0) == 1;
+          std::fprintf(stderr, "music %d sound %d\n", music, sound);
+          std::exit(music && sound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::AllOf(::testing::MatchesRegex("velmora: no sound device [^\n]*\nmusic 1 sound 1\n"),
+                         Not(HasSubstr("ALSA lib"))));
+  }
 }
 
 // Plays each of these sounds, which the mixer would all decode, and tells on

@@ -131,6 +131,21 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
   return outcome;
 }
 
+std::string shell_output(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int code = pclose(pipe);
+  if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+  return out;
+}
+
 int run_measured(const std::string& command, long long* peak_kb) {
   *peak_kb = -1;
   std::fflush(nullptr);

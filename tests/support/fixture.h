@@ -69,6 +69,10 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
 // so the figure is never below what this process held when it started it.
 int run_measured(const std::string& command, long long* peak_kb);
 
+// Runs a shell command line; returns its standard output, and its exit
+// status (-1 if it did not exit) in *status.
+std::string shell_output(const std::string& command, int* status = nullptr);
+
 // The number that follows the first "key": in a JSON text (after `from`).
 long long json_number(const std::string& json, const std::string& key, size_t from = 0);
 // The integers of a JSON array member.

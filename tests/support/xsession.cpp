@@ -91,19 +91,8 @@ XSession::~XSession() {
 }
 
 std::string XSession::run(const std::string& command, int* status) const {
-  const std::string full = "DISPLAY=" + display() + " LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
-  std::string out;
-  FILE* pipe = popen(full.c_str(), "r");
-  if (!pipe) {
-    if (status) *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int code = pclose(pipe);
-  if (status) *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-  return out;
+  // Exported, so that every program of a compound command gets them.
+  return shell_output("export DISPLAY=" + display() + " LC_ALL=C.UTF-8; " + command + " 2>/dev/null", status);
 }
 
 namespace {
@@ -156,7 +145,7 @@ bool XSession::window_gone(const std::string& name, int timeout_ms) const {
 
 GameProcess::GameProcess(const XSession& x, const GameFolder& game,
                          const std::vector<std::pair<std::string, std::string>>& environment,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, const std::string& error_path) {
   const std::string display = x.display();
   pid_ = fork();
   if (pid_ != 0) return;
@@ -164,6 +153,10 @@ GameProcess::GameProcess(const XSession& x, const GameFolder& game,
   const int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
   dup2(null, 1);
+  if (!error_path.empty()) {
+    const int error = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (error >= 0) dup2(error, 2);
+  }
   setenv("DISPLAY", display.c_str(), 1);
   setenv("LC_ALL", "C.UTF-8", 1);
   // In sanitizer builds: leaks of system libraries are not the game's.

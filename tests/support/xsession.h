@@ -52,10 +52,11 @@ class XSession {
 class GameProcess {
  public:
   // `environment`: variables set for the copy on top of the test's own;
-  // `arguments`: its command line after the program's name.
+  // `arguments`: its command line after the program's name; `error_path`:
+  // a file its standard error goes to (else the test's own).
   GameProcess(const XSession& x, const GameFolder& game,
               const std::vector<std::pair<std::string, std::string>>& environment = {},
-              const std::vector<std::string>& arguments = {});
+              const std::vector<std::string>& arguments = {}, const std::string& error_path = "");
   // Kills the copy if it still runs.
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;

@@ -24,7 +24,9 @@ const char usage[] =
     "       kvo sys dump SYS.kvo         print a system-data file as NAME=VALUE lines\n"
     "       kvo save dump SAVE01.kvo     print a slot file as JSON\n"
     "       kvo save write JSON -o SAVE01.kvo\n"
-    "                                    write a slot file from such JSON\n";
+    "                                    write a slot file from such JSON\n"
+    "       kvo --version                print the version\n"
+    "       kvo --help                   print this text\n";
 
 }  // namespace
 
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << usage;
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "kvo " VELMORA_VERSION "\n";
+    return 0;
   }
   const std::string verb = args[0];
   args.erase(args.begin());

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "platform/common/json.h"
 #include "platform/common/player_files.h"
+#include "platform/common/user_folders.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
 #include "shell/shell.h"
@@ -26,12 +27,60 @@ const char usage[] =
     "                      [--modes LIST] [--another-instance] [--timeout MS]\n"
     "                      [--now YYYY-MM-DDTHH:MM] [--crash-after-bytes N]\n"
     "                      [--disk-full-after-bytes N] [--stall-after-bytes N]\n"
-    "                      [--quiet-keep-alive] [--idle-wait] [--user-data DIR]\n"
-    "                      [--skip-unread] [--auto-delay MS] [--text-log FILE|-]\n"
-    "  --user-data DIR keeps the player's own files (the pages read) in DIR; without\n"
-    "  it a run keeps none. Screenshots (S, Print) go to OUT.\n"
-    "  --crash-after-bytes and --disk-full-after-bytes also take FIRST-LAST: the run\n"
-    "  is forked at its first replaced file, once per limit, into OUT/N.\n";
+    "                      [--quiet-keep-alive] [--idle-wait] [--no-script]\n"
+    "                      [--user-data DIR] [--skip-unread] [--auto-delay MS]\n"
+    "                      [--text-log FILE|-]\n";
+
+const char help[] =
+    "Runs the game in DIR on a headless backend (no window, no sound, a virtual clock),\n"
+    "driven by an event script; writes log.jsonl and the files the events ask for.\n"
+    "  --game DIR                the game's folder (default: the current folder)\n"
+    "  --events FILE             the event script, one event a line; - reads standard\n"
+    "                            input (default: run until --timeout)\n"
+    "  --out DIR                 where log.jsonl, shots and states go (default: .)\n"
+    "  --desktop WxH@HZ          the virtual desktop's mode (default 1920x1080@60)\n"
+    "  --modes LIST              the display's modes, WxH@HZ[:BITS] comma-separated\n"
+    "  --another-instance        as if another copy of the game were running\n"
+    "  --timeout MS              virtual time after which the run stops (default 600000)\n"
+    "  --now YYYY-MM-DDTHH:MM    the local time at virtual time 0 (default 2000-01-01T00:00)\n"
+    "  --crash-after-bytes N     end with status 9 once the save writes reach N bytes;\n"
+    "                            FIRST-LAST runs once per N in forked copies, into OUT/N\n"
+    "  --disk-full-after-bytes N every save write past N bytes fails; FIRST-LAST as above\n"
+    "  --stall-after-bytes N     stop inside the write at N bytes and wait to be killed\n"
+    "  --quiet-keep-alive        leave out music status lines that repeat the one before\n"
+    "  --idle-wait               skip the turns in which nothing can change, as the\n"
+    "                            desktop's loop does\n"
+    "  --no-script               run a folder without s_00.kvo (refused otherwise)\n"
+    "  --user-data DIR           keep the player's own files (the pages read) in DIR;\n"
+    "                            without it a run keeps none\n"
+    "  --skip-unread             Ctrl held skips the pages not read too\n"
+    "  --auto-delay MS           the auto mode's pause before a page turns (default 1500)\n"
+    "  --text-log FILE|-         append each page and set of choices as UTF-8 lines\n"
+    "  --version                 print the version and exit\n"
+    "  --help                    print this text and exit\n"
+    "Events:\n"
+    "  run MS                    let MS milliseconds pass\n"
+    "  until COND [MS]           run until an engine flag is set (until not FLAG, until\n"
+    "                            exit), for at most MS\n"
+    "  move X Y, click X Y, rclick X Y\n"
+    "                            the pointer moved, a left or a right click at X Y\n"
+    "  key KEY, press KEY, release KEY\n"
+    "                            KEY: a letter, a digit, space, esc, return, left, up,\n"
+    "                            right, down, tab, print, ctrl (held alone), after alt+\n"
+    "                            or ctrl+ if held\n"
+    "  mclick X Y                a middle-button click at X Y\n"
+    "  pad BUTTON, pad-press BUTTON, pad-release BUTTON\n"
+    "                            a controller's button: a, b, x, y, start, back, lb, rb,\n"
+    "                            up, down, left, right\n"
+    "  wheel up|down X Y         a move, then one notch of the wheel\n"
+    "  answer yes|no|ok          the answer to the next message box\n"
+    "  close                     the window's close button\n"
+    "  shot FILE                 what the window shows, as PNG (S and Print write\n"
+    "                            screenshots into OUT too)\n"
+    "  surface NAME FILE         one of the engine's surfaces, as PNG\n"
+    "  state FILE                the engine's state as JSON\n"
+    "Exit status: the game's own code when it ends, 0 when the events ran out, 2 for a\n"
+    "bad command line or an until not reached, 3 when --timeout ran out.\n";
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -87,6 +136,7 @@ int main(int argc, char** argv) {
   std::string user_data, text_log;
   long long first_limit = 0, last_limit = 0;
   WriteFault sweep_fault = write_fault_none;
+  bool no_script = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string* into) {
@@ -158,8 +208,13 @@ int main(int argc, char** argv) {
       if (!value(&v)) return fail("--timeout needs MS");
       run.timeout_ms = std::strtoull(v.c_str(), &end, 10);
       if (*end != 0 || v.empty()) return fail("--timeout needs MS");
+    } else if (a == "--no-script") {
+      no_script = true;
+    } else if (a == "--version") {
+      std::cout << "velmora-replay " VELMORA_VERSION "\n";
+      return 0;
     } else if (a == "--help" || a == "-h") {
-      std::cout << usage;
+      std::cout << usage << help;
       return 0;
     } else {
       return fail("unknown argument " + a);
@@ -190,18 +245,26 @@ int main(int argc, char** argv) {
   }
 
   out = absolute(out);
+  if (!user_data.empty()) user_data = absolute(user_data);
+  if (!text_log.empty() && text_log != "-") text_log = absolute(text_log);
+  if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
+  // Without a script the game would run to the timeout on a blank screen.
+  char script[16];
+  if (!no_script && !plat_game_file_path(".", "s_00.kvo", script, sizeof script)) {
+    std::cerr << "velmora-replay: no game in " << game << ": it has no s_00.kvo (--no-script runs it anyway)\n";
+    return 2;
+  }
+  std::string where;
+  if (choose_user_folders(&where)) std::cerr << "velmora-replay: " << where << "\n";
   if (!make_dirs(out)) return fail("cannot create " + out);
   run.out_dir = out;
   config.log_path = out + "/log.jsonl";
   if (!user_data.empty()) {
-    user_data = absolute(user_data);
     if (!make_dirs(user_data)) return fail("cannot create " + user_data);
     user_folder = user_data;
   }
   screenshot_folder = out;
-  if (!text_log.empty() && !open_text_log(text_log == "-" ? text_log : absolute(text_log)))
-    return fail("cannot open " + text_log);
-  if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
+  if (!text_log.empty() && !open_text_log(text_log)) return fail("cannot open " + text_log);
 
   headless_configure(config);
   start_driver(run);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/common/encoding.h"
+#include "platform/common/user_folders.h"
 #include "platform/platform.h"
 
 void (*file_write_observer)(const char* name, size_t bytes);
@@ -152,7 +153,9 @@ bool step_allowed(const char* step, const char* name) {
 // replacement without it shows in every count of its steps.
 bool flush_to_disk(int fd, const char* step, const char* name) { return step_allowed(step, name) && ::fsync(fd) == 0; }
 
-bool rename_over(const char* from, const char* to) { return step_allowed("rename", to) && ::rename(from, to) == 0; }
+bool rename_over(const char* from, const char* to, const char* name) {
+  return step_allowed("rename", name) && ::rename(from, to) == 0;
+}
 
 // Whether the file open on fd lies inside the resolved folder base. The
 // kernel names the place of an open descriptor in /proc/self/fd; where
@@ -186,20 +189,23 @@ int plat_file_open(const char* name, int mode) {
   int slot = 0;
   while (slot < open_file_capacity && open_used[slot]) ++slot;
   if (slot == open_file_capacity || std::strlen(name) >= sizeof open_names[0]) return -1;
+  // A game folder that cannot be written has its files written in the
+  // user's folders, and read there when that copy is the newer.
+  const std::string path = mode == file_read ? user_read_path(name) : user_write_path(name);
   int fd;
   if (mode == file_write) {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   } else if (mode == file_create_new) {
     // The unlink takes away a symbolic link, not what it points to; O_EXCL
     // then refuses anything that has taken the name since, a link included,
     // so only a file made here, empty and regular, is ever written.
-    ::unlink(name);
-    fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ::unlink(path.c_str());
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   } else {
     // Only a regular file is read (a symlink to one is followed): a FIFO
     // would block the open for ever, and a directory would read as empty.
     // Without O_NONBLOCK opening a FIFO waits for a writer.
-    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd);
@@ -259,7 +265,7 @@ void plat_file_close(int file) {
   open_used[file] = false;
 }
 
-int plat_file_delete(const char* name) { return ::unlink(name) == 0 ? 1 : 0; }
+int plat_file_delete(const char* name) { return ::unlink(user_write_path(name).c_str()) == 0 ? 1 : 0; }
 
 int plat_game_file_path(const char* folder, const char* name, char* path, size_t size) {
   std::string found, real;
@@ -287,7 +293,7 @@ int plat_game_file_open(const char* name) {
 }
 
 int replace_begin(const char* name) {
-  const std::string temporary = std::string(name) + ".tmp";
+  const std::string temporary = user_write_path(name) + ".tmp";
   // A temporary file left by a crash is removed; O_EXCL with O_NOFOLLOW then
   // makes sure the bytes go to a new regular file and nowhere else.
   ::unlink(temporary.c_str());
@@ -299,18 +305,18 @@ bool replace_write(int fd, const void* data, size_t size, const char* name) {
 }
 
 int replace_end(int fd, const char* name, bool written) {
-  const std::string temporary = std::string(name) + ".tmp";
+  const std::string target = user_write_path(name), temporary = target + ".tmp";
   bool ok = written && flush_to_disk(fd, "flush", name);
   ok = ::close(fd) == 0 && ok;
-  ok = ok && rename_over(temporary.c_str(), name);
+  ok = ok && rename_over(temporary.c_str(), target.c_str(), name);
   if (!ok) {
     ::unlink(temporary.c_str());
     return 0;
   }
   // The rename itself reaches the disk with the entry of the folder that
-  // holds name.
-  const char* slash = std::strrchr(name, '/');
-  const std::string folder_name = !slash ? "." : slash == name ? "/" : std::string(name, slash);
+  // holds the file.
+  const size_t slash = target.rfind('/');
+  const std::string folder_name = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const int folder = ::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     flush_to_disk(folder, "folder flush", name);

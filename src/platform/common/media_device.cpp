@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+
+#include "platform/common/user_folders.h"
 
 namespace {
 
@@ -96,11 +99,14 @@ int open_file(const MediaBackend& backend, char** words, int n) {
   }
   if (std::strlen(alias) >= sizeof open_alias) return media_bad_parameter;
   if (device_open) return media_alias_in_use;
-  const FileStamp stamp = stamp_of(words[1]);
+  // The file the game wrote, in the user's folders for a game folder that
+  // cannot be written.
+  const std::string file = user_read_path(words[1]);
+  const FileStamp stamp = stamp_of(file.c_str());
   if (!stamp.exists) return media_file_missing;
   if (!stamp.regular) return media_bad_file;
   if (have_failed_stamp && same_stamp(stamp, failed_stamp)) return failed_error;
-  const int error = backend.open(words[1]);
+  const int error = backend.open(file.c_str());
   if (error != media_ok) {
     failed_stamp = stamp;
     have_failed_stamp = true;

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/common/encoding.h"
 #include "platform/common/png_write.h"
+#include "platform/common/user_folders.h"
 #include "platform/platform.h"
 
 std::string user_folder;
@@ -43,22 +43,6 @@ bool make_folders(const std::string& path) {
 }
 
 }  // namespace
-
-std::string game_folder_id() {
-  char real[PATH_MAX];
-  if (!::realpath(".", real)) std::strcpy(real, "/");
-  uint32_t hash = 2166136261u;
-  for (const char* p = real; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
-  const char* slash = std::strrchr(real, '/');
-  std::string name = slash && slash[1] ? slash + 1 : "game";
-  char tail[16];
-  std::snprintf(tail, sizeof tail, "-%08x", hash);
-  return name + tail;
-}
-
-std::string default_user_folder() {
-  return env_or("XDG_DATA_HOME", home_folder() + "/.local/share") + "/velmora/" + game_folder_id();
-}
 
 std::string default_screenshot_folder() {
   std::string pictures = home_folder() + "/Pictures";
@@ -103,9 +87,9 @@ int write_screenshot(const uint8_t* pixels, const std::string& stamp) {
     std::fprintf(stderr, "velmora: no folder for screenshots\n");
     return 0;
   }
-  std::string path = screenshot_folder + "/" + game_folder_id() + "-" + stamp + ".png";
+  std::string path = screenshot_folder + "/" + game_folder_name() + "-" + stamp + ".png";
   for (int n = 2; ::access(path.c_str(), F_OK) == 0; ++n)
-    path = screenshot_folder + "/" + game_folder_id() + "-" + stamp + "-" + std::to_string(n) + ".png";
+    path = screenshot_folder + "/" + game_folder_name() + "-" + stamp + "-" + std::to_string(n) + ".png";
   if (!write_surface_png(path.c_str(), pixels)) {
     std::fprintf(stderr, "velmora: cannot write the screenshot %s\n", path.c_str());
     return 0;

@@ -9,11 +9,6 @@ extern std::string user_folder;
 // The folder screenshots are written to; empty for none.
 extern std::string screenshot_folder;
 
-// A stable name of the game in the current folder: the folder's name and a
-// short hash of its real path, so that two games of one name stay apart.
-std::string game_folder_id();
-// $XDG_DATA_HOME/velmora/GAME (~/.local/share when unset), for the desktop.
-std::string default_user_folder();
 // $XDG_PICTURES_DIR/velmora from user-dirs.dirs, else ~/Pictures/velmora.
 std::string default_screenshot_folder();
 // Opens the text log: a file appended to, or "-" for the standard output.

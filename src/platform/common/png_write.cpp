@@ -1,4 +1,5 @@
-// PNG writing with zlib: truecolour, 8 bits a channel, no filter.
+// PNG writing with zlib: truecolour with or without alpha, 8 bits a
+// channel, no filter.
 #include "platform/common/png_write.h"
 
 #include <zlib.h>
@@ -26,6 +27,29 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   put32(out, static_cast<uint32_t>(crc));
 }
 
+// Writes the PNG file of width x height pixels whose rows (each behind its
+// filter byte 0) are raw; colour_type 2 (RGB) or 6 (RGBA).
+int write_png(const char* path, int width, int height, int colour_type, const std::vector<uint8_t>& raw) {
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return 0;
+  packed.resize(packed_size);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put32(header, static_cast<uint32_t>(width));
+  put32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, static_cast<uint8_t>(colour_type), 0, 0, 0});
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", packed);
+  chunk(out, "IEND", {});
+
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return 0;
+  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && ok ? 1 : 0;
+}
+
 }  // namespace
 
 int write_surface_png(const char* path, const uint8_t* pixels) {
@@ -40,22 +64,16 @@ int write_surface_png(const char* path, const uint8_t* pixels) {
       raw.push_back(row[x * 4 + 0]);
     }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return 0;
-  packed.resize(packed_size);
+  return write_png(path, screen_width, screen_height, 2, raw);
+}
 
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put32(header, screen_width);
-  put32(header, screen_height);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk(out, "IHDR", header);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", {});
-
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return 0;
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok ? 1 : 0;
+int write_rgba_png(const char* path, int width, int height, const uint8_t* rgba) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(height) * (1 + width * 4));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    const uint8_t* row = rgba + static_cast<size_t>(y) * width * 4;
+    raw.insert(raw.end(), row, row + static_cast<size_t>(width) * 4);
+  }
+  return write_png(path, width, height, 6, raw);
 }

@@ -1,14 +1,19 @@
 // Desktop music device and sound player on SDL2_mixer.
 //
 // The audio device is opened on first use. When it cannot be opened (no
-// sound server, no card) the device falls back to SDL's dummy driver, so the
-// game runs on silently: pieces still take their time, sounds still replace
+// sound server, no card) the device says so in one line on stderr and falls
+// back to SDL's dummy driver, so the game runs on silently: pieces still take their time, sounds still replace
 // each other. The music plays on the mixer's music stream, the sounds on one
 // channel, so that a new sound stops the one playing. When a piece ends (or
 // is stopped) the mixer's hook posts an event to the window system's queue,
 // which ends the message loop's wait.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "platform/common/media_device.h"
 #include "platform/common/wave.h"
@@ -39,14 +44,34 @@ bool open_audio() {
   return true;
 }
 
+// open_audio with stderr on /dev/null: the sound libraries SDL tries (ALSA's
+// above all) print their own errors for every device that is not there. The
+// device is opened before the mixer's thread runs, at the first piece or
+// sound, so nothing else of the game's is silenced meanwhile.
+bool open_audio_quietly() {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, 2);
+  const bool opened = open_audio();
+  if (saved >= 0) {
+    ::dup2(saved, 2);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+  return opened;
+}
+
 bool ensure_audio() {
   if (audio_tried) return audio_ready;
   audio_tried = true;
   Mix_Init(MIX_INIT_MP3);
-  audio_ready = open_audio();
+  audio_ready = open_audio_quietly();
   if (!audio_ready) {
+    const std::string why = SDL_GetError();
+    std::fprintf(stderr, "velmora: no sound device (%s): the game plays on without sound\n", why.c_str());
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    audio_ready = open_audio();
+    audio_ready = open_audio_quietly();
   }
   if (audio_ready) {
     Mix_AllocateChannels(1);

@@ -17,6 +17,7 @@
 
 #include "platform/common/encoding.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/video.h"
 
 // ---------------------------------------------------------- message boxes
 
@@ -130,13 +131,19 @@ DisplayMode to_mode(const SDL_DisplayMode& m) {
   return out;
 }
 
+// The display's index-th mode (0 on success). Where modes cannot be
+// switched, the desktop's own is the only one.
+int display_mode_at(int index, SDL_DisplayMode* m) {
+  if (desktop_switches_modes()) return SDL_GetDisplayMode(0, index, m);
+  return index == 0 ? SDL_GetDesktopDisplayMode(0, m) : -1;
+}
+
 }  // namespace
 
 int plat_enum_display_settings(int index, DisplayMode* out) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
   SDL_DisplayMode m;
-  const int got =
-      index == current_display_settings ? SDL_GetCurrentDisplayMode(0, &m) : SDL_GetDisplayMode(0, index, &m);
+  const int got = index == current_display_settings ? SDL_GetCurrentDisplayMode(0, &m) : display_mode_at(index, &m);
   if (got != 0) return 0;
   *out = to_mode(m);
   return 1;
@@ -151,7 +158,7 @@ int plat_change_display_settings(const DisplayMode* mode, uint32_t flags) {
   }
   SDL_DisplayMode m;
   bool found = false;
-  for (int i = 0; !found && SDL_GetDisplayMode(0, i, &m) == 0; ++i) {
+  for (int i = 0; !found && display_mode_at(i, &m) == 0; ++i) {
     const DisplayMode d = to_mode(m);
     found = d.bits_per_pixel == mode->bits_per_pixel && d.width == mode->width && d.height == mode->height &&
             (mode->frequency == 0 || d.frequency == mode->frequency);

@@ -13,6 +13,7 @@
 #include "platform/common/picture_scale.h"
 #include "platform/common/player_files.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/video.h"
 
 DesktopWindow desktop_window;
 int desktop_pointer_x, desktop_pointer_y;
@@ -300,24 +301,11 @@ void desktop_picture_to_window(int picture_x, int picture_y, int* x, int* y) {
 void plat_close_backend() { SDL_Quit(); }
 
 int plat_register_class(const char*, WindowProc proc) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    // Present through plain shared-memory images: the accelerated path
-    // costs a core's worth of CPU on software renderers.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Closing the window is a question to the player, not a quit; a
-    // termination signal ends the process as it would any program.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The game takes no text input, so the input method's table of compose
-    // sequences is never used; reading it is most of the window system's
-    // start-up. A table the player names is read all the same.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "velmora: no window system: %s", SDL_GetError());
-      return 0;
-    }
-    desktop_open_controllers();
+  if (!desktop_start_video()) {
+    SDL_LogError(SDL_LOG_CATEGORY_VIDEO, "velmora: no window system: %s", SDL_GetError());
+    return 0;
   }
+  desktop_open_controllers();
   class_proc = proc;
   return 1;
 }

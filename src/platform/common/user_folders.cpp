@@ -1,0 +1,142 @@
+// The user's folders for a game folder that cannot be written.
+#include "platform/common/user_folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool redirected;
+std::string data_folder;     // saves and settings
+std::string scratch_folder;  // the music piece
+bool scratch_made_here;      // a folder of /tmp of this run's own, removed at exit
+
+bool is_kept_file(const char* name) {
+  const size_t n = std::strlen(name);
+  return n > 4 && strcasecmp(name + n - 4, ".kvo") == 0;
+}
+
+bool is_plain_name(const char* name) { return name[0] != 0 && std::strchr(name, '/') == nullptr; }
+
+// The game folder's name in the user's folders.
+std::string game_name(const std::string& real_path) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : real_path) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  std::string base = real_path.substr(real_path.rfind('/') + 1);
+  if (base.empty()) base = "game";
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "-%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
+  return base + tail;
+}
+
+// Makes every missing folder of path (mode 0700). True when path is a folder.
+bool make_folders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A directory of this user's that no one else may write to.
+bool is_private_folder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  const passwd* user = ::getpwuid(::geteuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+}
+
+std::string data_home() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return xdg;  // a relative value is to be ignored
+  const std::string home = home_folder();
+  return home.empty() ? "" : home + "/.local/share";
+}
+
+void remove_scratch_folder() { ::rmdir(scratch_folder.c_str()); }
+
+std::string make_scratch_folder(const std::string& game) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && is_private_folder(runtime)) {
+    const std::string folder = std::string(runtime) + "/velmora-" + game;
+    if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && is_private_folder(folder)) return folder;
+  }
+  std::string pattern = "/tmp/velmora-" + game + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return "";
+  scratch_made_here = true;
+  return pattern;
+}
+
+bool newer_or_same(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                              : a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::string game_folder_name() {
+  char real[PATH_MAX];
+  return game_name(::realpath(".", real) ? real : "/");
+}
+
+std::string game_data_folder() {
+  const std::string home = data_home();
+  return home.empty() ? "" : home + "/velmora/" + game_folder_name();
+}
+
+bool choose_user_folders(std::string* message) {
+  if (::access(".", W_OK) == 0) return false;
+  char real[PATH_MAX];
+  if (!::realpath(".", real)) return false;
+  const std::string game = game_name(real);
+  redirected = true;
+  const std::string home = data_home();
+  data_folder = home.empty() ? "" : home + "/velmora/" + game;
+  if (data_folder.empty() || !make_folders(data_folder)) {
+    *message = std::string("the game folder ") + real + " cannot be written, nor can " +
+               (data_folder.empty() ? std::string("the user's data folder") : data_folder) +
+               ": saves and settings are not kept";
+    data_folder = "/nonexistent";
+  } else {
+    *message = std::string("the game folder ") + real + " cannot be written: saves and settings go to " + data_folder;
+  }
+  scratch_folder = make_scratch_folder(game);
+  if (scratch_made_here) std::atexit(remove_scratch_folder);
+  if (scratch_folder.empty()) scratch_folder = "/nonexistent";
+  return true;
+}
+
+std::string user_write_folder(const char* name) {
+  if (!redirected || !is_plain_name(name)) return ".";
+  return is_kept_file(name) ? data_folder : scratch_folder;
+}
+
+std::string user_write_path(const char* name) {
+  if (!redirected || !is_plain_name(name)) return name;
+  return user_write_folder(name) + "/" + name;
+}
+
+std::string user_read_path(const char* name) {
+  if (!redirected || !is_plain_name(name)) return name;
+  const std::string copy = user_write_path(name);
+  struct stat own, mine;
+  if (::stat(copy.c_str(), &mine) != 0) return name;
+  if (::stat(name, &own) == 0 && !newer_or_same(mine, own)) return name;
+  return copy;
+}

@@ -1,0 +1,35 @@
+// Where a game keeps what it writes when its own folder cannot be written
+// (an installed game, a read-only medium): the save and settings files go
+// to $XDG_DATA_HOME/velmora/GAME (default ~/.local/share/velmora/GAME), the
+// scratch files (the music piece) to $XDG_RUNTIME_DIR/velmora-GAME, or to
+// a private folder in /tmp made for the run. GAME is the game folder's name,
+// a dash and 8 hex digits of a hash of its real path: the same folder finds
+// its saves again, two folders of one name keep theirs apart.
+//
+// Only plain names of the current directory (no '/': the engine's own
+// files) are redirected; the game folder itself is never written then. A
+// name is read from the user's folder when a copy is there and the game
+// folder's own is not newer, else from the game folder.
+#pragma once
+
+#include <string>
+
+// GAME for the current directory, and the folder of the player's files for
+// it, $XDG_DATA_HOME/velmora/GAME (empty when there is no home folder).
+std::string game_folder_name();
+std::string game_data_folder();
+
+// Looks at the current directory, the game folder: when it can be written,
+// nothing is redirected and this returns false. Otherwise it makes the
+// user's folders, redirects the writes there and returns true, with the
+// line to tell the player in *message (where the saves go, or that they
+// cannot be kept at all when no folder could be made).
+bool choose_user_folders(std::string* message);
+
+// Where the file `name` is written (and deleted); name itself when nothing
+// is redirected.
+std::string user_write_path(const char* name);
+// Where the file `name` is read from.
+std::string user_read_path(const char* name);
+// The folder user_write_path(name) lies in ("." when not redirected).
+std::string user_write_folder(const char* name);

@@ -1,0 +1,68 @@
+// SDL's video on the session's display, with the hints of its driver.
+#include "platform/desktop/video.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// SDL's drivers that show nothing on any screen.
+bool is_headless_driver(const char* name) {
+  return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+bool set(const char* variable) { return variable && *variable; }
+
+}  // namespace
+
+int desktop_start_video() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return 1;
+  // Closing the window is a question to the player, not a quit; a
+  // termination signal ends the process as it would any program.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The game takes no text input, so the input method's table of compose
+  // sequences is never used; reading it is most of the window system's
+  // start-up. A table the player names is read all the same.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = asked && *asked;
+  if (!chosen) {
+    // Only the window systems the session names are tried: a Wayland client
+    // library looking for a compositor that is not there says so on stderr.
+    if (!set(std::getenv("WAYLAND_DISPLAY"))) {
+      if (!set(std::getenv("DISPLAY"))) return 0;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (is_headless_driver(driver) && !chosen) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 0;
+  }
+  // On X11, present through plain shared-memory images: the accelerated
+  // path costs a core's worth of CPU on software renderers. Other drivers
+  // (Wayland) have no such path: without acceleration their windows would
+  // never be drawn.
+  if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return 1;
+}
+
+int desktop_fitting_scale(int wanted, int* width, int* height) {
+  SDL_Rect area{};
+  *width = *height = 0;
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return wanted;
+  *width = area.w;
+  *height = area.h;
+  int n = wanted;
+  while (n > 1 && (800 * n > area.w || 600 * n > area.h)) --n;
+  return n;
+}
+
+int desktop_switches_modes() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "wayland") != 0;
+}

@@ -1,0 +1,147 @@
+// A game folder the player cannot write, as an installed game is: the
+// game runs as an unprivileged user (root writes anywhere), its saves and
+// settings go to the user's data folder and are read back from there, the
+// music piece to the runtime folder, and the game folder stays as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kvo.h"
+#include "support/audio_fixture.h"
+#include "support/fixture.h"
+#include "support/player.h"
+#include "support/save_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string in_quotes(const std::string& s) { return "'" + s + "'"; }
+
+std::string bytes_of(const std::string& path) {
+  std::string out;
+  read_file(path, &out);
+  return out;
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    files[name] = entry.is_regular_file() ? bytes_of(entry.path().string()) : "<folder>";
+  }
+  return files;
+}
+
+// The one folder inside `folder`, or "".
+std::string only_folder_in(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.is_directory()) found.push_back(entry.path().string());
+  return found.size() == 1 ? found[0] : "";
+}
+
+class ReadOnlyGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player = find_player();
+    if (!player.reason.empty()) GTEST_SKIP() << player.reason;
+    save_fixture_game(game);
+    game.system_data("10=1 newest_save_slot=2");
+    // The folders the player's runs use, theirs alone.
+    for (const char* folder : {"/data", "/run", "/out1", "/out2", "/out3"}) fs::create_directory(home.path() + folder);
+    ::chmod((home.path() + "/run").c_str(), 0700);
+    ASSERT_TRUE(player.take(home.path()));
+    // The game folder: readable by all, written by none but root.
+    for (const auto& entry : fs::recursive_directory_iterator(game.path()))
+      ::chmod(entry.path().c_str(), entry.is_directory() ? 0555 : 0444);
+    ::chmod(game.path().c_str(), player.as_other ? 0755 : 0555);
+    ::chmod(home.path().c_str(), 0755);
+    before = contents(game.path());
+  }
+  void TearDown() override { ::chmod(game.path().c_str(), 0755); }
+
+  ReplayOutcome run(const std::string& out, const std::string& events) {
+    ReplayOutcome r;
+    r.out_dir = home.path() + "/" + out;
+    const std::string events_path = r.out_dir + "/events.txt";
+    EXPECT_TRUE(write_file(events_path, events));
+    player.take(events_path);
+    const std::string command = player.prefix() + "env HOME=" + in_quotes(home.path()) +
+                                " XDG_DATA_HOME=" + in_quotes(home.path() + "/data") +
+                                " XDG_RUNTIME_DIR=" + in_quotes(home.path() + "/run") + " " VELMORA_REPLAY " --game " +
+                                in_quotes(game.path()) + " --events " + in_quotes(events_path) + " --out " +
+                                in_quotes(r.out_dir) + " 2>" + in_quotes(r.out_dir + "/stderr.txt");
+    long long peak_kb;
+    r.exit_code = run_measured(command, &peak_kb);
+    r.error_output = r.output("stderr.txt");
+    read_log(&r);
+    return r;
+  }
+
+  Player player;
+  GameFolder game, home;
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(ReadOnlyGame, SavesSettingsAndMusicGoToTheUsersFoldersAndAreReadBack) {
+  // The first run reads the game folder's settings, saves into slot 5 and
+  // quits, which writes the settings.
+  const ReplayOutcome saved = run("out1", "until message_waiting\nstate first.json\n" + save_into(5) +
+                                              "move 5 5\nrun 20\nstate saved.json\nanswer yes\nclose\nrun 100\n");
+  ASSERT_EQ(saved.exit_code, 0) << saved.error_output;
+  const std::string data = only_folder_in(home.path() + "/data/velmora");
+  ASSERT_FALSE(data.empty()) << "no folder for the game in the user's data folder";
+  EXPECT_EQ(fs::path(data).filename().string().rfind(fs::path(game.path()).filename().string() + "-", 0), 0u) << data;
+  EXPECT_EQ(saved.error_output, "velmora-replay: the game folder " + fs::canonical(game.path()).string() +
+                                    " cannot be written: saves and settings go to " + data + "\n");
+  const std::string first = saved.output("first.json");
+  EXPECT_EQ(json_number(first, "newest_save_slot"), 2) << "the game folder's settings, with no copy elsewhere";
+  EXPECT_EQ(json_int_array(first, "game_flags").at(211), 1);
+  EXPECT_TRUE(saved.events("message_box").size() >= 1);
+  for (const std::string& box : saved.events("message_box"))
+    EXPECT_EQ(box.find("できません"), std::string::npos) << "a write failed: " << box;
+  EXPECT_TRUE(fs::is_regular_file(data + "/SAVE05.kvo"));
+  EXPECT_TRUE(fs::is_regular_file(data + "/SYS.kvo"));
+
+  // The music played from the runtime folder.
+  const std::vector<std::string> media = saved.events("media");
+  EXPECT_TRUE(std::any_of(media.begin(), media.end(), [](const std::string& line) {
+    return json_text(line, "reply") == "playing";
+  })) << "the piece never played";
+
+  // A fresh run reads the settings written (the newest slot is 5 now), loads
+  // the slot and stops with the piece left in the runtime folder.
+  const ReplayOutcome loaded =
+      run("out2", "until message_waiting\nstate begin.json\n" + load_from(5) + "move 5 5\nrun 20\nstate loaded.json\n");
+  ASSERT_EQ(loaded.exit_code, 0) << loaded.error_output;
+  EXPECT_EQ(json_number(loaded.output("begin.json"), "newest_save_slot"), 5);
+  const std::string was = saved.output("saved.json"), is = loaded.output("loaded.json");
+  EXPECT_EQ(json_number(is, "message_waiting"), 1);
+  EXPECT_EQ(json_number(is, "script_cursor"), json_number(was, "script_cursor"));
+  const std::string scratch = only_folder_in(home.path() + "/run");
+  ASSERT_FALSE(scratch.empty()) << "no folder for the piece in the runtime folder";
+  EXPECT_TRUE(bytes_of(scratch + "/play.mp3") == fixture_piece(3));
+
+  // A copy in the game folder newer than the user's (a game updated since)
+  // is read instead.
+  const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 100, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (game.path() + "/SYS.kvo").c_str(), later, 0), 0);
+  const ReplayOutcome updated = run("out3", "until message_waiting\nstate begin.json\n");
+  ASSERT_EQ(updated.exit_code, 0) << updated.error_output;
+  EXPECT_EQ(json_number(updated.output("begin.json"), "newest_save_slot"), 2);
+
+  EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
+}
+
+}  // namespace
