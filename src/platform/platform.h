@@ -23,12 +23,16 @@ constexpr size_t pixel_block_bytes = 1920001;  // one spare byte at the end
 // A drawing surface: an 800x600 picture, 4 bytes a pixel (blue, green, red,
 // spare), rows bottom-up. `generation` grows with every write through the
 // operations below that changes a pixel, so a presenter can tell whether
-// the picture changed. Whoever writes the pixels directly must call
-// surface_touch: a whole-surface copy that repeats the last one into the
-// same destination (same source, neither changed since) is skipped.
+// the picture changed, and the changed_* rectangle (screen coordinates,
+// right and bottom exclusive; empty when right <= left) grows to cover the
+// pixels it changed, so that a presenter can show only those and then
+// empty it. Whoever writes the pixels directly must call surface_touch: a
+// whole-surface copy that repeats the last one into the same destination
+// (same source, neither changed since) is skipped.
 struct Surface {
   uint8_t* pixels;
   uint32_t generation;
+  int changed_left, changed_top, changed_right, changed_bottom;
 };
 
 // The bitmap header used to draw a pixel buffer onto a surface.
@@ -52,8 +56,26 @@ Surface* surface_create();
 // Forgets the whole-surface copies remembered for skipping repeats.
 void surface_forget_copies();
 
-// Marks a surface as changed after a direct write to its pixels.
-inline void surface_touch(Surface* s) { ++s->generation; }
+// Widens the changed rectangle to cover [left, right) x [top, bottom).
+inline void surface_note_change(Surface* s, int left, int top, int right, int bottom) {
+  if (s->changed_right <= s->changed_left) {
+    s->changed_left = left;
+    s->changed_top = top;
+    s->changed_right = right;
+    s->changed_bottom = bottom;
+    return;
+  }
+  if (left < s->changed_left) s->changed_left = left;
+  if (top < s->changed_top) s->changed_top = top;
+  if (right > s->changed_right) s->changed_right = right;
+  if (bottom > s->changed_bottom) s->changed_bottom = bottom;
+}
+
+// Marks a surface as changed, all of it, after a direct write to its pixels.
+inline void surface_touch(Surface* s) {
+  ++s->generation;
+  surface_note_change(s, 0, 0, screen_width, screen_height);
+}
 
 // Source-copy block transfer of w x h pixels from (sx, sy) of src to (dx, dy)
 // of dst, in screen coordinates (y downwards). Whatever falls outside either

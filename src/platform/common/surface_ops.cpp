@@ -43,11 +43,49 @@ Surface* surface_create() {
 
 namespace {
 
-// Copies one row unless it already holds those bytes; true if it changed.
-inline bool copy_row(uint8_t* to, const uint8_t* from, size_t bytes) {
-  if (std::memcmp(to, from, bytes) == 0) return false;
-  std::memmove(to, from, bytes);
-  return true;
+// What a copy changed: the bounding rectangle of the pixels it changed.
+struct Change {
+  int left = screen_width, top = screen_height, right = 0, bottom = 0;
+  bool any() const { return right > left; }
+  void note(Surface* dst) const {
+    if (!any()) return;
+    ++dst->generation;
+    surface_note_change(dst, left, top, right, bottom);
+  }
+};
+
+// Where two byte runs of equal length first differ, from the start; bytes
+// if they do not.
+inline size_t first_difference(const uint8_t* a, const uint8_t* b, size_t bytes) {
+  constexpr size_t step = 64;
+  size_t i = 0;
+  while (i + step <= bytes && std::memcmp(a + i, b + i, step) == 0) i += step;
+  while (i < bytes && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past where they last differ, given that they differ at or after from.
+inline size_t last_difference_end(const uint8_t* a, const uint8_t* b, size_t from, size_t bytes) {
+  constexpr size_t step = 64;
+  size_t i = bytes;
+  while (i - from >= step && std::memcmp(a + i - step, b + i - step, step) == 0) i -= step;
+  while (a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
+// Copies row y (x0 its first pixel) unless it already holds those bytes;
+// only the bytes between the first and the last that differ are moved, and
+// change covers their pixels. Rows that overlap are read before any byte
+// is moved, as memmove reads them.
+inline void copy_row(uint8_t* to, const uint8_t* from, size_t bytes, int x0, int y, Change& change) {
+  if (std::memcmp(to, from, bytes) == 0) return;
+  const size_t first = first_difference(to, from, bytes);
+  const size_t end = last_difference_end(to, from, first, bytes);
+  std::memmove(to + first, from + first, end - first);
+  change.left = std::min(change.left, x0 + static_cast<int>(first / 4));
+  change.right = std::max(change.right, x0 + static_cast<int>((end + 3) / 4));
+  change.top = std::min(change.top, y);
+  change.bottom = std::max(change.bottom, y + 1);
 }
 
 // The last whole-surface copy into each destination: its source, the
@@ -109,15 +147,15 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
   const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width && h == screen_height;
   if (whole && repeats_last_copy(dst, src)) return;
   const size_t bytes = static_cast<size_t>(w) * 4;
-  bool changed = false;
+  Change change;
   if (dst == src && dy > sy) {
     for (int y = h - 1; y >= 0; --y)
-      changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
+      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
   } else {
     for (int y = 0; y < h; ++y)
-      changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
+      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
   }
-  if (changed) ++dst->generation;
+  change.note(dst);
   if (whole) note_copy(dst, src);
 }
 
@@ -127,8 +165,9 @@ void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8
   // The source rectangle's top line in screen coordinates.
   int sy = screen_height - (sy_from_bottom + h);
   if (!clip(dx, dy, w, h, sx, sy)) return;
-  bool changed = false;
+  Change change;
   for (int y = 0; y < h; ++y)
-    changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4);
-  if (changed) ++dst->generation;
+    copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4, dx, dy + y,
+             change);
+  change.note(dst);
 }
