@@ -19,18 +19,29 @@ namespace {
 // Byte offset of pixel (x, y) in a bottom-up frame.
 constexpr size_t at(int x, int y) { return (static_cast<size_t>(599 - y) * 800 + x) * 4; }
 
+// A noisy picture and a window of the benchmark's size showing it.
+struct Window {
+  int width, height;
+  size_t pitch;
+  std::vector<uint8_t> picture, window;
+  explicit Window(const benchmark::State& state)
+      : width(static_cast<int>(state.range(0))),
+        height(static_cast<int>(state.range(1))),
+        pitch(static_cast<size_t>(width) * 4),
+        picture(pixel_bytes),
+        window(pitch * height) {
+    fill_noise(picture.data(), picture.size());
+    draw_picture_scaled(window.data(), pitch, width, height, picture.data(), true);
+  }
+};
+
 void present(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  std::vector<uint8_t> picture(pixel_bytes);
-  fill_noise(picture.data(), picture.size());
-  const size_t pitch = static_cast<size_t>(width) * 4;
-  std::vector<uint8_t> window(pitch * height);
-  draw_picture_scaled(window.data(), pitch, width, height, picture.data(), true);
+  Window w(state);
   uint8_t n = 0;
   const double ns = ns_per_iteration(state, [&] {
     ++n;
-    picture[(n * 7919u) % pixel_bytes] = n;  // the frame changed
-    draw_picture_scaled(window.data(), pitch, width, height, picture.data(), false);
+    w.picture[(n * 7919u) % pixel_bytes] = n;  // the frame changed
+    draw_picture_scaled(w.window.data(), w.pitch, w.width, w.height, w.picture.data(), false);
   });
   state.counters["x_memcpy"] = ns / memcpy_ns();
   state.counters["ms"] = ns / 1e6;
@@ -60,18 +71,13 @@ void glyph_copy(benchmark::State& state) {
 BENCHMARK(glyph_copy)->Unit(benchmark::kMicrosecond);
 
 void glyph_present(benchmark::State& state) {
-  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  std::vector<uint8_t> picture(pixel_bytes);
-  fill_noise(picture.data(), picture.size());
-  const size_t pitch = static_cast<size_t>(width) * 4;
-  std::vector<uint8_t> window(pitch * height);
-  draw_picture_scaled(window.data(), pitch, width, height, picture.data(), true);
+  Window w(state);
   const Rect glyph = {32, 460, 60, 488};
   uint8_t n = 0;
   const double ns = ns_per_iteration(state, [&] {
     ++n;
-    picture[at(40, 470)] = n;
-    draw_picture_part_scaled(window.data(), pitch, width, height, picture.data(), glyph);
+    w.picture[at(40, 470)] = n;
+    draw_picture_part_scaled(w.window.data(), w.pitch, w.width, w.height, w.picture.data(), glyph);
   });
   state.counters["x_memcpy"] = ns / memcpy_ns();
 }
