@@ -99,6 +99,12 @@ void surface_alpha_blend(Surface* dst, const Surface* src, int alpha);
 // Returns 1 on success; on failure dst is left unchanged and 0 is returned.
 int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst);
 
+// Starts finding and reading the font that plat_draw_text draws with, in
+// the background, so that the first text drawn need not wait for it. Text
+// drawn before it is done waits for it; without this call the first draw
+// does the work.
+void plat_prepare_text();
+
 // The tallest cell plat_draw_text draws glyphs in.
 constexpr int max_cell_height = 600;
 

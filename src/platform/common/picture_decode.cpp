@@ -106,21 +106,24 @@ int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
   decoding = false;
   if (!rgb) return 0;
   if (SDL_MUSTLOCK(rgb)) SDL_LockSurface(rgb);
-  std::memset(dst->pixels, 0, pixel_bytes);
   const int w = rgb->w < screen_width ? rgb->w : screen_width;
   const int h = rgb->h < screen_height ? rgb->h : screen_height;
+  constexpr size_t row_bytes = static_cast<size_t>(screen_width) * 4;
+  // Only what the picture does not cover is made black: the rows below it
+  // (at the start of the bottom-up buffer) and the right of its rows.
+  std::memset(dst->pixels, 0, static_cast<size_t>(screen_height - h) * row_bytes);
   for (int y = 0; y < h; ++y) {
     const uint8_t* from = static_cast<const uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
-    uint8_t* to = dst->pixels + static_cast<size_t>(screen_height - 1 - y) * screen_width * 4;
+    uint8_t* to = dst->pixels + static_cast<size_t>(screen_height - 1 - y) * row_bytes;
     for (int x = 0; x < w; ++x) {
-      // XRGB8888 in memory on a little-endian machine: blue, green, red, spare.
+      // XRGB8888 in memory on a little-endian machine: blue, green, red,
+      // spare; the spare byte becomes 0.
       uint32_t v;
       std::memcpy(&v, from + x * 4, 4);
-      to[x * 4 + 0] = static_cast<uint8_t>(v);
-      to[x * 4 + 1] = static_cast<uint8_t>(v >> 8);
-      to[x * 4 + 2] = static_cast<uint8_t>(v >> 16);
-      to[x * 4 + 3] = 0;
+      v &= 0x00FFFFFFu;
+      std::memcpy(to + x * 4, &v, 4);
     }
+    std::memset(to + static_cast<size_t>(w) * 4, 0, row_bytes - static_cast<size_t>(w) * 4);
   }
   if (SDL_MUSTLOCK(rgb)) SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);
