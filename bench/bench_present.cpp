@@ -49,8 +49,11 @@ void present(benchmark::State& state) {
 BENCHMARK(present)->Args({800, 600})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 // The screen with one more glyph each time, copied whole onto the window's
-// surface: every row but the glyph's compares equal.
+// surface: as a direct write (surface_touch: every row is compared, and all
+// but the glyph's compare equal) and as glyph drawing notes it (its
+// rectangle alone is compared and copied).
 void glyph_copy(benchmark::State& state) {
+  const bool noted = state.range(0) != 0;
   static Surface* const screen = surface_create();
   static Surface* const window = surface_create();
   fill_noise(screen->pixels, pixel_bytes);
@@ -59,8 +62,14 @@ void glyph_copy(benchmark::State& state) {
   uint8_t n = 0;
   const double ns = ns_per_iteration(state, [&] {
     ++n;
-    for (int y = 460; y < 488; ++y) screen->pixels[at(32 + n % 28, y)] = n;
-    surface_touch(screen);
+    const int x = 32 + n % 28;
+    for (int y = 460; y < 488; ++y) screen->pixels[at(x, y)] = n;
+    if (noted) {
+      ++screen->generation;
+      surface_note_change(screen, x, 460, x + 1, 488);
+    } else {
+      surface_touch(screen);
+    }
     window->changed_left = window->changed_top = window->changed_right = window->changed_bottom = 0;  // presented
     surface_blit(window, 0, 0, screen_width, screen_height, screen, 0, 0);
   });
@@ -68,7 +77,7 @@ void glyph_copy(benchmark::State& state) {
   state.counters["changed_pixels"] = static_cast<double>(window->changed_right - window->changed_left) *
                                      (window->changed_bottom - window->changed_top);
 }
-BENCHMARK(glyph_copy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(glyph_copy)->ArgName("noted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void glyph_present(benchmark::State& state) {
   Window w(state);

@@ -115,6 +115,52 @@ TEST(SurfaceOps, ChangedRectangleCoversThePixelsThatChanged) {
   EXPECT_EQ(rect(dst), (std::vector<int>{0, 0, 800, 600}));
 }
 
+// A whole copy that follows the last one after only the source changed
+// copies the source's changes alone; whatever else happened in between, the
+// destination ends up equal to the source.
+TEST(SurfaceOps, CopyAfterOnlyTheSourceChangedTakesItsChangesAndNothingIsLost) {
+  static Surface* const src = surface_create();
+  static Surface* const first = surface_create();
+  static Surface* const second = surface_create();
+  static Surface* const patch = surface_create();
+  fill(patch, 9);
+  auto copy_whole = [](Surface* dst) { surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0); };
+  auto same = [](const Surface* a) { return std::memcmp(a->pixels, src->pixels, pixel_bytes) == 0; };
+  fill(src, 1);
+  copy_whole(first);
+  copy_whole(second);
+  const struct {
+    const char* what;
+    void (*change)();
+  } steps[] = {
+      {"a small copy into the source", [] { surface_blit(src, 10, 20, 5, 3, patch, 0, 0); }},
+      {"two copies far apart",
+       [] {
+         surface_blit(src, 0, 0, 1, 1, patch, 0, 0);
+         surface_blit(src, 799, 599, 1, 1, patch, 0, 0);
+       }},
+      {"a direct write",
+       [] {
+         src->pixels[4 * 1234] = 77;
+         surface_touch(src);
+       }},
+      {"the destination changed too",
+       [] {
+         fill(patch, 3);
+         surface_blit(first, 100, 100, 8, 8, patch, 0, 0);
+         surface_blit(src, 300, 300, 8, 8, patch, 0, 0);
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    copy_whole(first);  // resets the source's trail: the second copy finds it changed since
+    EXPECT_TRUE(same(first));
+    copy_whole(second);
+    EXPECT_TRUE(same(second));
+  }
+}
+
 #ifndef NDEBUG
 TEST(SurfaceOpsDeathTest, DirectWriteWithoutTouchIsCaught) {
   static Surface* const src = surface_create();

@@ -28,11 +28,17 @@ constexpr size_t pixel_block_bytes = 1920001;  // one spare byte at the end
 // pixels it changed, so that a presenter can show only those and then
 // empty it. Whoever writes the pixels directly must call surface_touch: a
 // whole-surface copy that repeats the last one into the same destination
-// (same source, neither changed since) is skipped.
+// (same source, neither changed since) is skipped, and one that follows it
+// after the source alone changed copies only the trail_* rectangle, which
+// covers every change since the source's generation was trail_generation.
 struct Surface {
   uint8_t* pixels;
   uint32_t generation;
   int changed_left, changed_top, changed_right, changed_bottom;
+  // Bookkeeping of the copies made from the surface, reset by a copy that
+  // only reads it.
+  mutable uint32_t trail_generation;
+  mutable int trail_left, trail_top, trail_right, trail_bottom;
 };
 
 // The bitmap header used to draw a pixel buffer onto a surface.
@@ -56,19 +62,26 @@ Surface* surface_create();
 // Forgets the whole-surface copies remembered for skipping repeats.
 void surface_forget_copies();
 
-// Widens the changed rectangle to cover [left, right) x [top, bottom).
-inline void surface_note_change(Surface* s, int left, int top, int right, int bottom) {
-  if (s->changed_right <= s->changed_left) {
-    s->changed_left = left;
-    s->changed_top = top;
-    s->changed_right = right;
-    s->changed_bottom = bottom;
+// Widens a rectangle (right <= left: empty) to cover [l, r) x [t, b).
+inline void widen_rect(int* left, int* top, int* right, int* bottom, int l, int t, int r, int b) {
+  if (*right <= *left) {
+    *left = l;
+    *top = t;
+    *right = r;
+    *bottom = b;
     return;
   }
-  if (left < s->changed_left) s->changed_left = left;
-  if (top < s->changed_top) s->changed_top = top;
-  if (right > s->changed_right) s->changed_right = right;
-  if (bottom > s->changed_bottom) s->changed_bottom = bottom;
+  if (l < *left) *left = l;
+  if (t < *top) *top = t;
+  if (r > *right) *right = r;
+  if (b > *bottom) *bottom = b;
+}
+
+// Widens the changed and the trail rectangles to cover [left, right) x
+// [top, bottom).
+inline void surface_note_change(Surface* s, int left, int top, int right, int bottom) {
+  widen_rect(&s->changed_left, &s->changed_top, &s->changed_right, &s->changed_bottom, left, top, right, bottom);
+  widen_rect(&s->trail_left, &s->trail_top, &s->trail_right, &s->trail_bottom, left, top, right, bottom);
 }
 
 // Marks a surface as changed, all of it, after a direct write to its pixels.

@@ -346,9 +346,13 @@ bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t 
   return changed;
 }
 
-// Returns whether a pixel changed.
-bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue) {
-  bool changed = false;
+// The bounding rectangle of the runs in which a pixel changed.
+struct Inked {
+  int left = screen_width, top = screen_height, right = 0, bottom = 0;
+};
+
+void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue,
+                     Inked& inked) {
   for (const Span& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
@@ -361,9 +365,12 @@ bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8
     }
     if (x1 <= x0) continue;
     uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
-    changed = blend_run(p, coverage, x1 - x0, red, green, blue) || changed;
+    if (!blend_run(p, coverage, x1 - x0, red, green, blue)) continue;
+    inked.left = std::min(inked.left, x0);
+    inked.right = std::max(inked.right, x1);
+    inked.top = std::min(inked.top, y);
+    inked.bottom = std::max(inked.bottom, y + 1);
   }
-  return changed;
 }
 
 }  // namespace
@@ -396,7 +403,7 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   size_t left = static_cast<size_t>(len);
   int pen = x;
-  bool changed = false;
+  Inked inked;
   while (left > 0) {
     const uint32_t entry = decode(bytes, left);
     const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
@@ -405,10 +412,12 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
     if (code_point == no_character || code_point < 0x20) continue;
     const Glyph* glyph = glyph_for(cell_height, code_point);
     if (!glyph || pen >= screen_width) break;
-    changed = draw_glyph_mask(dst, *glyph, pen, y, red, green, blue) || changed;
+    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue, inked);
     pen += glyph->advance;
   }
   // Text drawn over the same text again changes nothing once the blend has
   // settled: the surface then counts as unchanged.
-  if (changed) surface_touch(dst);
+  if (inked.right <= inked.left) return;
+  ++dst->generation;
+  surface_note_change(dst, inked.left, inked.top, inked.right, inked.bottom);
 }

@@ -96,7 +96,9 @@ inline void copy_row(uint8_t* to, const uint8_t* from, size_t bytes, int x0, int
 // writes); debug builds check that it holds, at the first repeat and at
 // every 64th after it: a write that skipped the bump stays until a check
 // sees it, and a check of every repeat would compare the whole screen at
-// every tick.
+// every tick. A copy that follows the last one after only the source
+// changed copies the source's trail alone (debug builds check every such
+// copy).
 struct CopyRecord {
   const Surface* dst;
   const Surface* src;
@@ -125,6 +127,13 @@ bool repeats_last_copy(const Surface* dst, const Surface* src) {
   return true;
 }
 
+// After the last whole copy into dst, only src changed, and its trail holds
+// every change since: the copy needs to cover the trail alone.
+bool follows_last_copy(const Surface* dst, const Surface* src) {
+  const CopyRecord* r = record_of(dst);
+  return r && r->src == src && r->dst_generation == dst->generation && src->trail_generation == r->src_generation;
+}
+
 void note_copy(const Surface* dst, const Surface* src) {
   CopyRecord* r = record_of(dst);
   if (!r) {
@@ -132,6 +141,8 @@ void note_copy(const Surface* dst, const Surface* src) {
     next_record = (next_record + 1) % (sizeof copy_records / sizeof copy_records[0]);
   }
   *r = CopyRecord{dst, src, src->generation, dst->generation, 0};
+  src->trail_generation = src->generation;
+  src->trail_left = src->trail_top = src->trail_right = src->trail_bottom = 0;
 }
 
 }  // namespace
@@ -146,6 +157,14 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
   if (!clip(dx, dy, w, h, sx, sy)) return;
   const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width && h == screen_height;
   if (whole && repeats_last_copy(dst, src)) return;
+  const bool trail_only = whole && follows_last_copy(dst, src);
+  if (trail_only) {
+    // Outside the trail the two still hold the same pixels.
+    dx = sx = src->trail_left;
+    dy = sy = src->trail_top;
+    w = std::max(src->trail_right - src->trail_left, 0);
+    h = std::max(src->trail_bottom - src->trail_top, 0);
+  }
   const size_t bytes = static_cast<size_t>(w) * 4;
   Change change;
   if (dst == src && dy > sy) {
@@ -156,6 +175,12 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
       copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
   }
   change.note(dst);
+#ifndef NDEBUG
+  if (trail_only && std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
+    std::fprintf(stderr, "surface written without surface_touch: a copy of its changes alone left it stale\n");
+    std::abort();
+  }
+#endif
   if (whole) note_copy(dst, src);
 }
 
