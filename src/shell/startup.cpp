@@ -20,7 +20,6 @@ void start_up() {
 }
 
 void begin_start_up() {
-  plat_prepare_text();  // the font is read while the window and pictures come up
   create_dib_header();
   for (int a = 0; a < archive_count; ++a) read_archive_index(a);
   alloc_permanent_buffers();
