@@ -182,6 +182,50 @@ TEST_F(PictureLoad, SystemPicturesLandInTheirBuffers) {
   EXPECT_EQ(pixel_at(button_strip_3, 1, 1), 3u);
 }
 
+// Three pictures of one size, so that an archive of other colours keeps the
+// same index: what a load then shows tells a kept picture from a decode.
+void write_three(const GameFolder& game, uint8_t shade) {
+  write_archive(game, 32,
+                {{1, flat_bmp(2, 2, shade, 0, 1), "1"},
+                 {2, flat_bmp(2, 2, shade, 0, 2), "2"},
+                 {3, flat_bmp(2, 2, shade, 0, 3), "3"}});
+}
+
+TEST_F(PictureLoad, DecodedPicturesAreKeptWithinTheBudgetTheOldestOutFirst) {
+  struct Case {
+    size_t budget;
+    std::vector<int> first_loads;  // with the first archive, in order
+    uint32_t expect[3];            // then keys 1-3 with the second archive
+  };
+  const uint32_t old_shade = 0x10u << 16, new_shade = 0x20u << 16;
+  const Case cases[] = {
+      {kept_picture_default_budget, {1, 2, 3}, {old_shade | 1, old_shade | 2, old_shade | 3}},
+      // 2 went out for 3, then 3 for the new 2
+      {2 * pixel_bytes, {1, 2, 1, 3}, {old_shade | 1, new_shade | 2, new_shade | 3}},
+      {pixel_bytes - 1, {1, 2, 3}, {new_shade | 1, new_shade | 2, new_shade | 3}},  // nothing kept
+  };
+  for (const Case& c : cases) {
+    kept_picture_budget = c.budget;
+    write_three(game, 0x10);
+    InFolder in(game.path());
+    read_archive_index(32);
+    for (int key : c.first_loads) load_picture(32, key);
+    write_three(game, 0x20);  // the index stays as it was read
+    for (int key = 1; key <= 3; ++key) {
+      std::memset(staging_pixels, 0, pixel_bytes);
+      load_picture(32, key);
+      EXPECT_EQ(pixel_at(staging_pixels, 1, 1), c.expect[key - 1]) << "budget " << c.budget << ", key " << key;
+      EXPECT_EQ(staging_pixels[3], 0);
+    }
+    read_archive_index(32);  // a fresh index forgets what was kept of it
+    load_picture(32, 1);
+    EXPECT_EQ(pixel_at(staging_pixels, 0, 0), new_shade | 1);
+  }
+  kept_picture_budget = kept_picture_default_budget;
+  forget_kept_pictures(-1);
+  EXPECT_EQ(kept_picture_count(), 0u);
+}
+
 // ------------------------------------------------------------- kvo archive
 
 int kvo(const std::string& arguments, std::string* output = nullptr) {

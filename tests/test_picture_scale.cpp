@@ -78,6 +78,45 @@ TEST(PictureScale, EveryTargetPixelShowsItsPictureUnderThePointerAndBarsAreBlack
   }
 }
 
+// A part drawn alone gives its pixels as the whole picture drawn would, and
+// touches no other pixel of the target.
+TEST(PictureScale, PartDrawsOnlyThePixelsShowingItAsTheWholeWould) {
+  const std::vector<uint8_t> picture = numbered_picture();
+  const Rect glyph = {32, 460, 60, 488}, edge = {790, 590, 805, 640}, none = {10, 10, 10, 20};
+  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1600, 1200}, std::pair{1920, 1080},
+                                      std::pair{1280, 1024}, std::pair{2400, 1800}}) {
+    for (const Rect& part : {glyph, edge, none}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " from " + std::to_string(part.left));
+      const size_t pitch = static_cast<size_t>(width) * 4;
+      std::vector<uint8_t> whole(pitch * height), target(pitch * height, 0xAB);
+      draw_picture_scaled(whole.data(), pitch, width, height, picture.data(), true);
+      const Rect drawn = draw_picture_part_scaled(target.data(), pitch, width, height, picture.data(), part);
+      const PicturePlace place = place_picture(width, height);
+      long wrong = 0, outside_touched = 0, inside = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          int px, py;
+          target_to_picture(place, x, y, &px, &py);
+          const bool on_picture =
+              x >= place.left && x < place.left + place.width && y >= place.top && y < place.top + place.height;
+          const bool shows = on_picture && px >= part.left && px < part.right && py >= part.top && py < part.bottom;
+          const bool in_drawn = x >= drawn.left && x < drawn.right && y >= drawn.top && y < drawn.bottom;
+          const size_t at = y * pitch + x * 4;
+          if (shows != in_drawn) ++wrong;
+          if (shows) {
+            ++inside;
+            wrong += std::memcmp(&target[at], &whole[at], 4) != 0;
+          } else {
+            outside_touched += target[at] != 0xAB || target[at + 3] != 0xAB;
+          }
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(outside_touched, 0);
+      EXPECT_EQ(inside > 0, part.right > part.left);
+    }
+  }
+}
+
 TEST(PictureScale, PointerPositionsMapBothWaysAndBarsClampToTheEdge) {
   const PicturePlace full = place_picture(1920, 1080), doubled = place_picture(1600, 1200);
   struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -72,6 +73,92 @@ TEST(SurfaceOps, RepeatedWholeCopyIsSkippedUntilEitherSideChanges) {
   fill(other, 4);
   surface_blit(dst, 0, 0, screen_width, screen_height, other, 0, 0);
   EXPECT_EQ(dst->pixels[1234], 4);
+}
+
+// The changed rectangle covers exactly the pixels a copy changed, whatever
+// the copy's own rectangle, and grows over successive copies.
+TEST(SurfaceOps, ChangedRectangleCoversThePixelsThatChanged) {
+  static Surface* const src = surface_create();
+  static Surface* const dst = surface_create();
+  auto put = [](Surface* s, int x, int y, uint8_t v) { s->pixels[((599 - y) * 800 + x) * 4 + 1] = v; };
+  auto empty = [](Surface* s) { s->changed_left = s->changed_top = s->changed_right = s->changed_bottom = 0; };
+  auto rect = [](const Surface* s) {
+    return std::vector<int>{s->changed_left, s->changed_top, s->changed_right, s->changed_bottom};
+  };
+  fill(src, 5);
+  fill(dst, 5);
+  empty(dst);
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);  // nothing differs
+  EXPECT_EQ(rect(dst), (std::vector<int>{0, 0, 0, 0}));
+
+  put(src, 30, 40, 1);  // a glyph's worth: two pixels far apart on two rows
+  put(src, 57, 67, 1);
+  surface_touch(src);
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  EXPECT_EQ(rect(dst), (std::vector<int>{30, 40, 58, 68}));
+  EXPECT_EQ(std::memcmp(dst->pixels, src->pixels, pixel_bytes), 0);
+
+  put(src, 799, 599, 2);  // a second copy widens it
+  surface_touch(src);
+  surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0);
+  EXPECT_EQ(rect(dst), (std::vector<int>{30, 40, 800, 600}));
+
+  empty(dst);  // an overlapping copy within the surface, one pixel right
+  for (int x = 100; x < 105; ++x) put(dst, x, 10, static_cast<uint8_t>(x - 90));
+  surface_blit(dst, 101, 10, 20, 1, dst, 100, 10);
+  EXPECT_EQ(rect(dst), (std::vector<int>{101, 10, 106, 11}));
+  for (int x = 100; x < 107; ++x)
+    EXPECT_EQ(dst->pixels[((599 - 10) * 800 + x) * 4 + 1], x == 100 ? 10 : x < 106 ? x - 91 : 5) << x;
+
+  empty(dst);
+  surface_touch(dst);  // a direct write may have changed anything
+  EXPECT_EQ(rect(dst), (std::vector<int>{0, 0, 800, 600}));
+}
+
+// A whole copy that follows the last one after only the source changed
+// copies the source's changes alone; whatever else happened in between, the
+// destination ends up equal to the source.
+TEST(SurfaceOps, CopyAfterOnlyTheSourceChangedTakesItsChangesAndNothingIsLost) {
+  static Surface* const src = surface_create();
+  static Surface* const first = surface_create();
+  static Surface* const second = surface_create();
+  static Surface* const patch = surface_create();
+  fill(patch, 9);
+  auto copy_whole = [](Surface* dst) { surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0); };
+  auto same = [](const Surface* a) { return std::memcmp(a->pixels, src->pixels, pixel_bytes) == 0; };
+  fill(src, 1);
+  copy_whole(first);
+  copy_whole(second);
+  const struct {
+    const char* what;
+    void (*change)();
+  } steps[] = {
+      {"a small copy into the source", [] { surface_blit(src, 10, 20, 5, 3, patch, 0, 0); }},
+      {"two copies far apart",
+       [] {
+         surface_blit(src, 0, 0, 1, 1, patch, 0, 0);
+         surface_blit(src, 799, 599, 1, 1, patch, 0, 0);
+       }},
+      {"a direct write",
+       [] {
+         src->pixels[4 * 1234] = 77;
+         surface_touch(src);
+       }},
+      {"the destination changed too",
+       [] {
+         fill(patch, 3);
+         surface_blit(first, 100, 100, 8, 8, patch, 0, 0);
+         surface_blit(src, 300, 300, 8, 8, patch, 0, 0);
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    copy_whole(first);  // resets the source's trail: the second copy finds it changed since
+    EXPECT_TRUE(same(first));
+    copy_whole(second);
+    EXPECT_TRUE(same(second));
+  }
 }
 
 #ifndef NDEBUG

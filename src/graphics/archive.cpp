@@ -23,9 +23,16 @@ void load_picture_into(uint8_t* buffer, int archive, int key) {
 }
 
 void load_entry_picture(int archive, int slot) {
+  if (archive < 0 || archive >= archive_count || slot < 0 || slot >= archive_slot_count) return;
+  if (restore_kept_picture(archive, slot, staging_pixels)) {
+    surface_touch(staging_surface);
+    return;
+  }
   // One block serves every load: a fresh one each time would fault in its
-  // 1.9 MB of pages again, which costs more than the decoding.
-  static uint8_t* const block = static_cast<uint8_t*>(std::malloc(picture_block_bytes));
+  // 1.9 MB of pages again, which costs more than the decoding. Its bytes
+  // from zero_from on are known to be zero.
+  static uint8_t* const block = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
+  static size_t zero_from = 0;
   if (!block) return;
   // As a rule only the bytes the entry really holds go to the decoder: the
   // zero bytes behind them would mean nothing to it, and a damaged header
@@ -36,9 +43,11 @@ void load_entry_picture(int archive, int slot) {
   // whole block is the most it looks at. An entry that reads nothing or does
   // not decode leaves staging_pixels as they were.
   const size_t got = read_archive_entry(archive, slot, block, picture_block_bytes);
-  std::memset(block + got, 0, picture_block_bytes - got);
+  if (zero_from > got) std::memset(block + got, 0, zero_from - got);
+  zero_from = got;
   const bool bmp = got >= 2 && block[0] == 'B' && block[1] == 'M';
-  if (got > 0) plat_decode_picture(block, bmp ? picture_block_bytes : got, staging_surface);
+  if (got > 0 && plat_decode_picture(block, bmp ? picture_block_bytes : got, staging_surface))
+    keep_picture(archive, slot, staging_pixels);
 }
 
 void load_system_pictures() {

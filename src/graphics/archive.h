@@ -52,3 +52,17 @@ void load_picture(int archive, int key);
 void load_picture_into(uint8_t* buffer, int archive, int key);
 void load_entry_picture(int archive, int slot);
 void load_system_pictures();
+
+// Decoded pictures kept (picture_cache.cpp). A budget below one picture
+// keeps none; lowering it lets the oldest go at the next keep_picture.
+constexpr size_t kept_picture_default_budget = 64u << 20;
+extern size_t kept_picture_budget;
+// Copies the picture kept for entry `slot` (as the index now describes it)
+// into pixels (pixel_bytes) and returns true, or returns false.
+bool restore_kept_picture(int archive, int slot, uint8_t* pixels);
+// Keeps a copy of the picture entry `slot` decoded to, the one used longest
+// ago making room when the budget is full.
+void keep_picture(int archive, int slot, const uint8_t* pixels);
+// Lets go of the pictures kept from one archive, or from all for -1.
+void forget_kept_pictures(int archive);
+size_t kept_picture_count();

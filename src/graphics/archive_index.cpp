@@ -58,6 +58,7 @@ void archive_file_name(int archive, char* name) { std::snprintf(name, 8, "%02d.k
 
 void read_archive_index(int archive) {
   if (archive < 0 || archive >= archive_count) return;
+  forget_kept_pictures(archive);
   char name[8];
   archive_file_name(archive, name);
   const int file = plat_file_open(name, file_read);

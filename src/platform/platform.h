@@ -23,12 +23,22 @@ constexpr size_t pixel_block_bytes = 1920001;  // one spare byte at the end
 // A drawing surface: an 800x600 picture, 4 bytes a pixel (blue, green, red,
 // spare), rows bottom-up. `generation` grows with every write through the
 // operations below that changes a pixel, so a presenter can tell whether
-// the picture changed. Whoever writes the pixels directly must call
-// surface_touch: a whole-surface copy that repeats the last one into the
-// same destination (same source, neither changed since) is skipped.
+// the picture changed, and the changed_* rectangle (screen coordinates,
+// right and bottom exclusive; empty when right <= left) grows to cover the
+// pixels it changed, so that a presenter can show only those and then
+// empty it. Whoever writes the pixels directly must call surface_touch: a
+// whole-surface copy that repeats the last one into the same destination
+// (same source, neither changed since) is skipped, and one that follows it
+// after the source alone changed copies only the trail_* rectangle, which
+// covers every change since the source's generation was trail_generation.
 struct Surface {
   uint8_t* pixels;
   uint32_t generation;
+  int changed_left, changed_top, changed_right, changed_bottom;
+  // Bookkeeping of the copies made from the surface, reset by a copy that
+  // only reads it.
+  mutable uint32_t trail_generation;
+  mutable int trail_left, trail_top, trail_right, trail_bottom;
 };
 
 // The bitmap header used to draw a pixel buffer onto a surface.
@@ -52,8 +62,33 @@ Surface* surface_create();
 // Forgets the whole-surface copies remembered for skipping repeats.
 void surface_forget_copies();
 
-// Marks a surface as changed after a direct write to its pixels.
-inline void surface_touch(Surface* s) { ++s->generation; }
+// Widens a rectangle (right <= left: empty) to cover [l, r) x [t, b).
+inline void widen_rect(int* left, int* top, int* right, int* bottom, int l, int t, int r, int b) {
+  if (*right <= *left) {
+    *left = l;
+    *top = t;
+    *right = r;
+    *bottom = b;
+    return;
+  }
+  if (l < *left) *left = l;
+  if (t < *top) *top = t;
+  if (r > *right) *right = r;
+  if (b > *bottom) *bottom = b;
+}
+
+// Widens the changed and the trail rectangles to cover [left, right) x
+// [top, bottom).
+inline void surface_note_change(Surface* s, int left, int top, int right, int bottom) {
+  widen_rect(&s->changed_left, &s->changed_top, &s->changed_right, &s->changed_bottom, left, top, right, bottom);
+  widen_rect(&s->trail_left, &s->trail_top, &s->trail_right, &s->trail_bottom, left, top, right, bottom);
+}
+
+// Marks a surface as changed, all of it, after a direct write to its pixels.
+inline void surface_touch(Surface* s) {
+  ++s->generation;
+  surface_note_change(s, 0, 0, screen_width, screen_height);
+}
 
 // Source-copy block transfer of w x h pixels from (sx, sy) of src to (dx, dy)
 // of dst, in screen coordinates (y downwards). Whatever falls outside either
@@ -76,6 +111,12 @@ void surface_alpha_blend(Surface* dst, const Surface* src, int alpha);
 // its top-left 800x600 pixels land at the top-left, the rest is black.
 // Returns 1 on success; on failure dst is left unchanged and 0 is returned.
 int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst);
+
+// Starts finding and reading the font that plat_draw_text draws with, in
+// the background, so that the first text drawn need not wait for it. Text
+// drawn before it is done waits for it; without this call the first draw
+// does the work.
+void plat_prepare_text();
 
 // The tallest cell plat_draw_text draws glyphs in.
 constexpr int max_cell_height = 600;

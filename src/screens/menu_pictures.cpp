@@ -1,5 +1,7 @@
 // The pictures of the system menu: loaded from the screens' archive when the
 // menu opens, blended over the scene, released when it closes.
+#include <utility>
+
 #include "graphics/archive.h"
 #include "graphics/blend.h"
 #include "graphics/surfaces.h"
@@ -7,14 +9,27 @@
 
 PixelBuffer menu_pictures[menu_picture_count];
 
+namespace {
+
+// The blocks the menu's pictures had, kept from one open to the next: the
+// open writes every byte of the pictures it loads, so a block used before
+// serves as well as a fresh one, without faulting in and zeroing its pages
+// again.
+PixelBuffer spare_blocks[menu_picture_count];
+
+}  // namespace
+
 void menu_blend(PixelBuffer target, const uint8_t* mask) {
   uint8_t* const targets[] = {target};
   blend_menu_pictures(targets, 1, mask, scene_pixels, pixel_bytes / 4);
 }
 
 void build_menu_pictures() {
-  for (PixelBuffer& picture : menu_pictures)
-    if (!picture) picture = alloc_pixel_buffer();
+  for (int k = 0; k < menu_picture_count; ++k) {
+    if (menu_pictures[k]) continue;
+    menu_pictures[k] = spare_blocks[k] ? spare_blocks[k] : alloc_pixel_buffer();
+    spare_blocks[k] = nullptr;
+  }
   for (int k = 0; k < menu_picture_count; ++k) load_picture_into(menu_pictures[k], screen_archive, k + 1);
   // Pictures 1-7 share the mask and the scene: one pass blends them all, as
   // seven blends in turn would.
@@ -25,9 +40,10 @@ void build_menu_pictures() {
 }
 
 void release_menu_pictures() {
-  for (PixelBuffer& picture : menu_pictures) {
-    free_pixel_buffer(picture);
-    picture = nullptr;
+  for (int k = 0; k < menu_picture_count; ++k) {
+    if (!spare_blocks[k]) std::swap(spare_blocks[k], menu_pictures[k]);
+    free_pixel_buffer(menu_pictures[k]);
+    menu_pictures[k] = nullptr;
   }
   forget_screen_picture();
 }

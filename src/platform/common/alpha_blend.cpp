@@ -62,5 +62,5 @@ void surface_alpha_blend(Surface* dst, const Surface* src, int alpha) {
     return best;
   }();
   kernel->blend(dst->pixels, src->pixels, alpha & 0xFF, pixel_bytes / 4);
-  ++dst->generation;
+  surface_touch(dst);
 }

@@ -1,8 +1,9 @@
 // Glyph drawing: the face "ＭＳ ゴシック" found through fontconfig, rendered by
 // FreeType through SDL2_ttf, text converted from CP932 with iconv.
 //
-// Everything expensive is done once and kept: the font file is resolved on
-// the first draw, one font object is opened per cell height, every character
+// Everything expensive is done once and kept: the font file is resolved and
+// read on the first draw, or ahead of it on a thread of its own after
+// plat_prepare_text, one font object is opened per cell height, every character
 // converts once and every glyph is rendered once per cell height into a
 // coverage mask cut down to its inked spans (padded to whole blending steps).
 // Drawing is then a walk over the cached spans, blending one colour over the
@@ -10,14 +11,17 @@
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
+#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -116,16 +120,45 @@ std::string resolve_font_file(std::string* family_found) {
   return found;
 }
 
-bool ready() {
+void resolve() {
   GlyphState& s = state();
-  if (!s.resolved) {
-    s.resolved = true;
-    s.decoded.assign(65536, 0);
-    s.converter = iconv_open("UTF-32LE", "CP932");
-    if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0))
-      s.font_file = resolve_font_file(&s.font_family);
+  if (s.resolved) return;
+  s.resolved = true;
+  s.decoded.assign(65536, 0);
+  s.converter = iconv_open("UTF-32LE", "CP932");
+  if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0))
+    s.font_file = resolve_font_file(&s.font_family);
+}
+
+void read_font_data() {
+  GlyphState& s = state();
+  if (s.font_file.empty() || !s.font_data.empty()) return;
+  SDL_RWops* file = SDL_RWFromFile(s.font_file.c_str(), "rb");
+  const Sint64 size = file ? SDL_RWsize(file) : -1;
+  if (size > 0) {
+    s.font_data.resize(static_cast<size_t>(size));
+    if (SDL_RWread(file, s.font_data.data(), 1, s.font_data.size()) != s.font_data.size()) s.font_data.clear();
   }
-  return !s.font_file.empty();
+  if (file) SDL_RWclose(file);
+}
+
+// The thread that resolves the face and reads its file ahead of the first
+// draw; nothing else touches the glyph state until it has been joined. The
+// process joins it when it exits; it is never destroyed, so that an exit
+// that does not run that (quick_exit, a signal) never meets a joinable
+// thread's destructor.
+std::thread* preparing;
+pid_t preparing_process;  // a forked copy has no such thread to join
+
+void finish_preparing() {
+  if (!preparing || !preparing->joinable() || getpid() != preparing_process) return;
+  preparing->join();
+}
+
+bool ready() {
+  finish_preparing();
+  resolve();
+  return !state().font_file.empty();
 }
 
 // The font whose ascent plus descent is cell_height pixels, or null.
@@ -133,15 +166,7 @@ TTF_Font* font_for(int cell_height) {
   GlyphState& s = state();
   auto it = s.fonts.find(cell_height);
   if (it != s.fonts.end()) return it->second;
-  if (s.font_data.empty()) {
-    SDL_RWops* file = SDL_RWFromFile(s.font_file.c_str(), "rb");
-    const Sint64 size = file ? SDL_RWsize(file) : -1;
-    if (size > 0) {
-      s.font_data.resize(static_cast<size_t>(size));
-      if (SDL_RWread(file, s.font_data.data(), 1, s.font_data.size()) != s.font_data.size()) s.font_data.clear();
-    }
-    if (file) SDL_RWclose(file);
-  }
+  read_font_data();
   TTF_Font* font = nullptr;
   if (!s.font_data.empty())
     font = TTF_OpenFontRW(SDL_RWFromConstMem(s.font_data.data(), static_cast<int>(s.font_data.size())), 1, cell_height);
@@ -321,9 +346,13 @@ bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t 
   return changed;
 }
 
-// Returns whether a pixel changed.
-bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue) {
-  bool changed = false;
+// The bounding rectangle of the runs in which a pixel changed.
+struct Inked {
+  int left = screen_width, top = screen_height, right = 0, bottom = 0;
+};
+
+void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue,
+                     Inked& inked) {
   for (const Span& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
@@ -336,12 +365,25 @@ bool draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8
     }
     if (x1 <= x0) continue;
     uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
-    changed = blend_run(p, coverage, x1 - x0, red, green, blue) || changed;
+    if (!blend_run(p, coverage, x1 - x0, red, green, blue)) continue;
+    inked.left = std::min(inked.left, x0);
+    inked.right = std::max(inked.right, x1);
+    inked.top = std::min(inked.top, y);
+    inked.bottom = std::max(inked.bottom, y + 1);
   }
-  return changed;
 }
 
 }  // namespace
+
+void plat_prepare_text() {
+  if (preparing || state().resolved) return;
+  preparing_process = getpid();
+  preparing = new std::thread([] {
+    resolve();
+    read_font_data();
+  });
+  std::atexit(finish_preparing);
+}
 
 const std::string& glyph_font_family() {
   ready();
@@ -361,7 +403,7 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
   size_t left = static_cast<size_t>(len);
   int pen = x;
-  bool changed = false;
+  Inked inked;
   while (left > 0) {
     const uint32_t entry = decode(bytes, left);
     const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
@@ -370,10 +412,12 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
     if (code_point == no_character || code_point < 0x20) continue;
     const Glyph* glyph = glyph_for(cell_height, code_point);
     if (!glyph || pen >= screen_width) break;
-    changed = draw_glyph_mask(dst, *glyph, pen, y, red, green, blue) || changed;
+    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue, inked);
     pen += glyph->advance;
   }
   // Text drawn over the same text again changes nothing once the blend has
   // settled: the surface then counts as unchanged.
-  if (changed) surface_touch(dst);
+  if (inked.right <= inked.left) return;
+  ++dst->generation;
+  surface_note_change(dst, inked.left, inked.top, inked.right, inked.bottom);
 }

@@ -81,6 +81,14 @@ Loader loader_for(const uint8_t* data, size_t size) {
   return nullptr;
 }
 
+// A format of 3 or 4 bytes a pixel whose colour channels are whole bytes
+// (as stored on a little-endian machine): its pixels need no conversion.
+bool readable_directly(const SDL_PixelFormat* f) {
+  if (f->palette || (f->BytesPerPixel != 3 && f->BytesPerPixel != 4)) return false;
+  auto whole_byte = [](uint32_t mask, uint8_t shift) { return shift % 8 == 0 && mask == 0xFFu << shift; };
+  return whole_byte(f->Rmask, f->Rshift) && whole_byte(f->Gmask, f->Gshift) && whole_byte(f->Bmask, f->Bshift);
+}
+
 SDL_Surface* decode(const uint8_t* data, size_t size) {
   const Loader load = loader_for(data, size);
   if (!load || !png_chunks_fit(data, size)) return nullptr;
@@ -89,11 +97,36 @@ SDL_Surface* decode(const uint8_t* data, size_t size) {
   SDL_Surface* decoded = load(stream);
   SDL_RWclose(stream);
   if (!decoded) return nullptr;
+  if (readable_directly(decoded->format)) return decoded;
   SDL_SetColorKey(decoded, SDL_FALSE, 0);
   SDL_SetSurfaceBlendMode(decoded, SDL_BLENDMODE_NONE);
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_XRGB8888, 0);
   SDL_FreeSurface(decoded);
   return rgb;
+}
+
+// The picture's pixels, `w` of one row, into a bottom-up row as blue, green,
+// red and a zero spare byte: what a plain conversion to XRGB8888 gives
+// (colour key and alpha ignored), read straight from a format whose
+// channels are whole bytes.
+void copy_row(uint8_t* to, const uint8_t* from, int w, const SDL_PixelFormat* f) {
+  if (f->BytesPerPixel == 4 && f->Rshift == 16 && f->Gshift == 8 && f->Bshift == 0) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t v;
+      std::memcpy(&v, from + x * 4, 4);
+      v &= 0x00FFFFFFu;
+      std::memcpy(to + x * 4, &v, 4);
+    }
+    return;
+  }
+  const int step = f->BytesPerPixel, r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;
+  for (int x = 0; x < w; ++x) {
+    const uint8_t* p = from + x * step;
+    to[x * 4 + 0] = p[b];
+    to[x * 4 + 1] = p[g];
+    to[x * 4 + 2] = p[r];
+    to[x * 4 + 3] = 0;
+  }
 }
 
 }  // namespace
@@ -106,21 +139,17 @@ int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
   decoding = false;
   if (!rgb) return 0;
   if (SDL_MUSTLOCK(rgb)) SDL_LockSurface(rgb);
-  std::memset(dst->pixels, 0, pixel_bytes);
   const int w = rgb->w < screen_width ? rgb->w : screen_width;
   const int h = rgb->h < screen_height ? rgb->h : screen_height;
+  constexpr size_t row_bytes = static_cast<size_t>(screen_width) * 4;
+  // Only what the picture does not cover is made black: the rows below it
+  // (at the start of the bottom-up buffer) and the right of its rows.
+  std::memset(dst->pixels, 0, static_cast<size_t>(screen_height - h) * row_bytes);
   for (int y = 0; y < h; ++y) {
     const uint8_t* from = static_cast<const uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
-    uint8_t* to = dst->pixels + static_cast<size_t>(screen_height - 1 - y) * screen_width * 4;
-    for (int x = 0; x < w; ++x) {
-      // XRGB8888 in memory on a little-endian machine: blue, green, red, spare.
-      uint32_t v;
-      std::memcpy(&v, from + x * 4, 4);
-      to[x * 4 + 0] = static_cast<uint8_t>(v);
-      to[x * 4 + 1] = static_cast<uint8_t>(v >> 8);
-      to[x * 4 + 2] = static_cast<uint8_t>(v >> 16);
-      to[x * 4 + 3] = 0;
-    }
+    uint8_t* to = dst->pixels + static_cast<size_t>(screen_height - 1 - y) * row_bytes;
+    copy_row(to, from, w, rgb->format);
+    std::memset(to + static_cast<size_t>(w) * 4, 0, row_bytes - static_cast<size_t>(w) * 4);
   }
   if (SDL_MUSTLOCK(rgb)) SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);

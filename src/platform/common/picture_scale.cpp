@@ -44,17 +44,25 @@ void black_rows(uint8_t* target, size_t pitch, int width, int from, int to) {
 
 }  // namespace
 
-void draw_picture_scaled(uint8_t* target, size_t pitch, int target_width, int target_height, const uint8_t* picture,
-                         bool bars) {
+Rect draw_picture_part_scaled(uint8_t* target, size_t pitch, int target_width, int target_height,
+                              const uint8_t* picture, const Rect& part) {
   const PicturePlace p = place_picture(target_width, target_height);
   const size_t source_row = static_cast<size_t>(screen_width) * 4;
-  if (bars) {
-    black_rows(target, pitch, target_width, 0, p.top);
-    black_rows(target, pitch, target_width, p.top + p.height, target_height);
-  }
   auto source = [&](int y) {
     return reinterpret_cast<const uint32_t*>(picture + static_cast<size_t>(screen_height - 1 - y) * source_row);
   };
+  // The first target column (row) of the place that shows picture column
+  // (row) v or one after it.
+  auto first_showing = [](int v, int shown, int size) {
+    return static_cast<int>((static_cast<long long>(v) * shown + size - 1) / size);
+  };
+  const int left = std::clamp(part.left, 0, screen_width), right = std::clamp(part.right, left, screen_width);
+  const int top = std::clamp(part.top, 0, screen_height), bottom = std::clamp(part.bottom, top, screen_height);
+  const int x0 = first_showing(left, p.width, screen_width), x1 = first_showing(right, p.width, screen_width);
+  const int y0 = first_showing(top, p.height, screen_height), y1 = first_showing(bottom, p.height, screen_height);
+  const Rect drawn = {p.left + x0, p.top + y0, p.left + x1, p.top + y1};
+  if (x1 <= x0 || y1 <= y0) return drawn;
+  const size_t span = static_cast<size_t>(x1 - x0) * 4;
   // The source column of every target column of the picture, and whole
   // blocks of N equal pixels where the scale is a whole number N.
   const int whole = p.width % screen_width == 0 ? p.width / screen_width : 0;
@@ -64,33 +72,45 @@ void draw_picture_scaled(uint8_t* target, size_t pitch, int target_width, int ta
     for (int x = 0; x < p.width; ++x) columns[static_cast<size_t>(x)] = x * screen_width / p.width;
   }
   int previous = -1;
-  uint8_t* previous_row = nullptr;
-  for (int y = 0; y < p.height; ++y) {
-    uint8_t* row = target + static_cast<size_t>(p.top + y) * pitch;
-    if (bars) {
-      std::memset(row, 0, static_cast<size_t>(p.left) * 4);
-      std::memset(row + static_cast<size_t>(p.left + p.width) * 4, 0,
-                  static_cast<size_t>(target_width - p.left - p.width) * 4);
-    }
-    uint32_t* to = reinterpret_cast<uint32_t*>(row) + p.left;
+  uint32_t* previous_row = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* to = reinterpret_cast<uint32_t*>(target + static_cast<size_t>(p.top + y) * pitch) + p.left;
     const int sy = y * screen_height / p.height;
     if (sy == previous) {
       // Rows that show the same picture row are copies of the first.
-      std::memcpy(to, reinterpret_cast<uint32_t*>(previous_row) + p.left, static_cast<size_t>(p.width) * 4);
+      std::memcpy(to + x0, previous_row + x0, span);
       continue;
     }
     const uint32_t* from = source(sy);
     if (whole == 1) {
-      std::memcpy(to, from, source_row);
+      std::memcpy(to + x0, from + x0, span);
     } else if (whole == 2) {
-      for (int x = 0; x < screen_width; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+      for (int x = left; x < right; ++x) to[2 * x] = to[2 * x + 1] = from[x];
     } else if (whole > 2) {
-      for (int x = 0; x < screen_width; ++x)
+      for (int x = left; x < right; ++x)
         for (int k = 0; k < whole; ++k) to[whole * x + k] = from[x];
     } else {
-      for (int x = 0; x < p.width; ++x) to[x] = from[columns[static_cast<size_t>(x)]];
+      for (int x = x0; x < x1; ++x) to[x] = from[columns[static_cast<size_t>(x)]];
     }
     previous = sy;
-    previous_row = row;
+    previous_row = to;
   }
+  return drawn;
+}
+
+void draw_picture_scaled(uint8_t* target, size_t pitch, int target_width, int target_height, const uint8_t* picture,
+                         bool bars) {
+  const PicturePlace p = place_picture(target_width, target_height);
+  if (bars) {
+    black_rows(target, pitch, target_width, 0, p.top);
+    black_rows(target, pitch, target_width, p.top + p.height, target_height);
+    for (int y = p.top; y < p.top + p.height; ++y) {
+      uint8_t* row = target + static_cast<size_t>(y) * pitch;
+      std::memset(row, 0, static_cast<size_t>(p.left) * 4);
+      std::memset(row + static_cast<size_t>(p.left + p.width) * 4, 0,
+                  static_cast<size_t>(target_width - p.left - p.width) * 4);
+    }
+  }
+  draw_picture_part_scaled(target, pitch, target_width, target_height, picture,
+                           Rect{0, 0, screen_width, screen_height});
 }

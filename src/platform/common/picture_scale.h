@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // The picture's place in a target: the largest rectangle of its aspect that
 // fits, centred. Target pixel (x, y) inside it shows picture pixel
 // ((x - left) * 800 / width, (y - top) * 600 / height), rounded down.
@@ -26,3 +28,10 @@ void picture_to_target(const PicturePlace& place, int picture_x, int picture_y, 
 // true the rest of the target is made black, else it is left alone.
 void draw_picture_scaled(uint8_t* target, size_t pitch, int target_width, int target_height, const uint8_t* picture,
                          bool bars);
+
+// Draws only the target pixels that show the picture's rectangle `part`
+// (screen coordinates, right and bottom exclusive), as draw_picture_scaled
+// draws them, and leaves every other pixel alone. Returns the target
+// rectangle they make up (empty when part is).
+Rect draw_picture_part_scaled(uint8_t* target, size_t pitch, int target_width, int target_height,
+                              const uint8_t* picture, const Rect& part);

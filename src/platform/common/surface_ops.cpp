@@ -43,11 +43,49 @@ Surface* surface_create() {
 
 namespace {
 
-// Copies one row unless it already holds those bytes; true if it changed.
-inline bool copy_row(uint8_t* to, const uint8_t* from, size_t bytes) {
-  if (std::memcmp(to, from, bytes) == 0) return false;
-  std::memmove(to, from, bytes);
-  return true;
+// What a copy changed: the bounding rectangle of the pixels it changed.
+struct Change {
+  int left = screen_width, top = screen_height, right = 0, bottom = 0;
+  bool any() const { return right > left; }
+  void note(Surface* dst) const {
+    if (!any()) return;
+    ++dst->generation;
+    surface_note_change(dst, left, top, right, bottom);
+  }
+};
+
+// Where two byte runs of equal length first differ, from the start; bytes
+// if they do not.
+inline size_t first_difference(const uint8_t* a, const uint8_t* b, size_t bytes) {
+  constexpr size_t step = 64;
+  size_t i = 0;
+  while (i + step <= bytes && std::memcmp(a + i, b + i, step) == 0) i += step;
+  while (i < bytes && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past where they last differ, given that they differ at or after from.
+inline size_t last_difference_end(const uint8_t* a, const uint8_t* b, size_t from, size_t bytes) {
+  constexpr size_t step = 64;
+  size_t i = bytes;
+  while (i - from >= step && std::memcmp(a + i - step, b + i - step, step) == 0) i -= step;
+  while (a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
+// Copies row y (x0 its first pixel) unless it already holds those bytes;
+// only the bytes between the first and the last that differ are moved, and
+// change covers their pixels. Rows that overlap are read before any byte
+// is moved, as memmove reads them.
+inline void copy_row(uint8_t* to, const uint8_t* from, size_t bytes, int x0, int y, Change& change) {
+  if (std::memcmp(to, from, bytes) == 0) return;
+  const size_t first = first_difference(to, from, bytes);
+  const size_t end = last_difference_end(to, from, first, bytes);
+  std::memmove(to + first, from + first, end - first);
+  change.left = std::min(change.left, x0 + static_cast<int>(first / 4));
+  change.right = std::max(change.right, x0 + static_cast<int>((end + 3) / 4));
+  change.top = std::min(change.top, y);
+  change.bottom = std::max(change.bottom, y + 1);
 }
 
 // The last whole-surface copy into each destination: its source, the
@@ -58,7 +96,9 @@ inline bool copy_row(uint8_t* to, const uint8_t* from, size_t bytes) {
 // writes); debug builds check that it holds, at the first repeat and at
 // every 64th after it: a write that skipped the bump stays until a check
 // sees it, and a check of every repeat would compare the whole screen at
-// every tick.
+// every tick. A copy that follows the last one after only the source
+// changed copies the source's trail alone (debug builds check every such
+// copy).
 struct CopyRecord {
   const Surface* dst;
   const Surface* src;
@@ -87,6 +127,13 @@ bool repeats_last_copy(const Surface* dst, const Surface* src) {
   return true;
 }
 
+// After the last whole copy into dst, only src changed, and its trail holds
+// every change since: the copy needs to cover the trail alone.
+bool follows_last_copy(const Surface* dst, const Surface* src) {
+  const CopyRecord* r = record_of(dst);
+  return r && r->src == src && r->dst_generation == dst->generation && src->trail_generation == r->src_generation;
+}
+
 void note_copy(const Surface* dst, const Surface* src) {
   CopyRecord* r = record_of(dst);
   if (!r) {
@@ -94,6 +141,8 @@ void note_copy(const Surface* dst, const Surface* src) {
     next_record = (next_record + 1) % (sizeof copy_records / sizeof copy_records[0]);
   }
   *r = CopyRecord{dst, src, src->generation, dst->generation, 0};
+  src->trail_generation = src->generation;
+  src->trail_left = src->trail_top = src->trail_right = src->trail_bottom = 0;
 }
 
 }  // namespace
@@ -108,16 +157,30 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
   if (!clip(dx, dy, w, h, sx, sy)) return;
   const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width && h == screen_height;
   if (whole && repeats_last_copy(dst, src)) return;
+  const bool trail_only = whole && follows_last_copy(dst, src);
+  if (trail_only) {
+    // Outside the trail the two still hold the same pixels.
+    dx = sx = src->trail_left;
+    dy = sy = src->trail_top;
+    w = std::max(src->trail_right - src->trail_left, 0);
+    h = std::max(src->trail_bottom - src->trail_top, 0);
+  }
   const size_t bytes = static_cast<size_t>(w) * 4;
-  bool changed = false;
+  Change change;
   if (dst == src && dy > sy) {
     for (int y = h - 1; y >= 0; --y)
-      changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
+      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
   } else {
     for (int y = 0; y < h; ++y)
-      changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes);
+      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
   }
-  if (changed) ++dst->generation;
+  change.note(dst);
+#ifndef NDEBUG
+  if (trail_only && std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
+    std::fprintf(stderr, "surface written without surface_touch: a copy of its changes alone left it stale\n");
+    std::abort();
+  }
+#endif
   if (whole) note_copy(dst, src);
 }
 
@@ -127,8 +190,9 @@ void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8
   // The source rectangle's top line in screen coordinates.
   int sy = screen_height - (sy_from_bottom + h);
   if (!clip(dx, dy, w, h, sx, sy)) return;
-  bool changed = false;
+  Change change;
   for (int y = 0; y < h; ++y)
-    changed |= copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4);
-  if (changed) ++dst->generation;
+    copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4, dx, dy + y,
+             change);
+  change.note(dst);
 }

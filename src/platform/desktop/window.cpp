@@ -206,21 +206,49 @@ namespace {
 SDL_Surface* barred_surface;
 int barred_width, barred_height;
 
-// Draws the bottom-up picture, scaled to its place, into a top-down window
-// surface; the bars around it only when they may have been lost.
-void copy_to(SDL_Surface* target, const uint8_t* pixels, bool bars) {
+// Draws the part of the bottom-up picture that changed, scaled to its
+// place, into a top-down window surface; with bars, all of the picture and
+// the bars around it, which may have been lost. Returns the window
+// rectangle drawn.
+Rect copy_to(SDL_Surface* target, const uint8_t* pixels, bool bars, const Rect& part) {
   const uint32_t format = target->format->format;
   // Both keep blue, green, red in bytes 0-2 of a little-endian pixel.
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-    draw_picture_scaled(static_cast<uint8_t*>(target->pixels), static_cast<size_t>(target->pitch), target->w, target->h,
-                        pixels, bars);
-    return;
+    uint8_t* const to = static_cast<uint8_t*>(target->pixels);
+    const size_t pitch = static_cast<size_t>(target->pitch);
+    if (bars) {
+      draw_picture_scaled(to, pitch, target->w, target->h, pixels, true);
+      return Rect{0, 0, target->w, target->h};
+    }
+    return draw_picture_part_scaled(to, pitch, target->w, target->h, pixels, part);
   }
   static std::vector<uint8_t> scaled;
-  scaled.resize(static_cast<size_t>(target->w) * target->h * 4);
-  draw_picture_scaled(scaled.data(), static_cast<size_t>(target->w) * 4, target->w, target->h, pixels, true);
-  SDL_ConvertPixels(target->w, target->h, SDL_PIXELFORMAT_RGB888, scaled.data(), target->w * 4, format, target->pixels,
-                    target->pitch);
+  const size_t pitch = static_cast<size_t>(target->w) * 4;
+  if (bars || scaled.size() != pitch * target->h) {
+    scaled.resize(pitch * target->h);
+    draw_picture_scaled(scaled.data(), pitch, target->w, target->h, pixels, true);
+    SDL_ConvertPixels(target->w, target->h, SDL_PIXELFORMAT_RGB888, scaled.data(), target->w * 4, format,
+                      target->pixels, target->pitch);
+    return Rect{0, 0, target->w, target->h};
+  }
+  const Rect r = draw_picture_part_scaled(scaled.data(), pitch, target->w, target->h, pixels, part);
+  if (r.right > r.left && r.bottom > r.top)
+    SDL_ConvertPixels(r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_RGB888,
+                      scaled.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * 4,
+                      target->w * 4, format,
+                      static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r.top) * target->pitch +
+                          static_cast<size_t>(r.left) * target->format->BytesPerPixel,
+                      target->pitch);
+  return r;
+}
+
+// The part of the window's surface changed since the last present (all of
+// it if it changed without saying where), which it forgets.
+Rect take_changes(Surface* s) {
+  Rect r = {s->changed_left, s->changed_top, s->changed_right, s->changed_bottom};
+  if (r.right <= r.left || r.bottom <= r.top) r = Rect{0, 0, screen_width, screen_height};
+  s->changed_left = s->changed_top = s->changed_right = s->changed_bottom = 0;
+  return r;
 }
 
 }  // namespace
@@ -264,19 +292,20 @@ void desktop_present() {
   SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
   if (!target) return;
   const bool bars = w.repaint || target != barred_surface || target->w != barred_width || target->h != barred_height;
+  const Rect part = take_changes(w.surface);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  copy_to(target, w.surface->pixels, bars);
+  const Rect drawn = copy_to(target, w.surface->pixels, bars, part);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (bars) {
     SDL_UpdateWindowSurface(w.sdl);
     barred_surface = target;
     barred_width = target->w;
     barred_height = target->h;
-  } else {
-    // The bars stay as they are: only the picture goes to the server.
-    const PicturePlace p = place_picture(target->w, target->h);
-    const SDL_Rect picture = {p.left, p.top, p.width, p.height};
-    SDL_UpdateWindowSurfaceRects(w.sdl, &picture, 1);
+  } else if (drawn.right > drawn.left && drawn.bottom > drawn.top) {
+    // The bars and the unchanged picture stay as they are: only what
+    // changed goes to the server.
+    const SDL_Rect changed = {drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top};
+    SDL_UpdateWindowSurfaceRects(w.sdl, &changed, 1);
   }
   w.presented = w.surface->generation;
   w.repaint = false;
