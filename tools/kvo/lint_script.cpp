@@ -638,6 +638,17 @@ class Linter {
     for (size_t i = 0; i < s.size(); ++i) {
       const uint8_t b = static_cast<uint8_t>(s[i]);
       const size_t src = page.from[i];
+      const bool line_start = src == 0 || before(src) == '\n';
+      if (line_start && b == '#') {
+        size_t q = i;
+        while (q < s.size() && static_cast<uint8_t>(s[q]) > 0x20) ++q;
+        error(src, "the " + what + " runs on into the line " + cp932_to_utf8(s.substr(i, q - i)) +
+                       " and shows it as text: end the " + what + " with #A or #RA before it");
+        x += font / 2;
+        continue;
+      }
+      if (line_start && b == 0x81 && i + 1 < s.size() && static_cast<uint8_t>(s[i + 1]) == 0x94)
+        error(src, "a full-width '\xEF\xBC\x83' starts this line and is shown as text: commands start with '#'");
       if (b >= 0x80) {
         x += font;
         ++i;
