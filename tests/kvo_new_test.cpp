@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "support/fixture.h"
 
@@ -95,6 +96,32 @@ TEST(KvoNew, TheNewGameBuildsChecksCleanAndPlaysToItsEndingAndBackToTheTitle) {
   EXPECT_TRUE(saved);
   EXPECT_EQ(json_text(run.output("place.json"), "script_file_name"), "s_07.kvo");
   EXPECT_EQ(json_text(run.output("back_at_title.json"), "script_file_name"), "s2_00.kvo");
+}
+
+// Faults of a source folder are told by its .txt files and their lines, by
+// kvo build and kvo lint alike.
+TEST(KvoNew, FaultsOfTheSourcesNameTheTxtFileAndItsLine) {
+  GameFolder source_parent, game;
+  const std::string source = source_parent.path() + "/src", kvo = std::string("'") + KVO_TOOL + "'";
+  int status = -1;
+  ASSERT_EQ((output_of(kvo + " new '" + source + "'", &status), status), 0);
+  std::ofstream(source + "/scripts/s_00.txt", std::ios::app)
+      << "#LOAD_BACK_CG 9 1\nページ\n#CG_COPY 3\nつづき#A\n#TITLE_CHECK\n";
+  std::filesystem::remove(source + "/scripts/s2_00.txt");
+  const std::string expected =
+      source + "/scripts/ending.txt:5:1: error: FILE_JUMP target s2_00.kvo is not in the folder\n" + source +
+      "/scripts/s_00.txt:9:1: error: LOAD_BACK_CG: archive 11.kvo holds no picture 9\n" + source +
+      "/scripts/s_00.txt:11:1: error: the page runs on into the line #CG_COPY and shows it "
+      "as text: end the page with #A or #RA before it\n" +
+      source +
+      ": error: scripts/s2_00.txt, the script of the return to the title, is not in the "
+      "folder\n";
+  const std::string built = output_of(kvo + " build '" + source + "' -o '" + game.path() + "'", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(built, expected + "kvo: " + game.path() + " was built with errors\n");
+  const std::string linted = output_of(kvo + " lint '" + source + "'", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(linted, expected);
 }
 
 }  // namespace
