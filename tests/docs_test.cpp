@@ -3,9 +3,12 @@
 // a new game runs as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "commands/commands.h"
@@ -70,6 +73,69 @@ TEST(Docs, TheReadmesNewGameExampleRunsAsWritten) {
   const int status = std::system(("cd '" + folder.path() + "' && bash example.sh > example.log 2>&1").c_str());
   EXPECT_EQ(status, 0) << script << read_text(folder.path() + "/example.log");
   EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/title.png")) << script;
+}
+
+}  // namespace
+
+namespace {
+
+// The rectangles "(l, t)–(r, b)" written under a screen's heading of the
+// reference, up to the next screen or section.
+std::set<std::vector<long long>> documented_rectangles(const std::string& doc, const std::string& heading) {
+  const size_t from = doc.find(heading), to = std::min(doc.find("\n\n**", from), doc.find("\n## ", from));
+  const std::string text = doc.substr(from, to - from);
+  std::set<std::vector<long long>> found;
+  for (size_t p = text.find("\xE2\x80\x93("); p != std::string::npos; p = text.find("\xE2\x80\x93(", p + 1)) {
+    const size_t open = text.rfind('(', p);  // "(l, t)–(r, b)"
+    long long l, t, r, b;
+    if (std::sscanf(text.c_str() + open, "(%lld, %lld)\xE2\x80\x93(%lld, %lld)", &l, &t, &r, &b) == 4)
+      found.insert({l, t, r, b});
+  }
+  return found;
+}
+
+// The hit regions a state file shows, without the unused ones.
+std::set<std::vector<long long>> engine_rectangles(const std::string& state) {
+  const size_t from = state.find("\"hit_regions\""), to = state.find("]]", from);
+  const std::string list = state.substr(from, to - from);
+  std::vector<long long> numbers;
+  for (size_t p = list.find('['); p < list.size();) {
+    char* end = nullptr;
+    const long long v = std::strtoll(list.c_str() + p, &end, 10);
+    if (end != list.c_str() + p) {
+      numbers.push_back(v);
+      p = static_cast<size_t>(end - list.c_str());
+    } else {
+      ++p;
+    }
+  }
+  std::set<std::vector<long long>> found;
+  for (size_t i = 0; i + 3 < numbers.size(); i += 4)
+    if (numbers[i] != 999) found.insert({numbers[i], numbers[i + 1], numbers[i + 2], numbers[i + 3]});
+  return found;
+}
+
+TEST(Docs, TheScreensRectanglesAreTheEnginesHitRegions) {
+  GameFolder source_parent, game;
+  const std::string source = source_parent.path() + "/src", kvo = std::string("'") + KVO_TOOL + "'";
+  ASSERT_EQ(std::system((kvo + " new '" + source + "' > /dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((kvo + " build '" + source + "' -o '" + game.path() + "' > /dev/null").c_str()), 0);
+  const ReplayOutcome run = run_replay(game,
+                                       "until title_screen_open 30000\nstate title.json\n"
+                                       "click 90 318\nuntil message_waiting 30000\nstate page.json\n"
+                                       "rclick 10 10\nrun 20\nstate menu.json\n"
+                                       "click 600 305\nrun 50\nstate configuration.json\n");
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  const std::string doc = read_text(std::string(VELMORA_SOURCE_DIR) + "/docs/authoring.md");
+  const struct {
+    const char* heading;
+    const char* state;
+  } screens[] = {{"**Title**", "title.json"},
+                 {"**Message window.**", "page.json"},
+                 {"**System menu**", "menu.json"},
+                 {"**Configuration**", "configuration.json"}};
+  for (const auto& s : screens)
+    EXPECT_EQ(documented_rectangles(doc, s.heading), engine_rectangles(run.output(s.state))) << s.heading;
 }
 
 }  // namespace
