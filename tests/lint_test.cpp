@@ -77,6 +77,11 @@ const Case broken[] = {
     {"#FLAG_INIT\n",
      "t.txt:2:1: warning: the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops here"},
     {"#CG_COPY 3\n\xEF\xBC\xA1\xF0\x9F\x98\x80#A\n", "t.txt:2:2: error: character has no Shift-JIS (CP932) form"},
+    {"こんにちは\n#BGM_PLAY 2\nまた#A\n#FILE_JUMP s_01;\n",
+     "t.txt:2:1: error: the page runs on into the line #BGM_PLAY and shows it as text: end the page with #A or #RA "
+     "before it"},
+    {"\n＃CG_COPY 3\n#FILE_JUMP s_01;\n",
+     "t.txt:2:1: error: a full-width '＃' starts this line and is shown as text: commands start with '#'"},
 };
 
 TEST(Lint, EachBrokenScriptGivesItsMessage) {
@@ -266,6 +271,29 @@ TEST(Lint, TitleAndMapNeedTheirScriptsPicturesAndSounds) {
     expected += s1 + "MAP_SELECT: archive 13.kvo holds no picture " + std::to_string(key) + "\n";
   expected += s1 + "MAP_SELECT: archive 01.kvo is not in the folder (sound 5)\n";
   EXPECT_EQ(game.read("lint.out"), expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lint, AnEntryOfTheWrongKindIsNamedByWhatItHolds) {
+  const std::string png = "\x89PNG\r\n\x1A\n....", mp3 = "ID3....", other = "plain text";
+  const struct {
+    int archive;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {11, mp3, "a.kvo: error: entry 1 is MP3 music, not a picture"},
+      {11, other, "a.kvo: error: entry 1 is of no format the game reads, not a picture"},
+      {0, png, "a.kvo: error: entry 1 is a PNG picture; the music archive holds MP3 files"},
+      {1, mp3, "a.kvo: error: entry 1 is MP3 music; the sound archive holds WAVE files"},
+  };
+  for (const auto& c : cases) {
+    std::string archive, problem;
+    ASSERT_TRUE(build_archive({{1, c.bytes, "in"}}, &archive, &problem)) << problem;
+    EXPECT_EQ(joined(lint_archive("a.kvo", c.archive, archive)), std::string(c.message) + "\n");
+  }
 }
 
 }  // namespace

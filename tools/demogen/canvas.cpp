@@ -48,6 +48,7 @@ void fonts_close() {
     if (f) TTF_CloseFont(f);
   fonts.clear();
   TTF_Quit();
+  FcFini();  // what FcInit holds, so that a program drawing in a test leaves nothing behind
 }
 
 Colour mix(Colour a, Colour b, double t) {

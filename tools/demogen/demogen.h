@@ -12,7 +12,9 @@ void save(const Canvas& c, const std::string& path);
 void run(const std::string& command);
 
 // Each writes its files into DIR/NN/KEY.ext, NN the archive number.
-void draw_scenes(const std::string& dir);                          // 11, 12 and the event archive 30
-void draw_people(const std::string& dir);                          // the character archives 20 and 21
-void draw_system_pictures(const std::string& dir);                 // 10, 13 and 14
+void draw_scenes(const std::string& dir);  // 11, 12 and the event archive 30
+void draw_people(const std::string& dir);  // the character archives 20 and 21
+// 10, 13 and 14; the title screen shows the game's name and a subtitle.
+void draw_system_pictures(const std::string& dir, const char* name = "星降る屋上で",
+                          const char* subtitle = "velmora demo");
 void make_audio(const std::string& dir, const std::string& work);  // 00 and 01

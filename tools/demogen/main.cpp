@@ -2,27 +2,12 @@
 //   demogen --kvo KVO --source DIR --out DIR --work DIR
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "demogen.h"
 
 namespace fs = std::filesystem;
-
-void save(const Canvas& c, const std::string& path) {
-  if (!c.save_png(path)) {
-    std::cerr << "demogen: cannot write " << path << "\n";
-    std::exit(1);
-  }
-}
-
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) {
-    std::cerr << "demogen: failed: " << command << "\n";
-    std::exit(1);
-  }
-}
 
 int main(int argc, char** argv) {
   std::string kvo, source, out, work;

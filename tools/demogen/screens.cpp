@@ -76,7 +76,7 @@ Canvas message_frame_mask() {
 const char* const title_labels[3] = {"はじめから", "つづきから", "おわる"};
 const int title_rows[3][3] = {{297, 339, 183}, {357, 399, 246}, {417, 459, 364}};  // top, bottom, right
 
-Canvas title(int highlighted) {
+Canvas title(int highlighted, const char* name, const char* subtitle) {
   Canvas c;
   c.vertical_gradient(0, 600, {10, 14, 44}, {70, 50, 110});
   Random r(31);
@@ -89,8 +89,8 @@ Canvas title(int highlighted) {
   c.rect(0, 520, 800, 600, {12, 12, 26});
   for (int x = 0; x < 800; x += 36) c.rect(x, 470, x + 4, 530, {60, 64, 90});
   c.rect(0, 470, 800, 475, {80, 84, 110});
-  c.shadowed_text(330, 170, 64, "星降る屋上で", {255, 244, 220});
-  c.shadowed_text(440, 250, 22, "velmora demo", {200, 200, 230});
+  c.shadowed_text(330, 170, 64, name, {255, 244, 220});
+  c.shadowed_text(440, 250, 22, subtitle, {200, 200, 230});
   for (int i = 0; i < 3; ++i) {
     const int top = title_rows[i][0], bottom = title_rows[i][1] + 1, right = title_rows[i][2] + 1;
     const bool lit = i == highlighted;
@@ -242,7 +242,7 @@ void slots_screen(const std::string& dir, const char* heading, int mask_key) {
 
 }  // namespace
 
-void draw_system_pictures(const std::string& dir) {
+void draw_system_pictures(const std::string& dir, const char* name, const char* subtitle) {
   save(message_frame(-1), key_path(dir, 10, 6));
   save(message_frame_mask(), key_path(dir, 10, 0));
   // Strips by hovered region: 0 back (key 5), 1 forward (4), 2 menu (2), 3 skip (3).
@@ -250,7 +250,7 @@ void draw_system_pictures(const std::string& dir) {
   save(message_frame(2), key_path(dir, 10, 4));
   save(message_frame(0), key_path(dir, 10, 2));
   save(message_frame(3), key_path(dir, 10, 3));
-  for (int lit = -1; lit < 3; ++lit) save(title(lit), key_path(dir, 13, 29 + lit));
+  for (int lit = -1; lit < 3; ++lit) save(title(lit, name, subtitle), key_path(dir, 13, 29 + lit));
   maps(dir);
   system_menu(dir);
   configuration(dir);

@@ -49,6 +49,8 @@ const char* extension_of(const char* format) {
   return format;
 }
 
+}  // namespace
+
 bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, std::string* error) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
@@ -78,6 +80,8 @@ bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, s
                    [](const ArchiveInput& a, const ArchiveInput& b) { return a.key < b.key; });
   return true;
 }
+
+namespace {
 
 bool gather_pairs(const std::vector<std::string>& pairs, std::vector<ArchiveInput>* entries, std::string* error) {
   for (const std::string& pair : pairs) {

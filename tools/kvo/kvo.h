@@ -12,7 +12,7 @@
 
 // Turns UTF-8 script source (LF or CRLF line ends) into the bytes of a
 // script file: CP932, CRLF line ends, scrambled. On failure returns false
-// and sets *error to "NAME:LINE:COLUMN: message".
+// and sets *error to "NAME:LINE:COLUMN: error: message".
 bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error);
 
 // The same without the scramble: the CP932 text with CRLF line ends.
@@ -104,6 +104,11 @@ struct ArchiveEntry {
   std::string bytes;  // unscrambled, only the part that lies inside the file
 };
 
+// The files of a folder named KEY.ext, in key order, as entries. On failure
+// (a name that is not KEY.ext, an unreadable file) returns false and sets
+// *error.
+bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, std::string* error);
+
 // The records of an archive file's index, in order, as the game reads them.
 std::vector<ArchiveEntry> read_archive(const std::string& file_bytes);
 
@@ -113,6 +118,28 @@ const char* detect_format(const std::string& bytes);
 int kvo_archive_main(const std::vector<std::string>& args);
 
 int kvo_lint_main(const std::vector<std::string>& args);
+
+// ---------------------------------------------------------- source folders
+
+// A game's source folder holds scripts/NAME.txt (UTF-8 scripts, built into
+// NAME.kvo), pictures/NN/KEY.png|bmp|jpg (archive NN), music/KEY.mp3
+// (archive 00) and sounds/KEY.wav (archive 01).
+bool is_source_folder(const std::string& dir);
+// The paths of its scripts, sorted.
+std::vector<std::string> source_scripts(const std::string& dir);
+struct SourceArchive {
+  int number;
+  std::string folder;
+};
+// The archives it holds, by number: music, sounds, then pictures/NN.
+std::vector<SourceArchive> source_archives(const std::string& dir);
+using Tell = std::function<void(const std::string&)>;
+// Checks a source folder as kvo lint checks a game: every script (messages
+// name the .txt and its line), every archive as it would be packed, and
+// that s_00 and s2_00 are there. Tells each message line.
+void lint_source_folder(const std::string& dir, const Tell& tell);
+// kvo build SRC -o GAME.
+int kvo_build_main(const std::vector<std::string>& args);
 
 // kvo sys: the system-data file.
 // The bytes of a SYS.kvo from NAME=VALUE settings (NAME text_speed_choice,

@@ -63,10 +63,7 @@ std::vector<std::string> lint_text(const std::string& name, const std::string& c
   if (built) {
     cp932 = unscramble_script(content);
   } else if (!source_to_cp932(content, name, &cp932, &problem)) {
-    // problem reads NAME:LINE:COLUMN: message
-    const size_t colon = problem.find(": ", name.size() + 1);
-    if (colon == std::string::npos) return {problem.insert(name.size() + 1, " error:")};
-    return {problem.substr(0, colon) + ": error: " + problem.substr(colon + 2)};
+    return {problem};
   }
   std::vector<std::string> lines;
   Cp932Position position(cp932);
@@ -140,14 +137,8 @@ const FolderArchives& archives_of(const fs::path& folder) {
 
 // Pictures, music and sounds are checked only in a folder that holds
 // archives: a script checked on its own is not a game yet.
-KeyCheck key_check(const fs::path& folder) {
-  const FolderArchives& a = archives_of(folder);
-  if (!a.any) return {};
-  return [&a](int archive, int key) {
-    if (!a.present[archive]) return archive_missing;
-    return a.keys[archive].count(key) ? key_held : key_missing;
-  };
-}
+KeyCheck keys_of(const FolderArchives& a);
+KeyCheck key_check(const fs::path& folder) { return keys_of(archives_of(folder)); }
 
 // What a game file is, by its name.
 enum FileKind { script_file, archive_file, system_file, save_file };
@@ -168,19 +159,77 @@ FileKind kind_of(const std::string& leaf, int* archive) {
   return script_file;
 }
 
+KeyCheck keys_of(const FolderArchives& a) {
+  if (!a.any) return {};
+  return [&a](int archive, int key) {
+    if (!a.present[archive]) return archive_missing;
+    return a.keys[archive].count(key) ? key_held : key_missing;
+  };
+}
+
+// The scripts the engine starts by name, which every game needs.
+// They are named as the folder holds them: "" and ".kvo" in a game,
+// "scripts/" and ".txt" in a source folder.
+void check_game(const std::string& game, const FileCheck& exists, const std::string& folder,
+                const std::string& extension, const Tell& tell) {
+  if (!exists("s_00.kvo"))
+    tell(game + ": error: " + folder + "s_00" + extension + ", the script the game starts with, is not in the folder");
+  if (!exists("s2_00.kvo"))
+    tell(game + ": error: " + folder + "s2_00" + extension +
+         ", the script of the return to the title, is not in the folder");
+}
+
 }  // namespace
+
+void lint_source_folder(const std::string& dir, const Tell& tell) {
+  FolderArchives archives;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir) / "pictures", ec)) {
+    const std::string name = entry.path().filename().string();
+    const bool numbered = name.size() == 2 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                          std::isdigit(static_cast<unsigned char>(name[1])) && name >= "02";
+    if (!numbered) tell(entry.path().string() + ": warning: not a picture archive (pictures/NN, NN 02-99); not packed");
+  }
+  for (const SourceArchive& a : source_archives(dir)) {
+    std::vector<ArchiveInput> entries;
+    std::string packed, problem;
+    if (!gather_folder(a.folder, &entries, &problem) || !build_archive(entries, &packed, &problem)) {
+      tell(a.folder + ": error: " + problem);
+      continue;
+    }
+    for (const std::string& line : lint_archive(a.folder, a.number, packed)) tell(line);
+    archives.any = archives.present[a.number] = true;
+    for (const ArchiveInput& e : entries) archives.keys[a.number].insert(e.key);
+  }
+  const FileCheck exists = file_check(fs::path(dir) / "scripts");
+  const KeyCheck keys = keys_of(archives);
+  for (const std::string& path : source_scripts(dir)) {
+    std::string content;
+    if (!read_file(path, &content)) {
+      tell(path + ": error: cannot read the file");
+      continue;
+    }
+    for (const std::string& line : lint_text(path, content, false, exists, keys)) tell(line);
+  }
+  check_game(dir, exists, "scripts/", ".txt", tell);
+}
 
 int kvo_lint_main(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::cerr << "usage: kvo lint DIR | FILE...\n";
     return 2;
   }
-  // A folder stands for its .kvo files, and is checked as a whole game.
-  std::vector<std::string> paths, games;
+  // A folder stands for its .kvo files, and is checked as a whole game; a
+  // source folder is checked as the game it builds.
+  std::vector<std::string> paths, games, sources;
   for (const std::string& arg : args) {
     std::error_code ec;
     if (!fs::is_directory(arg, ec)) {
       paths.push_back(arg);
+      continue;
+    }
+    if (is_source_folder(arg)) {
+      sources.push_back(arg);
       continue;
     }
     games.push_back(arg);
@@ -225,11 +274,7 @@ int kvo_lint_main(const std::vector<std::string>& args) {
         break;
     }
   }
-  for (const std::string& game : games) {
-    const FileCheck exists = file_check(game);
-    if (!exists("s_00.kvo")) tell(game + ": error: s_00.kvo, the script the game starts with, is not in the folder");
-    if (!exists("s2_00.kvo"))
-      tell(game + ": error: s2_00.kvo, the script of the return to the title, is not in the folder");
-  }
+  for (const std::string& game : games) check_game(game, file_check(game), "", ".kvo", tell);
+  for (const std::string& source : sources) lint_source_folder(source, tell);
   return failed ? 1 : 0;
 }

@@ -11,6 +11,21 @@ std::string archive_file_name(int archive) {
   return name;
 }
 
+namespace {
+
+// What an entry holds, by the format detect_format names.
+std::string kind_of_entry(const std::string& format) {
+  if (format == "mp3") return "MP3 music";
+  if (format == "wav") return "a WAVE sound";
+  if (format == "data") return "of no format the game reads";
+  if (format == "ico") return "an ICO picture";
+  std::string upper = format;
+  for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+  return "a " + upper + " picture";
+}
+
+}  // namespace
+
 std::vector<std::string> lint_archive(const std::string& name, int archive, const std::string& file_bytes) {
   std::vector<std::string> out;
   auto error = [&](const std::string& m) { out.push_back(name + ": error: " + m); };
@@ -42,11 +57,11 @@ std::vector<std::string> lint_archive(const std::string& name, int archive, cons
     const std::string format = detect_format(e.bytes);
     const bool picture = format == "bmp" || format == "jpeg" || format == "gif" || format == "png" || format == "ico";
     if (archive == 0 && format != "mp3") {
-      error(entry + " is " + format + " data; the music archive holds MP3 files");
+      error(entry + " is " + kind_of_entry(format) + "; the music archive holds MP3 files");
     } else if (archive == 1 && format != "wav") {
-      error(entry + " is " + format + " data; the sound archive holds WAVE files");
+      error(entry + " is " + kind_of_entry(format) + "; the sound archive holds WAVE files");
     } else if (archive > 1 && !picture) {
-      error(entry + " is " + format + " data, not a picture");
+      error(entry + " is " + kind_of_entry(format) + ", not a picture");
     }
   }
   return out;

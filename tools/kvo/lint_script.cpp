@@ -601,6 +601,7 @@ class Linter {
   size_t page(size_t p) {
     ends_in_handoff_ = false;
     const PageText page = copy_page(p, false);
+    line_starts(page, "page", page.end != std::string::npos);
     if (page.end == std::string::npos) {
       error(p, "the page never reaches #A or #RA");
       return t_.size();
@@ -611,6 +612,7 @@ class Linter {
 
   size_t two_line_page(size_t start, size_t p) {
     const PageText page = copy_page(p, true);
+    line_starts(page, "two-line page", page.end != std::string::npos);
     if (page.end == std::string::npos) {
       error(start, "the two-line page never reaches #A");
       return t_.size();
@@ -629,6 +631,29 @@ class Linter {
     return page.end;
   }
 
+  bool at_line_start(size_t p) const { return p == 0 || before(p) == '\n'; }
+
+  // The lines of a page that start as a command would: with '#' (the page
+  // has run on over a command line, as text) or with a full-width '＃'. A
+  // page that never ends has swallowed the rest of the script: only its
+  // first such line is told.
+  void line_starts(const PageText& page, const std::string& what, bool ends) {
+    const std::string& s = page.text;
+    for (size_t i = 0; i < s.size(); ++i) {
+      const size_t src = page.from[i];
+      if (!at_line_start(src)) continue;
+      if (s[i] == '#') {
+        size_t q = i;
+        while (q < s.size() && static_cast<uint8_t>(s[q]) > 0x20) ++q;
+        error(src, "the " + what + " runs on into the line " + cp932_to_utf8(s.substr(i, q - i)) +
+                       " and shows it as text: end the " + what + " with #A or #RA before it");
+        if (!ends) return;
+      } else if (static_cast<uint8_t>(s[i]) == 0x81 && i + 1 < s.size() && static_cast<uint8_t>(s[i + 1]) == 0x94) {
+        error(src, "a full-width '\xEF\xBC\x83' starts this line and is shown as text: commands start with '#'");
+      }
+    }
+  }
+
   void check_page(const PageText& page, size_t start, size_t limit, const std::string& what) {
     const std::string& s = page.text;
     if (s.size() > limit)
@@ -638,6 +663,10 @@ class Linter {
     for (size_t i = 0; i < s.size(); ++i) {
       const uint8_t b = static_cast<uint8_t>(s[i]);
       const size_t src = page.from[i];
+      if (b == '#' && at_line_start(src)) {  // told by line_starts
+        x += font / 2;
+        continue;
+      }
       if (b >= 0x80) {
         x += font;
         ++i;

@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "kvo.h"
+#include "new_game/new_game.h"
 
 namespace {
 
 const char usage[] =
-    "usage: kvo script build IN -o OUT   build a script file from UTF-8 source\n"
+    "usage: kvo --version                print the version\n"
+    "       kvo new DIR                  write a small playable game's source folder\n"
+    "       kvo build SRC -o GAME        build a game folder from a source folder and check it\n"
+    "       kvo script build IN -o OUT   build a script file from UTF-8 source\n"
     "       kvo script dump IN           print a script file as UTF-8\n"
     "       kvo archive pack -o NN.kvo KEY=FILE...\n"
     "       kvo archive pack DIR -o NN.kvo\n"
@@ -16,6 +20,8 @@ const char usage[] =
     "       kvo archive extract NN.kvo DIR\n"
     "       kvo lint DIR                 check a game folder: its scripts, archives and what\n"
     "                                    they name of each other\n"
+    "       kvo lint SRC                 check a source folder (scripts/, pictures/, music/,\n"
+    "                                    sounds/) as the game it builds\n"
     "       kvo lint FILE...             check scripts (built .kvo files or UTF-8 sources)\n"
     "       kvo sys write -o SYS.kvo [NAME=VALUE...]\n"
     "                                    write a system-data file; NAME is text_speed_choice,\n"
@@ -42,6 +48,8 @@ int main(int argc, char** argv) {
   }
   const std::string verb = args[0];
   args.erase(args.begin());
+  if (verb == "new") return kvo_new_main(args);
+  if (verb == "build") return kvo_build_main(args);
   if (verb == "script") return kvo_script_main(args);
   if (verb == "archive") return kvo_archive_main(args);
   if (verb == "lint") return kvo_lint_main(args);

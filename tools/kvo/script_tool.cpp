@@ -108,14 +108,15 @@ bool source_to_cp932(const std::string& marked_source, const std::string& name, 
       if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", c);
-        *error = located(name, source, start + i, std::string("control byte ") + hex + " is not allowed in a script");
+        *error =
+            located(name, source, start + i, std::string("error: control byte ") + hex + " is not allowed in a script");
         return false;
       }
     }
     std::string converted;
     size_t bad = 0;
     if (!utf8_to_cp932(line, &converted, &bad)) {
-      *error = located(name, source, start + bad, "character has no Shift-JIS (CP932) form");
+      *error = located(name, source, start + bad, "error: character has no Shift-JIS (CP932) form");
       return false;
     }
     cp932 += converted;
@@ -124,7 +125,7 @@ bool source_to_cp932(const std::string& marked_source, const std::string& name, 
     start = newline + 1;
   }
   if (cp932.size() > script_text_limit) {
-    *error = name + ": script is " + std::to_string(cp932.size()) + " bytes; the game reads at most " +
+    *error = name + ": error: script is " + std::to_string(cp932.size()) + " bytes; the game reads at most " +
              std::to_string(script_text_limit);
     return false;
   }

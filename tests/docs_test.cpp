@@ -1,0 +1,141 @@
+// The author's documents: docs/authoring.md lists every command of the
+// engine's table with its number of arguments, and the README's example of
+// a new game runs as written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "commands/commands.h"
+#include "support/fixture.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The number of arguments the reference gives a command: the integers its
+// line reads (the first for EFFECT, the count for SELECT), 0 for a command
+// that reads a label, a name or a page.
+int documented_count(const CommandEntry& c) {
+  switch (c.shape) {
+    case ArgShape::ints:
+      return c.int_count;
+    case ArgShape::effect:
+    case ArgShape::select:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+TEST(Docs, TheReferenceListsEveryCommandWithItsArgumentCount) {
+  const std::string doc = read_text(std::string(VELMORA_SOURCE_DIR) + "/docs/authoring.md");
+  const size_t table = doc.find("## Commands"), end = doc.find("\n## ", table + 1);
+  ASSERT_NE(table, std::string::npos);
+  const std::string section = doc.substr(table, end - table);
+  int rows = 0;
+  for (const CommandEntry& c : command_table) {
+    const std::string row = "\n| `" + std::string(c.name) + "` | " + std::to_string(documented_count(c));
+    EXPECT_NE(section.find(row), std::string::npos) << "no row " << row.substr(1);
+  }
+  for (size_t p = section.find("\n| `"); p != std::string::npos; p = section.find("\n| `", p + 1)) ++rows;
+  EXPECT_EQ(rows, command_count) << "the table lists a command the engine does not know";
+}
+
+// The indented block after the README's "Start a game of your own", run
+// line by line in a fresh folder where build/ is this build.
+TEST(Docs, TheReadmesNewGameExampleRunsAsWritten) {
+  const std::string readme = read_text(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+  const size_t intro = readme.find("Start a game of your own");
+  ASSERT_NE(intro, std::string::npos);
+  size_t p = readme.find("\n\n    ", intro);
+  ASSERT_NE(p, std::string::npos);
+  std::string script = "set -e\n";
+  for (p += 2; readme.compare(p, 4, "    ") == 0;) {
+    const size_t line_end = readme.find('\n', p);
+    script += readme.substr(p + 4, line_end - p - 4) + "\n";
+    p = line_end + 1;
+  }
+  GameFolder folder;
+  const std::filesystem::path build = std::filesystem::path(KVO_TOOL).parent_path();
+  std::filesystem::create_directory_symlink(build, folder.path() + "/build");
+  std::ofstream(folder.path() + "/example.sh") << script;
+  const int status = std::system(("cd '" + folder.path() + "' && bash example.sh > example.log 2>&1").c_str());
+  EXPECT_EQ(status, 0) << script << read_text(folder.path() + "/example.log");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/title.png")) << script;
+}
+
+}  // namespace
+
+namespace {
+
+// The rectangles "(l, t)–(r, b)" written under a screen's heading of the
+// reference, up to the next screen or section.
+std::set<std::vector<long long>> documented_rectangles(const std::string& doc, const std::string& heading) {
+  const size_t from = doc.find(heading), to = std::min(doc.find("\n\n**", from), doc.find("\n## ", from));
+  const std::string text = doc.substr(from, to - from);
+  std::set<std::vector<long long>> found;
+  for (size_t p = text.find("\xE2\x80\x93("); p != std::string::npos; p = text.find("\xE2\x80\x93(", p + 1)) {
+    const size_t open = text.rfind('(', p);  // "(l, t)–(r, b)"
+    long long l, t, r, b;
+    if (std::sscanf(text.c_str() + open, "(%lld, %lld)\xE2\x80\x93(%lld, %lld)", &l, &t, &r, &b) == 4)
+      found.insert({l, t, r, b});
+  }
+  return found;
+}
+
+// The hit regions a state file shows, without the unused ones.
+std::set<std::vector<long long>> engine_rectangles(const std::string& state) {
+  const size_t from = state.find("\"hit_regions\""), to = state.find("]]", from);
+  const std::string list = state.substr(from, to - from);
+  std::vector<long long> numbers;
+  for (size_t p = list.find('['); p < list.size();) {
+    char* end = nullptr;
+    const long long v = std::strtoll(list.c_str() + p, &end, 10);
+    if (end != list.c_str() + p) {
+      numbers.push_back(v);
+      p = static_cast<size_t>(end - list.c_str());
+    } else {
+      ++p;
+    }
+  }
+  std::set<std::vector<long long>> found;
+  for (size_t i = 0; i + 3 < numbers.size(); i += 4)
+    if (numbers[i] != 999) found.insert({numbers[i], numbers[i + 1], numbers[i + 2], numbers[i + 3]});
+  return found;
+}
+
+TEST(Docs, TheScreensRectanglesAreTheEnginesHitRegions) {
+  GameFolder source_parent, game;
+  const std::string source = source_parent.path() + "/src", kvo = std::string("'") + KVO_TOOL + "'";
+  ASSERT_EQ(std::system((kvo + " new '" + source + "' > /dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((kvo + " build '" + source + "' -o '" + game.path() + "' > /dev/null").c_str()), 0);
+  const ReplayOutcome run = run_replay(game,
+                                       "until title_screen_open 30000\nstate title.json\n"
+                                       "click 90 318\nuntil message_waiting 30000\nstate page.json\n"
+                                       "rclick 10 10\nrun 20\nstate menu.json\n"
+                                       "click 600 305\nrun 50\nstate configuration.json\n");
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  const std::string doc = read_text(std::string(VELMORA_SOURCE_DIR) + "/docs/authoring.md");
+  const struct {
+    const char* heading;
+    const char* state;
+  } screens[] = {{"**Title**", "title.json"},
+                 {"**Message window.**", "page.json"},
+                 {"**System menu**", "menu.json"},
+                 {"**Configuration**", "configuration.json"}};
+  for (const auto& s : screens)
+    EXPECT_EQ(documented_rectangles(doc, s.heading), engine_rectangles(run.output(s.state))) << s.heading;
+}
+
+}  // namespace
