@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/common/pad.h"
 #include "support/fixture.h"
 
 namespace {
@@ -177,6 +178,24 @@ TEST(Controller, PlaysThePagesOpensAndClosesTheMenuAndMovesThePointer) {
   EXPECT_EQ(mouse[0], 308);
   EXPECT_EQ(mouse[1], 108);
   EXPECT_EQ(json_number(r.output("backlog.json"), "backlog_open"), 1);
+}
+
+// The stick's speed grows from the dead zone's edge to the top speed, and
+// the fractions of a pixel add up over the steps.
+TEST(Controller, TheStickMovesThePointerAsFarAsItIsPushed) {
+  const int half = stick_dead_zone + (32767 - stick_dead_zone) / 2;
+  const struct {
+    int axis, steps, step_ms, pixels;
+  } cases[] = {
+      {0, 100, 10, 0},         {stick_dead_zone - 1, 100, 10, 0},    {32767, 1, 1000, stick_top_speed},
+      {-32768, 100, 10, -600}, {half, 100, 10, stick_top_speed / 2}, {half, 1000, 1, stick_top_speed / 2},
+  };
+  for (const auto& c : cases) {
+    double carry = 0;
+    int moved = 0;
+    for (int i = 0; i < c.steps; ++i) moved += stick_motion(c.axis, c.step_ms, &carry);
+    EXPECT_NEAR(moved, c.pixels, 1) << c.axis << " in " << c.steps << " steps of " << c.step_ms << " ms";
+  }
 }
 
 TEST(TextLog, HoldsEachPageAsShownAndTheChoices) {

@@ -37,8 +37,8 @@ const char usage[] =
     "text on screen; the mouse wheel opens and pages the backlog; Ctrl held skips\n"
     "pages already read, Tab switches skipping on and off, A the auto mode; H or the\n"
     "middle button hides the message window; S or Print saves a screenshot.\n"
-    "A game controller: A click, B right click, D-pad pointer, RB skip, LB backlog,\n"
-    "Start menu, Back hide.\n";
+    "A game controller: A click, B right click, D-pad and left stick pointer, RB skip,\n"
+    "LB backlog, Start menu, Back hide.\n";
 
 int bad_usage(const std::string& message) {
   std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), usage);

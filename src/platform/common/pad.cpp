@@ -55,3 +55,18 @@ void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uin
       break;
   }
 }
+
+int stick_motion(int axis, int elapsed_ms, double* carry) {
+  if (axis > -stick_dead_zone && axis < stick_dead_zone) {
+    *carry = 0;
+    return 0;
+  }
+  // From the edge of the dead zone to full deflection, the speed grows
+  // from nothing to the top speed.
+  const double edge = axis > 0 ? stick_dead_zone : -stick_dead_zone;
+  const double share = (axis - edge) / (32767.0 - stick_dead_zone);
+  *carry += share * stick_top_speed * elapsed_ms / 1000.0;
+  const int whole = static_cast<int>(*carry);
+  *carry -= whole;
+  return whole;
+}

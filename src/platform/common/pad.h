@@ -28,3 +28,12 @@ bool pad_button_named(const char* name, PadButton* button);
 // arrow keys, RB Ctrl held, LB a notch of the wheel up (on the press),
 // Start Esc, Back the H key; X and Y nothing.
 void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uint32_t id, uintptr_t w, intptr_t l));
+
+// The left stick moves the pointer as fast as it is pushed: up to
+// stick_top_speed pixels of the picture a second at full deflection, and
+// not at all inside the dead zone. The pixels to move for a stick's axis
+// (-32768..32767) held for elapsed_ms; *carry keeps the fraction of a
+// pixel for the next step.
+constexpr int stick_dead_zone = 8000;
+constexpr int stick_top_speed = 600;
+int stick_motion(int axis, int elapsed_ms, double* carry);

@@ -1,6 +1,9 @@
 // Game controllers, through SDL's mapping of pads: every attached one is
-// opened, and its buttons reach the game as the mouse and key messages they
-// stand for.
+// opened, its buttons reach the game as the mouse and key messages they
+// stand for, and the left stick moves the pointer.
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/common/pad.h"
 #include "platform/desktop/desktop.h"
 
@@ -49,7 +52,28 @@ bool pad_of(uint8_t sdl_button, PadButton* button) {
   }
 }
 
+// The left stick's axes as last reported, and the fractions of a pixel
+// still to move.
+int stick_x, stick_y;
+double carry_x, carry_y;
+uint64_t stick_moved_ns;
+
 }  // namespace
+
+bool desktop_stick_held() {
+  return stick_x <= -stick_dead_zone || stick_x >= stick_dead_zone || stick_y <= -stick_dead_zone ||
+         stick_y >= stick_dead_zone;
+}
+
+void desktop_stick_step() {
+  const uint64_t now = desktop_monotonic_ns();
+  const int elapsed = static_cast<int>(std::min<uint64_t>((now - stick_moved_ns) / 1000000u, 100));
+  if (elapsed < 1) return;
+  stick_moved_ns = now;
+  if (!desktop_stick_held()) return;
+  const int dx = stick_motion(stick_x, elapsed, &carry_x), dy = stick_motion(stick_y, elapsed, &carry_y);
+  if (dx != 0 || dy != 0) plat_set_cursor_pos(desktop_pointer_x + dx, desktop_pointer_y + dy);
+}
 
 void desktop_open_controllers() {
   // Without the subsystem the game simply has no controller.
@@ -59,6 +83,12 @@ void desktop_open_controllers() {
 void desktop_controller_event(const SDL_Event& e) {
   if (e.type == SDL_CONTROLLERDEVICEADDED) {
     SDL_GameControllerOpen(e.cdevice.which);
+    return;
+  }
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    if (!desktop_stick_held()) stick_moved_ns = desktop_monotonic_ns();
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_x = e.caxis.value;
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_y = e.caxis.value;
     return;
   }
   if (e.type != SDL_CONTROLLERBUTTONDOWN && e.type != SDL_CONTROLLERBUTTONUP) return;

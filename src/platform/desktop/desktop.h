@@ -42,6 +42,10 @@ void desktop_pump();
 // Game controllers: opened as they come, their buttons posted as messages.
 void desktop_open_controllers();
 void desktop_controller_event(const SDL_Event& e);
+// While the left stick is pushed the loop wakes every few milliseconds, and
+// each pump moves the pointer by what the stick asks for since the last.
+bool desktop_stick_held();
+void desktop_stick_step();
 
 // Puts a message at the end of the queue of the message loop.
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);

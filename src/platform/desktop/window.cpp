@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +167,7 @@ void translate(const SDL_Event& e) {
       break;
     }
     case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERAXISMOTION:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       desktop_controller_event(e);
@@ -198,6 +200,7 @@ void desktop_pump() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
+  desktop_stick_step();
 }
 
 namespace {
@@ -413,6 +416,8 @@ void plat_idle_sleep(int timed, uint32_t deadline) {
     const uint32_t left = deadline - static_cast<uint32_t>(now_ms);
     until = left <= 0x80000000u ? (now_ms + left) * turn : 0;
   }
+  // A pushed stick moves the pointer at every turn of a few milliseconds.
+  if (desktop_stick_held()) until = std::min<uint64_t>(until, start + 16 * turn);
   if (!queue.empty() || !desktop_window.sdl || until <= start + turn) {
     desktop_idle_until(start + turn);
     return;
