@@ -13,6 +13,7 @@
 
 #include "commands/commands.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -136,6 +137,37 @@ TEST(Docs, TheScreensRectanglesAreTheEnginesHitRegions) {
                  {"**Configuration**", "configuration.json"}};
   for (const auto& s : screens)
     EXPECT_EQ(documented_rectangles(doc, s.heading), engine_rectangles(run.output(s.state))) << s.heading;
+}
+
+}  // namespace
+
+namespace {
+
+// The diagram of a screen: the shot darkened, each region in use outlined
+// in its colour (region 0 red, region 1 green) with its right and bottom
+// edges in, the unused ones (999) not drawn.
+TEST(Docs, TheScreenDiagramOutlinesEachHitRegionInUse) {
+  GameFolder folder;
+  const std::string shot = folder.path() + "/shot.png", out = folder.path() + "/diagram.png";
+  ASSERT_TRUE(magick("-size 800x600 xc:#c8c8c8 " + shot));
+  folder.file("state.json",
+              "{\n  \"hit_regions\": [[100, 100, 199, 149], [300, 400, 349, 429], [999, 999, 999, 999]]\n}\n");
+  const std::string command =
+      std::string(SCREEN_DIAGRAM_TOOL) + " " + shot + " " + folder.path() + "/state.json " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const RgbImage image = magick_read(out);
+  ASSERT_EQ(image.width, 800);
+  auto at = [&](int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * 800 + x) * 3;
+    return std::vector<int>{image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]};
+  };
+  const std::vector<int> dimmed = at(600, 50);
+  EXPECT_EQ(dimmed, (std::vector<int>{130, 130, 130}));
+  EXPECT_EQ(at(150, 100), (std::vector<int>{255, 64, 64}));  // region 0's top edge
+  EXPECT_EQ(at(199, 120), (std::vector<int>{255, 64, 64}));  // its right edge, counted in
+  EXPECT_EQ(at(150, 130), dimmed);                           // inside it
+  EXPECT_EQ(at(325, 429), (std::vector<int>{64, 224, 64}));  // region 1's bottom edge
+  EXPECT_EQ(at(201, 120), dimmed);                           // beside region 0
 }
 
 }  // namespace
