@@ -41,6 +41,9 @@ std::vector<Region> regions_of(const std::string& state) {
   return found;
 }
 
+// The picture read, for the life of the process as every surface is.
+Surface* picture;
+
 constexpr Colour outline_colours[] = {{255, 64, 64}, {64, 224, 64}, {80, 160, 255}, {255, 200, 0}, {255, 80, 255}};
 
 }  // namespace
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string shot = slurp(argv[1]), state = slurp(argv[2]);
-  Surface* picture = surface_create();
+  picture = surface_create();
   if (shot.empty() || !plat_decode_picture(reinterpret_cast<const uint8_t*>(shot.data()), shot.size(), picture)) {
     std::cerr << "screen-diagram: cannot read the picture " << argv[1] << "\n";
     return 1;
