@@ -8,10 +8,7 @@
 #include "text/message.h"
 
 void route_click() {
-  if (skip_mode == 1) {
-    skip_mode = 0;
-    text_speed = saved_text_speed;
-  }
+  end_skip();
   for (int i = 0; i < mode_row_count; ++i) {
     const ModeRow& row = mode_rows[i];
     if (!row.click || !mode_row_active(row)) continue;
@@ -89,12 +86,8 @@ bool player_key(uintptr_t key, intptr_t modifiers) {
 void on_player_key(uintptr_t key) {
   if (key == key_tab) {
     // The skip button's skip, on and off.
-    if (skip_mode == 1) {
-      skip_mode = 0;
-      text_speed = saved_text_speed;
-    } else {
-      start_skip();
-    }
+    if (skip_mode == 1) end_skip();
+    else start_skip();
   } else if (key == 'A') {
     toggle_auto_mode();
   } else if (key == 'H') {

@@ -122,10 +122,7 @@ void reset_choices() {
 // separator then leaves the choice block.
 void cmd_select() {
   const int n = std::min(read_int_arg(), choice_capacity);
-  if (skip_mode == 1) {
-    text_speed = saved_text_speed;
-    skip_mode = 0;
-  }
+  end_skip();
   if (n < 1) {
     choice_count = 0;
     return;

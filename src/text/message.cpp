@@ -69,10 +69,7 @@ void copy_page(bool ra_ends, size_t limit) {
 // at a page not read.
 void begin_page_reading() {
   note_page_begun();
-  if (skip_mode == 1 && ctrl_skip == 1 && page_was_read == 0 && skip_unread_pages == 0) {
-    skip_mode = 0;
-    text_speed = saved_text_speed;
-  }
+  if (ctrl_skip == 1 && page_was_read == 0 && skip_unread_pages == 0) end_skip();
 }
 
 void page_over() {

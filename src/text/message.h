@@ -72,6 +72,10 @@ enum ClickResult { click_done = 0, click_opens_menu = 1, click_opens_backlog = 2
 // button, which the caller opens.
 int on_message_click();
 void start_skip();
+// Pages from here on are shown at once and not waited for; and back to
+// waiting at the speed they had (nothing while no skip runs).
+void skip_pages();
+void end_skip();
 // The waiting page is wiped and the script goes on, as a click on it does.
 void turn_page();
 

@@ -88,9 +88,19 @@ void turn_page() {
 
 void start_skip() {
   if (message_waiting != 1) return;
-  saved_text_speed = text_speed;
-  text_speed = 99;
+  skip_pages();
   copy_surface(screen_surface, scene_surface);
   switch_mode(mode_script_running);
+}
+
+void skip_pages() {
+  saved_text_speed = text_speed;
+  text_speed = 99;
   skip_mode = 1;
+}
+
+void end_skip() {
+  if (skip_mode != 1) return;
+  skip_mode = 0;
+  text_speed = saved_text_speed;
 }

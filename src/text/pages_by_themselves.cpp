@@ -52,9 +52,7 @@ void ctrl_skip_step() {
   if (message_waiting == 1) {
     start_skip();
   } else if (text_printing == 1) {
-    saved_text_speed = text_speed;
-    text_speed = 99;
-    skip_mode = 1;
+    skip_pages();
   } else {
     return;
   }
@@ -63,10 +61,7 @@ void ctrl_skip_step() {
 
 void end_ctrl_skip() {
   ctrl_skip = 0;
-  if (ctrl_started_skip && skip_mode == 1) {
-    skip_mode = 0;
-    text_speed = saved_text_speed;
-  }
+  if (ctrl_started_skip) end_skip();
   ctrl_started_skip = false;
 }
 
