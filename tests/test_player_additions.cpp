@@ -74,6 +74,9 @@ TEST(CtrlSkip, WithSkipUnreadGoesOnToTheChoicesAndReleasingEndsIt) {
   const std::string let_go = midway.output("let_go.json");
   EXPECT_EQ(json_number(let_go, "skip_mode"), 0);
   EXPECT_EQ(json_number(let_go, "text_speed"), 20);
+  // It stopped on the next page, short of the choices a skip would reach.
+  EXPECT_EQ(page_of(let_go), "二のページ");
+  EXPECT_EQ(json_number(let_go, "choice_waiting"), 0);
 }
 
 TEST(TabSkip, SwitchesTheSkipOnUntilTheChoicesAndOffAgain) {
@@ -91,6 +94,10 @@ TEST(TabSkip, SwitchesTheSkipOnUntilTheChoicesAndOffAgain) {
   const std::string state = off.output("off.json");
   EXPECT_EQ(json_number(state, "skip_mode"), 0);
   EXPECT_EQ(json_number(state, "text_speed"), 20);
+  // The first Tab wiped the first page; the second stopped the skip, so the
+  // next page waits instead of the choices.
+  EXPECT_EQ(json_number(state, "message_waiting"), 1);
+  EXPECT_EQ(page_of(state), "二のページ");
 }
 
 TEST(AutoMode, TurnsPagesAfterAPauseButNeverTheChoices) {
