@@ -1,10 +1,8 @@
 // The player's own files, the text log and screenshots.
 #include "platform/common/player_files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,25 +19,9 @@ namespace {
 
 FILE* text_log;
 
-std::string home_folder() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/";
-}
-
 std::string env_or(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return v && v[0] == '/' ? v : fallback;
-}
-
-// Makes the folder and those above it, for the player alone.
-bool make_folders(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    const std::string part = path.substr(0, i);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

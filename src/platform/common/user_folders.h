@@ -14,6 +14,11 @@
 
 #include <string>
 
+// Makes every missing folder of path (mode 0700). True when path is a folder.
+bool make_folders(const std::string& path);
+// $HOME, else the user's home in the password file; empty for none.
+std::string home_folder();
+
 // GAME for the current directory, and the folder of the player's files for
 // it, $XDG_DATA_HOME/velmora/GAME (empty when there is no home folder).
 std::string game_folder_name();
