@@ -28,9 +28,6 @@ finish() {
 trap finish EXIT
 . bench/x_session.sh
 
-# Nanoseconds on a CPU so far, all the process's threads together (the
-# music plays on a thread of its own).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%d\n", t }'; }
 
 # A background, the message window's pictures (frame, mask, button strips),
 # the system menu's (mask, plain, each button lit), and the demo's music.

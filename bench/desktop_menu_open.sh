@@ -28,7 +28,6 @@ finish() {
 trap finish EXIT
 . bench/x_session.sh
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%d\n", t }'; }
 
 mkdir -p "$work/game"
 cp "$build"/demo/{10,11,14}.kvo "$work/game"/

@@ -1,8 +1,12 @@
 # Sourced by the desktop benchmarks: a private X server with a window
 # manager, in the folder $work, both ended by finish_x_session (the
-# caller's EXIT trap calls it). Sets DISPLAY.
+# caller's EXIT trap calls it). Sets DISPLAY, and offers cpu_ns.
 server=
 manager=
+# Nanoseconds on a CPU so far of process $1, all its threads together (the
+# music plays on a thread of its own).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%d\n", t }'; }
+
 finish_x_session() {
   [ -n "$manager" ] && kill "$manager" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
