@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/common/encoding.h"
 #include "platform/common/user_folders.h"
@@ -75,22 +76,29 @@ bool lies_inside(const char* base, const char* real) {
   return (n > 0 && base[n - 1] == '/') || real[n] == '/';
 }
 
-// Finds a game file of folder: its path as folder/part/... in *path and the
-// place it resolves to, through every symbolic link, in *real, which must lie
-// inside the folder. The CP932 name is tried first, then its UTF-8 form.
-bool find_game_file(const char* folder, const char* name, std::string* path, std::string* real) {
+// The forms a game file's name is looked for in, relative to the game
+// folder: the CP932 name first, then its UTF-8 form where that differs;
+// none for a name that would leave the folder.
+std::vector<std::string> game_name_forms(const char* name) {
   const std::string relative = game_relative_path(name);
-  if (relative.empty()) return false;
-  char base[PATH_MAX];
-  if (!::realpath(folder, base)) return false;
+  if (relative.empty()) return {};
   const std::string utf8 = cp932_to_utf8(relative);
-  for (const std::string* form : {&relative, &utf8}) {
-    if (form == &utf8 && utf8 == relative) break;
-    const std::string candidate = std::string(folder) + "/" + *form;
+  if (utf8 == relative) return {relative};
+  return {relative, utf8};
+}
+
+// Finds a game file of folder: its path as folder/part/... in *path, found
+// only when the place it resolves to, through every symbolic link, lies
+// inside the folder.
+bool find_game_file(const char* folder, const char* name, std::string* path) {
+  char base[PATH_MAX];
+  const std::vector<std::string> forms = game_name_forms(name);
+  if (forms.empty() || !::realpath(folder, base)) return false;
+  for (const std::string& form : forms) {
+    const std::string candidate = std::string(folder) + "/" + form;
     char resolved[PATH_MAX];
     if (::realpath(candidate.c_str(), resolved) && lies_inside(base, resolved)) {
       *path = candidate;
-      *real = resolved;
       return true;
     }
   }
@@ -268,25 +276,23 @@ void plat_file_close(int file) {
 int plat_file_delete(const char* name) { return ::unlink(user_write_path(name).c_str()) == 0 ? 1 : 0; }
 
 int plat_game_file_path(const char* folder, const char* name, char* path, size_t size) {
-  std::string found, real;
-  if (!find_game_file(folder, name, &found, &real) || found.size() >= size) return 0;
+  std::string found;
+  if (!find_game_file(folder, name, &found) || found.size() >= size) return 0;
   std::memcpy(path, found.c_str(), found.size() + 1);
   return 1;
 }
 
 int plat_game_file_open(const char* name) {
-  const std::string relative = game_relative_path(name);
   char base[PATH_MAX];
-  if (relative.empty() || !::realpath(".", base)) return -1;
-  const std::string utf8 = cp932_to_utf8(relative);
-  for (const std::string* form : {&relative, &utf8}) {
-    if (form == &utf8 && utf8 == relative) break;
+  const std::vector<std::string> forms = game_name_forms(name);
+  if (forms.empty() || !::realpath(".", base)) return -1;
+  for (const std::string& form : forms) {
     // What is checked is the file the descriptor holds, found after the
     // open: a folder of the path swapped for a link while it was followed
     // shows in the place the descriptor leads to.
-    const int file = plat_file_open(form->c_str(), file_read);
+    const int file = plat_file_open(form.c_str(), file_read);
     if (file < 0) continue;
-    if (opened_inside(fd_of(file), form->c_str(), base)) return file;
+    if (opened_inside(fd_of(file), form.c_str(), base)) return file;
     plat_file_close(file);
   }
   return -1;
