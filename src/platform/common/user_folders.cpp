@@ -70,6 +70,10 @@ bool newer_or_same(const struct stat& a, const struct stat& b) {
                                               : a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
 }
 
+// The folder a redirected name is written in: saves and settings to the
+// data folder, the rest to the scratch folder.
+std::string user_write_folder(const char* name) { return is_kept_file(name) ? data_folder : scratch_folder; }
+
 }  // namespace
 
 bool make_folders(const std::string& path) {
@@ -119,11 +123,6 @@ bool choose_user_folders(std::string* message) {
   if (scratch_made_here) std::atexit(remove_scratch_folder);
   if (scratch_folder.empty()) scratch_folder = "/nonexistent";
   return true;
-}
-
-std::string user_write_folder(const char* name) {
-  if (!redirected || !is_plain_name(name)) return ".";
-  return is_kept_file(name) ? data_folder : scratch_folder;
 }
 
 std::string user_write_path(const char* name) {

@@ -36,5 +36,3 @@ bool choose_user_folders(std::string* message);
 std::string user_write_path(const char* name);
 // Where the file `name` is read from.
 std::string user_read_path(const char* name);
-// The folder user_write_path(name) lies in ("." when not redirected).
-std::string user_write_folder(const char* name);
