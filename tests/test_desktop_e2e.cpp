@@ -367,6 +367,31 @@ TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
   EXPECT_EQ(pixels_differing(rgb_of_png(x, shot), choices), 0);
 }
 
+// H shows the scene without the message window and a click brings the page
+// back as it was; A's auto mode then turns it with no click.
+TEST_F(DesktopPlayerKeys, HHidesTheWindowAClickBringsItBackAndAutoTurnsThePage) {
+  const ReplayOutcome replay =
+      run_replay(game,
+                 "move 100 100\nuntil message_waiting\nshot page.png\nkey h\nrun 20\nshot hidden.png\n"
+                 "click 100 100\nrun 20\nkey a\nuntil text_printing 5000\nuntil message_waiting\nshot next.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
+                    hidden = rgb_of_png(x, replay.out_dir + "/hidden.png"),
+                    next = rgb_of_png(x, replay.out_dir + "/next.png");
+  ASSERT_GT(pixels_differing(page, hidden), 100);
+  ASSERT_GT(pixels_differing(page, next), 100);
+
+  const Geometry client = client_geometry(x, window);
+  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  ASSERT_EQ(await_picture(x, window, page), 0) << "first page";
+  press(x, window, "h");
+  EXPECT_EQ(await_picture(x, window, hidden), 0) << "H";
+  x.run("xdotool click 1");
+  EXPECT_EQ(await_picture(x, window, page), 0) << "the click after H";
+  press(x, window, "a");
+  EXPECT_EQ(await_picture(x, window, next), 0) << "the auto mode";
+}
+
 // A game that switches to full screen after a moment.
 class DesktopFullScreen : public DesktopWindow {
  protected:
