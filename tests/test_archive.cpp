@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -180,6 +181,77 @@ TEST_F(PictureLoad, SystemPicturesLandInTheirBuffers) {
   EXPECT_EQ(pixel_at(button_strip_1, 1, 1), 4u);
   EXPECT_EQ(pixel_at(button_strip_2, 1, 1), 2u);
   EXPECT_EQ(pixel_at(button_strip_3, 1, 1), 3u);
+}
+
+// The message window's pictures are decoded all at once; what lands in
+// their buffers, in staging_pixels and among the pictures kept is what one
+// load after the other leaves: a missing or broken picture leaves the one
+// before it, a picture kept already comes back as it was kept.
+TEST_F(PictureLoad, SystemPicturesLoadAsOneLoadAfterTheOtherWould) {
+  const std::pair<int, PixelBuffer*> order[] = {{6, &message_frame_picture}, {0, &message_frame_mask},
+                                                {5, &button_strip_0},        {4, &button_strip_1},
+                                                {2, &button_strip_2},        {3, &button_strip_3}};
+  struct Case {
+    const char* name;
+    std::vector<int> missing, broken, kept_first;
+    size_t budget;
+    uint32_t frame, strip_0;  // pixel (1, 1) of message_frame_picture and button_strip_0
+  };
+  const Case cases[] = {
+      {"all there", {}, {}, {}, kept_picture_default_budget, 0x200006u, 0x200005u},
+      {"a missing and a broken one", {5}, {2}, {}, kept_picture_default_budget, 0x200006u, 0x200000u},
+      {"the first missing", {6}, {}, {}, kept_picture_default_budget, 0x5A5A5Au, 0x200005u},
+      {"two kept before, room for two", {}, {4}, {6, 3}, 2 * pixel_bytes, 0x100006u, 0x200005u},
+      {"nothing kept", {0}, {}, {}, pixel_bytes - 1, 0x200006u, 0x200005u},
+  };
+  for (const Case& c : cases) {
+    struct Outcome {
+      std::vector<std::string> buffers;
+      std::string staging;
+      std::vector<int> kept;
+    };
+    auto write = [&](uint8_t shade) {
+      std::vector<ArchiveInput> entries;
+      for (int key : {0, 2, 3, 4, 5, 6}) {
+        if (std::count(c.missing.begin(), c.missing.end(), key)) continue;
+        const bool broken = std::count(c.broken.begin(), c.broken.end(), key) != 0;
+        const std::string bmp = flat_bmp(2, 2, shade, 0, static_cast<uint8_t>(key));
+        entries.push_back({key, broken ? std::string(bmp.size(), 'x') : bmp, std::to_string(key)});
+      }
+      write_archive(game, 10, entries);
+    };
+    auto play = [&](bool at_once) {
+      forget_kept_pictures(-1);
+      kept_picture_budget = c.budget;
+      write(0x10);
+      InFolder in(game.path());
+      read_archive_index(10);
+      for (int key : c.kept_first) load_picture(10, key);
+      write(0x20);  // the same index: a picture kept shows the first colours
+      std::memset(staging_pixels, 0x5A, pixel_bytes);
+      for (const auto& [key, buffer] : order) std::memset(*buffer, 0, pixel_bytes);
+      if (at_once) load_system_pictures();
+      else
+        for (const auto& [key, buffer] : order) load_picture_into(*buffer, 10, key);
+      Outcome o;
+      for (const auto& [key, buffer] : order)
+        o.buffers.emplace_back(reinterpret_cast<const char*>(*buffer), pixel_bytes);
+      o.staging.assign(reinterpret_cast<const char*>(staging_pixels), pixel_bytes);
+      for (int slot = 0; slot < archive_slot_count; ++slot)
+        if (archive_sizes[10][slot] && is_picture_kept(10, slot)) o.kept.push_back(archive_keys[10][slot]);
+      return o;
+    };
+    const Outcome one_by_one = play(false);
+    const Outcome at_once = play(true);
+    EXPECT_EQ(pixel_at(message_frame_picture, 1, 1) & 0xFFFFFFu, c.frame) << c.name;
+    EXPECT_EQ(pixel_at(button_strip_0, 1, 1) & 0xFFFFFFu, c.strip_0) << c.name;
+    for (size_t i = 0; i < std::size(order); ++i)
+      EXPECT_TRUE(at_once.buffers[i] == one_by_one.buffers[i]) << c.name << ", picture " << order[i].first;
+    EXPECT_TRUE(at_once.staging == one_by_one.staging) << c.name;
+    EXPECT_EQ(at_once.kept, one_by_one.kept) << c.name;
+  }
+  kept_picture_budget = kept_picture_default_budget;
+  forget_kept_pictures(-1);
 }
 
 // Three pictures of one size, so that an archive of other colours keeps the

@@ -18,10 +18,7 @@ const Colour background = {10, 20, 30};
 struct Canvas {
   Surface* surface;
   Canvas() : surface(surface_create()) { fill_surface(surface, background); }
-  ~Canvas() {
-    std::free(surface->pixels);
-    std::free(surface);
-  }
+  ~Canvas() { surface_release(surface); }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   bool operator==(const Canvas& other) const {

@@ -7,14 +7,21 @@
 #include "graphics/surfaces.h"
 #include "platform/platform.h"
 
+namespace {
+
+// The first slot that holds key in an archive, or -1.
+int slot_of(int archive, int key) {
+  for (int slot = 0; slot < archive_slot_count; ++slot)
+    if (archive_keys[archive][slot] == key) return slot;
+  return -1;
+}
+
+}  // namespace
+
 void load_picture(int archive, int key) {
   if (archive < 0 || archive >= archive_count) return;
-  for (int slot = 0; slot < archive_slot_count; ++slot) {
-    if (archive_keys[archive][slot] == key) {
-      load_entry_picture(archive, slot);
-      return;
-    }
-  }
+  const int slot = slot_of(archive, key);
+  if (slot >= 0) load_entry_picture(archive, slot);
 }
 
 void load_picture_into(uint8_t* buffer, int archive, int key) {
@@ -50,14 +57,90 @@ void load_entry_picture(int archive, int slot) {
     keep_picture(archive, slot, staging_pixels);
 }
 
+namespace {
+
+struct SystemPicture {
+  int key;
+  PixelBuffer* buffer;
+};
+const SystemPicture system_pictures[] = {
+    {6, &message_frame_picture}, {0, &message_frame_mask}, {5, &button_strip_0},
+    {4, &button_strip_1},        {2, &button_strip_2},     {3, &button_strip_3},
+};
+constexpr int system_picture_count = sizeof system_pictures / sizeof system_pictures[0];
+constexpr int system_archive = 10;
+
+// The system pictures that start_loading_system_pictures read and is
+// decoding, each into a picture of its own: the entries not kept yet, for
+// the others a null entry.
+struct SystemPictureLoad {
+  bool started;
+  int slots[system_picture_count];
+  uint8_t* entries[system_picture_count];
+  size_t sizes[system_picture_count];
+  Surface decoded[system_picture_count];
+  int ok[system_picture_count];
+} under_way;
+
+}  // namespace
+
+void start_loading_system_pictures() {
+  SystemPictureLoad& load = under_way;
+  if (load.started) return;
+  load = SystemPictureLoad{};
+  load.started = true;
+  Surface* targets[system_picture_count];
+  for (int i = 0; i < system_picture_count; ++i) {
+    targets[i] = &load.decoded[i];
+    const int slot = load.slots[i] = slot_of(system_archive, system_pictures[i].key);
+    if (slot < 0 || is_picture_kept(system_archive, slot)) continue;
+    // A block of its own, zeroed beyond the entry as load_entry_picture's is.
+    uint8_t* entry = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
+    load.decoded[i].pixels = plat_alloc_pixel_block();
+    if (!entry || !load.decoded[i].pixels) {
+      std::free(entry);
+      plat_free_pixel_block(load.decoded[i].pixels);
+      load.decoded[i].pixels = nullptr;
+      continue;
+    }
+    load.entries[i] = entry;
+    const size_t got = read_archive_entry(system_archive, slot, entry, picture_block_bytes);
+    const bool bmp = got >= 2 && entry[0] == 'B' && entry[1] == 'M';
+    load.sizes[i] = got == 0 ? 0 : bmp ? picture_block_bytes : got;
+  }
+  plat_start_decoding_pictures(system_picture_count, load.entries, load.sizes, targets, load.ok);
+}
+
 void load_system_pictures() {
-  struct SystemPicture {
-    int key;
-    PixelBuffer* buffer;
+  start_loading_system_pictures();
+  plat_finish_decoding_pictures();
+  SystemPictureLoad& load = under_way;
+  // As one load_picture_into after the other takes them: each picture that
+  // decoded goes through staging_pixels into its buffer. Only the last one
+  // really goes to staging_pixels; until then `shown` stands for what they
+  // would hold.
+  const uint8_t* shown = staging_pixels;
+  auto settle = [&] {
+    if (shown != staging_pixels) std::memcpy(staging_pixels, shown, pixel_bytes);
+    shown = staging_pixels;
   };
-  const SystemPicture pictures[] = {
-      {6, &message_frame_picture}, {0, &message_frame_mask}, {5, &button_strip_0},
-      {4, &button_strip_1},        {2, &button_strip_2},     {3, &button_strip_3},
-  };
-  for (const SystemPicture& p : pictures) load_picture_into(*p.buffer, 10, p.key);
+  uint8_t* left[system_picture_count] = {};
+  for (int i = 0; i < system_picture_count; ++i) {
+    const int slot = load.slots[i];
+    if (slot >= 0 && !load.entries[i]) {
+      settle();
+      load_entry_picture(system_archive, slot);
+    } else if (slot >= 0 && load.ok[i]) {
+      surface_touch(staging_surface);
+      shown = load.decoded[i].pixels;
+      if (!keep_picture_block(system_archive, slot, load.decoded[i].pixels)) left[i] = load.decoded[i].pixels;
+    } else {
+      left[i] = load.decoded[i].pixels;
+    }
+    copy_pixel_buffer(*system_pictures[i].buffer, shown);
+    std::free(load.entries[i]);
+  }
+  settle();
+  for (uint8_t* block : left) plat_free_pixel_block(block);
+  load.started = false;
 }

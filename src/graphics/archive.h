@@ -51,6 +51,12 @@ void load_picture(int archive, int key);
 // load_picture, then the picture from staging_pixels into buffer.
 void load_picture_into(uint8_t* buffer, int archive, int key);
 void load_entry_picture(int archive, int slot);
+// Reads the message window's pictures and starts decoding them, for
+// load_system_pictures; until then nothing may read or change the index of
+// archive 10 or the pictures kept.
+void start_loading_system_pictures();
+// The message window's pictures into their buffers, as load_picture_into
+// would take them one after the other (started first if they were not).
 void load_system_pictures();
 
 // Decoded pictures kept (picture_cache.cpp). A budget below one picture
@@ -60,9 +66,15 @@ extern size_t kept_picture_budget;
 // Copies the picture kept for entry `slot` (as the index now describes it)
 // into pixels (pixel_bytes) and returns true, or returns false.
 bool restore_kept_picture(int archive, int slot, uint8_t* pixels);
+// Whether a picture is kept for entry `slot` as the index now describes it.
+bool is_picture_kept(int archive, int slot);
 // Keeps a copy of the picture entry `slot` decoded to, the one used longest
 // ago making room when the budget is full.
 void keep_picture(int archive, int slot, const uint8_t* pixels);
+// keep_picture for a block from plat_alloc_pixel_block that holds the
+// picture: the block itself is kept, and true returned, or it stays the
+// caller's and false is returned.
+bool keep_picture_block(int archive, int slot, uint8_t* block);
 // Lets go of the pictures kept from one archive, or from all for -1.
 void forget_kept_pictures(int archive);
 size_t kept_picture_count();

@@ -35,7 +35,7 @@ bool same_entry(const KeptPicture& k, int archive, int slot) {
 }
 
 void drop(size_t i) {
-  std::free(kept[i].pixels);
+  plat_free_pixel_block(kept[i].pixels);
   kept[i] = kept[--kept_count];
 }
 
@@ -51,14 +51,26 @@ bool restore_kept_picture(int archive, int slot, uint8_t* pixels) {
   return false;
 }
 
-void keep_picture(int archive, int slot, const uint8_t* pixels) {
+bool is_picture_kept(int archive, int slot) {
+  for (size_t i = 0; i < kept_count; ++i)
+    if (same_entry(kept[i], archive, slot)) return true;
+  return false;
+}
+
+namespace {
+
+// Where a new picture of entry `slot` is kept, its record filled in: a new
+// place while there is room (with a block of its own unless the caller
+// brings one), else the place of the picture used longest ago, with its
+// block. Null when nothing can be kept.
+KeptPicture* place_for(int archive, int slot, bool brings_block) {
   const size_t room = capacity();
   while (kept_count > room) drop(kept_count - 1);
-  if (room == 0) return;
+  if (room == 0) return nullptr;
   KeptPicture* k = nullptr;
   if (kept_count < room) {
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(pixel_bytes));
-    if (!block) return;
+    uint8_t* block = brings_block ? nullptr : plat_alloc_pixel_block();
+    if (!brings_block && !block) return nullptr;
     k = &kept[kept_count++];
     k->pixels = block;
   } else {
@@ -71,7 +83,21 @@ void keep_picture(int archive, int slot, const uint8_t* pixels) {
   k->offset = archive_offsets[archive][slot];
   k->size = archive_sizes[archive][slot];
   k->used = ++use_counter;
-  std::memcpy(k->pixels, pixels, pixel_bytes);
+  return k;
+}
+
+}  // namespace
+
+void keep_picture(int archive, int slot, const uint8_t* pixels) {
+  if (KeptPicture* k = place_for(archive, slot, false)) std::memcpy(k->pixels, pixels, pixel_bytes);
+}
+
+bool keep_picture_block(int archive, int slot, uint8_t* block) {
+  KeptPicture* k = place_for(archive, slot, true);
+  if (!k) return false;
+  plat_free_pixel_block(k->pixels);
+  k->pixels = block;
+  return true;
 }
 
 void forget_kept_pictures(int archive) {

@@ -62,9 +62,9 @@ void create_surfaces() {
   staging_pixels = staging_surface->pixels;
 }
 
-PixelBuffer alloc_pixel_buffer() { return static_cast<PixelBuffer>(std::calloc(1, pixel_block_bytes)); }
+PixelBuffer alloc_pixel_buffer() { return plat_alloc_pixel_block(); }
 
-void free_pixel_buffer(PixelBuffer buffer) { std::free(buffer); }
+void free_pixel_buffer(PixelBuffer buffer) { plat_free_pixel_block(buffer); }
 
 void alloc_permanent_buffers() {
   for (PixelBuffer* buffer : permanent_buffers) *buffer = alloc_pixel_buffer();

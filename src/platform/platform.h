@@ -56,8 +56,17 @@ struct DibHeader {
   int32_t colours_important;
 };
 
-// A zero-filled 800x600 surface that lives until the process ends.
+// A zero-filled block of pixel_block_bytes for one picture, or null;
+// plat_free_pixel_block releases it. Each block has pages of its own, large
+// pages where the system offers them, so that writing it the first time
+// faults in one page instead of some 470.
+uint8_t* plat_alloc_pixel_block();
+void plat_free_pixel_block(uint8_t* block);
+
+// A zero-filled 800x600 surface that lives until the process ends (or until
+// surface_release, for one that a test made).
 Surface* surface_create();
+void surface_release(Surface* s);
 
 // Forgets the whole-surface copies remembered for skipping repeats.
 void surface_forget_copies();
@@ -111,6 +120,16 @@ void surface_alpha_blend(Surface* dst, const Surface* src, int alpha);
 // its top-left 800x600 pixels land at the top-left, the rest is black.
 // Returns 1 on success; on failure dst is left unchanged and 0 is returned.
 int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst);
+// Starts decoding count pictures as plat_decode_picture does, data[i]
+// (sizes[i] bytes) into dst[i], all at once on threads of their own where
+// their formats allow; decoded[i] holds what plat_decode_picture returned
+// once plat_finish_decoding_pictures has returned. Until then the caller
+// leaves the bytes, the surfaces and decoded alone (the arrays of pointers
+// and sizes are read before the call returns). One batch at a time: a
+// new one finishes the one before.
+void plat_start_decoding_pictures(int count, const uint8_t* const* data, const size_t* sizes, Surface* const* dst,
+                                  int* decoded);
+void plat_finish_decoding_pictures();
 
 // Starts finding and reading the font that plat_draw_text draws with, in
 // the background, so that the first text drawn need not wait for it. Text

@@ -26,8 +26,8 @@ struct IdleWait {
 IdleWait frame_idle(int calm_ticks);
 // The start-up sequence: begin_start_up runs inside the window's creation,
 // with everything but the system pictures, which the window's first frame
-// does not show; finish_start_up loads them once the window is on screen,
-// before the first frame tick. start_up runs both, for whoever starts the
+// does not show: it only starts decoding them; finish_start_up has them
+// once the window is on screen, before the first frame tick. start_up runs both, for whoever starts the
 // engine without a window.
 void start_up();
 void begin_start_up();

@@ -32,10 +32,12 @@ void begin_start_up() {
   set_and_load_script("s_00.kvo");
   reset_engine_state();
   load_read_pages();
+  start_loading_system_pictures();
 }
 
-// Nothing that begin_start_up does reads the pictures or the staging
-// buffer they are decoded through.
+// Nothing between begin_start_up and this reads the pictures, the staging
+// buffer they go through or archive 10: they are decoded meanwhile, while
+// the window comes up.
 void finish_start_up() { load_system_pictures(); }
 
 void reset_engine_state() {

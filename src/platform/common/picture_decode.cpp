@@ -5,6 +5,9 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -16,10 +19,11 @@ namespace {
 // take 64 MB (4096 x 4096 at 32 bits): SDL asks for its pixel blocks with one
 // SIMD alignment and a pointer more than their size rounded up to that
 // alignment, so the limit is 64 MB and that much; a block one pixel larger
-// rounds up past it.
+// rounds up past it. The limit holds for the thread that decodes: blocks
+// that other threads ask for meanwhile are theirs.
 constexpr size_t decoded_picture_limit = 64u << 20;
 size_t decode_block_limit = decoded_picture_limit;
-bool decoding;
+thread_local bool decoding;
 SDL_malloc_func sdl_malloc;
 SDL_calloc_func sdl_calloc;
 SDL_realloc_func sdl_realloc;
@@ -67,6 +71,13 @@ using Loader = SDL_Surface* (*)(SDL_RWops*);
 
 bool starts_with(const uint8_t* data, size_t size, const char* magic, size_t length) {
   return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// The formats whose SDL2_image loaders keep all their state in the call, so
+// that several may decode at once.
+bool decodes_alongside(const uint8_t* data, size_t size) {
+  return starts_with(data, size, "BM", 2) || starts_with(data, size, "\xFF\xD8\xFF", 3) ||
+         starts_with(data, size, "\x89PNG\r\n\x1A\n", 8);
 }
 
 // The loader of the one format the first bytes name, or none. IMG_Load_RW
@@ -155,4 +166,41 @@ int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
   SDL_FreeSurface(rgb);
   surface_touch(dst);
   return 1;
+}
+
+namespace {
+
+// The threads of the batch under way; never destroyed, so that an exit
+// while one runs does not end the process through a joinable thread.
+std::vector<std::thread>* const decoders = new std::vector<std::thread>;
+
+}  // namespace
+
+void plat_start_decoding_pictures(int count, const uint8_t* const* data, const size_t* sizes, Surface* const* dst,
+                                  int* decoded) {
+  plat_finish_decoding_pictures();
+  limit_decode_blocks();
+  // The loaders note once that their library is ready; noted here first,
+  // the threads find it so.
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  for (int i = 0; i < count; ++i) {
+    decoded[i] = 0;
+    if (data[i] && decodes_alongside(data[i], sizes[i])) {
+      try {
+        decoders->emplace_back([bytes = data[i], size = sizes[i], to = dst[i], result = &decoded[i]] {
+          *result = plat_decode_picture(bytes, size, to);
+          SDL_TLSCleanup();  // SDL's error text of this thread
+        });
+        continue;
+      } catch (const std::system_error&) {
+        // no thread to be had: decoded here
+      }
+    }
+    decoded[i] = plat_decode_picture(data[i], sizes[i], dst[i]);
+  }
+}
+
+void plat_finish_decoding_pictures() {
+  for (std::thread& t : *decoders) t.join();
+  decoders->clear();
 }

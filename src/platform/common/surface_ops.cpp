@@ -1,5 +1,8 @@
 // Surfaces and block copies: plain memory operations shared by both backends.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +38,54 @@ bool clip(int& dx, int& dy, int& w, int& h, int& sx, int& sy) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t large_page = size_t{2} << 20;
+static_assert(pixel_block_bytes <= large_page);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+}  // namespace
+
+uint8_t* plat_alloc_pixel_block() {
+  // The address sanitiser watches the bounds of the allocator's blocks only.
+  if (sanitized) return static_cast<uint8_t*>(std::calloc(1, pixel_block_bytes));
+  // A large page's worth at a large page's boundary: twice that is mapped,
+  // and what lies before and after the boundary is given back.
+  const size_t span = 2 * large_page;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t block = (start + large_page - 1) & ~(large_page - 1);
+  if (block > start) munmap(mapped, block - start);
+  if (start + span > block + large_page)
+    munmap(reinterpret_cast<void*>(block + large_page), start + span - block - large_page);
+  madvise(reinterpret_cast<void*>(block), large_page, MADV_HUGEPAGE);
+  return reinterpret_cast<uint8_t*>(block);
+}
+
+void plat_free_pixel_block(uint8_t* block) {
+  if (!block) return;
+  if (sanitized) std::free(block);
+  else munmap(block, large_page);
+}
+
 Surface* surface_create() {
   Surface* s = static_cast<Surface*>(std::calloc(1, sizeof(Surface)));
-  s->pixels = static_cast<uint8_t*>(std::calloc(1, pixel_block_bytes));
+  s->pixels = plat_alloc_pixel_block();
   return s;
+}
+
+void surface_release(Surface* s) {
+  if (!s) return;
+  plat_free_pixel_block(s->pixels);
+  std::free(s);
 }
 
 namespace {
