@@ -283,6 +283,19 @@ long await_picture(const XSession& x, unsigned long window, const std::string& e
 
 }  // namespace
 
+// Before the game draws anything the window is black, though it is sent no
+// frame until the game's first: the window system fills it.
+TEST_F(DesktopWindow, IsBlackBeforeTheGameDrawsAnything) {
+  const std::string black(static_cast<size_t>(800 * 600 * 3), '\0');
+  EXPECT_EQ(await_picture(x, window, black), 0);
+  // Covered by a box and uncovered again, it is filled again.
+  press(x, window, "alt+F4");
+  ASSERT_NE(x.find_window(quit_caption, patience_ms), 0u);
+  press(x, x.find_window(quit_caption, 0), "Escape");
+  ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
+  EXPECT_EQ(await_picture(x, window, black), 0);
+}
+
 // A background brought in by a wipe, then three pages, each waiting for a
 // click.
 class DesktopPages : public DesktopWindow {

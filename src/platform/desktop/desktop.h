@@ -18,6 +18,11 @@ struct DesktopWindow {
   uint32_t presented;  // surface generation shown last
   bool repaint;        // the window lost its contents: present regardless
   int scale;           // the window's client area is 800 x 600 times this
+  // The window system fills the window with black wherever the game has not
+  // drawn; while the window's surface is still at blank_generation (black,
+  // never written), nothing needs presenting.
+  bool server_fills_black;
+  uint32_t blank_generation;
 };
 extern DesktopWindow desktop_window;
 

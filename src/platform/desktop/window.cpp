@@ -290,6 +290,9 @@ void desktop_present() {
   DesktopWindow& w = desktop_window;
   if (!w.sdl || !w.surface) return;
   if (!w.repaint && w.surface->generation == w.presented) return;
+  // Nothing drawn yet: the window shows the black it would be sent. The
+  // first frame it is sent is the first the game draws.
+  if (w.server_fills_black && w.surface->generation == w.blank_generation) return;
   const uint32_t flags = SDL_GetWindowFlags(w.sdl);
   if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED)) return;
   SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
@@ -356,6 +359,8 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   w.presented = w.surface->generation;
   w.repaint = true;
   x_connection = desktop_x11_connection(w.sdl);
+  w.server_fills_black = desktop_x11_fill_black(w.sdl) != 0;
+  w.blank_generation = w.surface->generation;
   class_proc(main_handle, msg_create, 0, 0);
   return main_handle;
 }
@@ -375,6 +380,9 @@ void plat_show_window(WindowHandle handle, int) {
     if (top || left || bottom || right || SDL_GetTicks() - start > 250) break;
     SDL_Delay(5);
   }
+  // The window's pixels are made now, while the game has other work to do,
+  // rather than at its first frame.
+  SDL_GetWindowSurface(w.sdl);
   w.repaint = true;
   desktop_note_traffic();
 }
