@@ -131,11 +131,11 @@ void plat_start_decoding_pictures(int count, const uint8_t* const* data, const s
                                   int* decoded);
 void plat_finish_decoding_pictures();
 
-// Starts finding and reading the font that plat_draw_text draws with, in
-// the background, so that the first text drawn need not wait for it. Text
-// drawn before it is done waits for it; without this call the first draw
-// does the work.
-void plat_prepare_text();
+// Starts finding and reading the font that plat_draw_text draws with, and
+// opening it at cell_height pixels (0: no size), in the background, so that
+// the first text drawn need not wait for it. Text drawn before it is done
+// waits for it; without this call the first draw does the work.
+void plat_prepare_text(int cell_height);
 
 // The tallest cell plat_draw_text draws glyphs in.
 constexpr int max_cell_height = 600;

@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "graphics/surfaces.h"
 #include "shell/shell.h"
+#include "text/message.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
     plat_message_box(0, text_another_copy_running, caption_double_start, box_ok);
     return 0;
   }
-  plat_prepare_text();  // the font is read while the window and the pictures come up
+  // The font is read, and opened at the pages' first size, while the window
+  // and the pictures come up.
+  plat_prepare_text(start_font_size);
   if (!register_main_class(instance)) return 0;
   if (!create_main_window(instance, show_command)) return 0;
   // One message or one frame tick a turn, each after a sleep of 1 ms. While

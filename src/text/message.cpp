@@ -134,7 +134,7 @@ void reset_text_settings() {
   for (int i = 0; i < text_channel_count; ++i) {
     TextChannel& c = text_channels[i];
     c.read_pos = start[i];
-    c.font_size = 28;
+    c.font_size = start_font_size;
     c.text_colour = {255, 255, 255};
     c.shadow_colour = {30, 30, 30};
     c.x = c.home_x = 32;

@@ -40,6 +40,7 @@ constexpr int inline_name_limit = 51;   // bytes of an inline command name
 constexpr int inline_number_limit = 9;  // characters of an inline number
 constexpr int line_break_height = 35;   // "$R" moves the pen down this far
 constexpr int text_weight = 580;
+constexpr int start_font_size = 28;  // every channel's size at start-up
 
 // What one reveal step found.
 enum RevealResult { reveal_end, reveal_nothing, reveal_one_byte, reveal_two_bytes };

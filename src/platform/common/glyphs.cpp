@@ -375,12 +375,13 @@ void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8
 
 }  // namespace
 
-void plat_prepare_text() {
+void plat_prepare_text(int cell_height) {
   if (preparing || state().resolved) return;
   preparing_process = getpid();
-  preparing = new std::thread([] {
+  preparing = new std::thread([cell_height] {
     resolve();
     read_font_data();
+    if (cell_height > 0 && cell_height <= max_cell_height && !state().font_file.empty()) font_for(cell_height);
   });
   std::atexit(finish_preparing);
 }
