@@ -196,7 +196,10 @@ void music_stream_close() {
 void music_stream_fill(void*, uint8_t* stream, int bytes) {
   std::lock_guard<std::mutex> guard(lock);
   const size_t want = static_cast<size_t>(bytes) + lead_bytes;
-  while (sounding && !sounding->finished && ahead.used < want && ahead.room() >= frame_bytes)
+  // A bounded number of blocks: a decoder that gives nothing cannot hold
+  // the device's thread.
+  for (int block = 0; block < 64 && sounding && !sounding->finished && ahead.used < want && ahead.room() >= frame_bytes;
+       ++block)
     decode_some(sounding, std::min(want - ahead.used, ahead.room()));
   const size_t given = ahead.pop(stream, static_cast<size_t>(bytes));
   std::memset(stream + given, 0, static_cast<size_t>(bytes) - given);
