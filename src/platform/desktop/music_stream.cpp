@@ -10,6 +10,7 @@
 #include <mpg123.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 
 struct Piece {
   mpg123_handle* decoder;
+  FILE* file;                // the decoder reads it; closed after the decoder is gone
   SDL_AudioStream* convert;  // null when the decoder's output is the device's format
   long rate;                 // of the decoder's output
   bool decoded;              // the decoder has reached the end
@@ -85,10 +87,23 @@ bool make_converter(Piece* p) {
   return p->convert != nullptr;
 }
 
+// The decoder reads the file through a buffer of stdio's: by itself it
+// would make one read a frame.
+mpg123_ssize_t read_file(void* file, void* out, size_t size) {
+  const size_t got = std::fread(out, 1, size, static_cast<FILE*>(file));
+  return got == 0 && std::ferror(static_cast<FILE*>(file)) ? -1 : static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seek_file(void* file, off_t offset, int whence) {
+  if (fseeko(static_cast<FILE*>(file), offset, whence) != 0) return -1;
+  return ftello(static_cast<FILE*>(file));
+}
+
 void free_piece(Piece* p) {
   if (!p) return;
   SDL_FreeAudioStream(p->convert);
   mpg123_delete(p->decoder);
+  if (p->file) std::fclose(p->file);
   delete p;
 }
 
@@ -149,14 +164,25 @@ bool music_stream_open(const char* file) {
   if (frame_bytes == 0) return false;
   mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
   if (!decoder) return false;
-  Piece* p = new Piece{decoder, nullptr, 0, false, false};
+  Piece* p = new Piece{decoder, nullptr, nullptr, 0, false, false};
   mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
   mpg123_format_none(decoder);
   const long* rates = nullptr;
   size_t count = 0;
   mpg123_rates(&rates, &count);
   for (size_t i = 0; i < count; ++i) mpg123_format(decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  if (mpg123_open(decoder, file) != MPG123_OK || !make_converter(p)) {
+  FILE* f = std::fopen(file, "rbe");
+  if (!f) {
+    free_piece(p);
+    return false;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 65536);
+  p->file = f;
+  if (mpg123_replace_reader_handle(decoder, read_file, seek_file, nullptr) != MPG123_OK) {
+    free_piece(p);
+    return false;
+  }
+  if (mpg123_open_handle(decoder, f) != MPG123_OK || !make_converter(p)) {
     free_piece(p);
     return false;
   }
