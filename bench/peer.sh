@@ -128,16 +128,21 @@ awk -v runs="$runs" '
     fig["max"] = a[n]; k = int(0.95 * n); if (k < 0.95 * n) k++; fig["p95"] = a[k]
     fig["n"] = n
   }
-  function row(label, f, unit, goal, limit,   vm, pm, s, v, p) {
-    stats("velmora", f); vm = fig["med"]; v = sprintf("%.2f / %.2f / %.2f", fig["min"], fig["med"], fig["max"])
-    if (f == "glyph_ms") v = v sprintf(" (p95 %.2f)", fig["p95"])
-    stats("peer", f); pm = fig["med"]; p = sprintf("%.2f / %.2f / %.2f", fig["min"], fig["med"], fig["max"])
-    if (f == "glyph_ms") p = p sprintf(" (p95 %.2f)", fig["p95"])
-    if (goal == "") s = ""
-    else {
-      if (limit == "peer") limit = pm
-      else if (limit ~ /^peer\*/) limit = substr(limit, 6) * pm
-      s = sprintf("%s (%.2f) %s", goal, limit, vm <= limit ? "PASS" : "MISS")
+  # A row: the figure f of both engines with `digits` decimals, and the goal
+  # on the median of the game: at most `limit`, or a share of the median of the peer.
+  function row(label, f, unit, digits, goal, limit,   vm, pm, s, v, p, form) {
+    form = "%." digits "f / %." digits "f / %." digits "f"
+    stats("velmora", f); vm = fig["med"]; v = sprintf(form, fig["min"], fig["med"], fig["max"])
+    if (f == "glyph_ms") v = v sprintf(" (p95 %." digits "f)", fig["p95"])
+    stats("peer", f); pm = fig["med"]; p = sprintf(form, fig["min"], fig["med"], fig["max"])
+    if (f == "glyph_ms") p = p sprintf(" (p95 %." digits "f)", fig["p95"])
+    s = ""
+    if (goal != "") {
+      if (limit ~ /^peer/) {
+        limit = (limit == "peer" ? 1 : substr(limit, 6)) * pm
+        goal = goal sprintf(" = %." digits "f", limit)
+      }
+      s = goal (vm <= limit ? " PASS" : " MISS")
     }
     printf "| %s (%s) | %s | %s | %s |\n", label, unit, v, p, s
   }
@@ -145,13 +150,15 @@ awk -v runs="$runs" '
     printf "velmora beside onscripter, %d runs each, interleaved; min / median / max; goals on velmora'"'"'s median\n\n", runs
     print "| figure | velmora | onscripter | goal |"
     print "|---|---|---|---|"
-    row("right click -> menu visible", "menu_ms", "ms", "<= 30 ms", 30)
-    row("CPU from the click to the menu", "menu_cpu_ms", "ms", "<= 25 ms", 25)
-    row("peak RSS with the menu open", "menu_rss_kb", "KiB", "", "")
-    row("page revealing at 20 ms a character", "reveal_pct", "% of a core", "<= 1.2 %", 1.2)
-    row("music while a page waits", "music_pct", "% of a core", "<= 0.3 %", 0.3)
-    row("exec -> first non-black frame", "first_frame_ms", "ms", "<= 0.8 x peer", "peer*0.8")
-    row("click -> next page first glyph", "glyph_ms", "ms", "<= peer", "peer")
-    row("the long page revealed in", "reveal_ms", "ms", "", "")
+    row("right click -> menu visible, first open", "menu_ms", "ms", 1, "<= 30", 30)
+    row("CPU from the click to the menu, first open", "menu_cpu_ms", "ms", 1, "<= 25", 25)
+    row("right click -> menu visible, second open", "menu_again_ms", "ms", 1, "<= 30", 30)
+    row("CPU from the click to the menu, second open", "menu_again_cpu_ms", "ms", 1, "<= 25", 25)
+    row("peak RSS with the menu open", "menu_again_rss_kb", "KiB", 0, "", "")
+    row("page revealing at 20 ms a character, music on", "reveal_pct", "% of a core", 3, "<= 1.2", 1.2)
+    row("music while a page waits", "music_pct", "% of a core", 3, "<= 0.3", 0.3)
+    row("exec -> first non-black frame", "first_frame_ms", "ms", 1, "<= 0.8 x peer", "peer*0.8")
+    row("click -> next page first glyph", "glyph_ms", "ms", 2, "<= peer", "peer")
+    row("the long page revealed in", "reveal_ms", "ms", 0, "", "")
   }' "$out"
 echo "every run: $out"

@@ -11,12 +11,12 @@
 // and N short ones whose first characters differ; BAND is the rectangle of
 // the window where the text of a page lies. In order it measures: exec to
 // the first frame that is not black; the music while the blank page waits;
-// a right click to the first change of the window (the system menu) with the
-// CPU spent until then and the peak resident size with the menu open, and a
-// right click that closes it; each left click to the first change of the band
-// that is neither the blank page nor the page before (the next page's first
-// glyph); and the CPU over the long page's reveal. Prints one "NAME VALUE"
-// line per figure.
+// twice, a right click to the first change of the window (the system menu)
+// with the CPU spent until then and the peak resident size with the menu
+// open, and a right click that closes it; each left click to the first
+// change of the band that is neither the blank page nor the page before (the
+// next page's first glyph); the CPU over the long page's reveal and how long
+// the reveal took. Prints one "NAME VALUE" line per figure.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -260,22 +260,25 @@ int main(int argc, char** argv) {
   sleep_ms(o.music_seconds * 1e3);
   std::printf("music_pct %.3f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0));
 
+  // The menu twice: the first open in the process, then one more.
   grab(whole);
   const std::vector<char> page = copy_of(whole);
-  click(3, px, py);
-  c0 = cpu_ns();
-  t0 = now_ms();
-  release(3);
-  double shown = poll_until(whole, 5000, [&] { return !same(whole, page); });
-  const long long c1 = cpu_ns();
-  if (shown < 0) fail("the menu never came");
-  std::printf("menu_ms %.2f\nmenu_cpu_ms %.3f\n", shown - t0, (c1 - c0) / 1e6);
-  sleep_ms(500);
-  std::printf("menu_rss_kb %ld\n", peak_rss_kb());
-  click(3, px, py);
-  release(3);
-  if (poll_until(whole, 5000, [&] { return same(whole, page); }) < 0) fail("the menu never closed");
-  sleep_ms(500);
+  for (const char* open : {"menu", "menu_again"}) {
+    click(3, px, py);
+    c0 = cpu_ns();
+    t0 = now_ms();
+    release(3);
+    const double shown = poll_until(whole, 5000, [&] { return !same(whole, page); });
+    const long long c1 = cpu_ns();
+    if (shown < 0) fail("the menu never came");
+    std::printf("%s_ms %.2f\n%s_cpu_ms %.3f\n", open, shown - t0, open, (c1 - c0) / 1e6);
+    sleep_ms(500);
+    std::printf("%s_rss_kb %ld\n", open, peak_rss_kb());
+    click(3, px, py);
+    release(3);
+    if (poll_until(whole, 5000, [&] { return same(whole, page); }) < 0) fail("the menu never closed");
+    sleep_ms(500);
+  }
 
   Grab band = make_grab(wx + o.band[0], wy + o.band[1], o.band[2] - o.band[0], o.band[3] - o.band[1]);
   grab(band);
