@@ -160,5 +160,7 @@ awk -v runs="$runs" '
     row("exec -> first non-black frame", "first_frame_ms", "ms", 1, "<= 0.8 x peer", "peer*0.8")
     row("click -> next page first glyph", "glyph_ms", "ms", 2, "<= peer", "peer")
     row("the long page revealed in", "reveal_ms", "ms", 0, "", "")
+    row("wake-ups while the page reveals", "reveal_wakeups_per_s", "per s", 0, "", "")
+    row("wake-ups while the music plays", "music_wakeups_per_s", "per s", 0, "", "")
   }' "$out"
 echo "every run: $out"

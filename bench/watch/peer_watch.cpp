@@ -2,7 +2,8 @@
 // what the window shows: it reads the window's pixels from the screen
 // (shared-memory images of a rectangle, compared between polls 0.2 ms
 // apart), clicks with the X test extension, and reads the game's CPU time
-// (all its threads, /proc/PID/task/*/schedstat) and its peak resident size.
+// (all its threads, /proc/PID/task/*/schedstat), how often its threads woke
+// (their context switches) and its peak resident size.
 //
 //   peer_watch --name TITLE --band X0,Y0,X1,Y1 [--pages N] [--dir DIR] -- COMMAND [ARG...]
 //
@@ -81,6 +82,27 @@ long long cpu_ns() {
     long long ns = 0;
     if (f && std::fscanf(f, "%lld", &ns) == 1) total += ns;
     if (f) std::fclose(f);
+  }
+  globfree(&found);
+  return total;
+}
+
+// Context switches of all the game's threads so far: how often it woke.
+long long switches() {
+  const std::string pattern = "/proc/" + std::to_string(game) + "/task/*/status";
+  glob_t found;
+  long long total = 0;
+  if (glob(pattern.c_str(), 0, nullptr, &found) != 0) return 0;
+  for (size_t i = 0; i < found.gl_pathc; ++i) {
+    FILE* f = std::fopen(found.gl_pathv[i], "r");
+    if (!f) continue;
+    char line[256];
+    long long n = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+          std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+        total += n;
+    std::fclose(f);
   }
   globfree(&found);
   return total;
@@ -255,10 +277,11 @@ int main(int argc, char** argv) {
   XSync(display, False);
   sleep_ms(2000);
 
-  long long c0 = cpu_ns();
+  long long c0 = cpu_ns(), s0 = switches();
   double t0 = now_ms();
   sleep_ms(o.music_seconds * 1e3);
-  std::printf("music_pct %.3f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0));
+  std::printf("music_pct %.3f\nmusic_wakeups_per_s %.0f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0),
+              1e3 * (switches() - s0) / (now_ms() - t0));
 
   // The menu twice: the first open in the process, then one more.
   grab(whole);
@@ -294,9 +317,11 @@ int main(int argc, char** argv) {
     std::printf("glyph_ms %.2f\n", glyph - t0);
     if (i == 0) {
       c0 = cpu_ns();
+      s0 = switches();
       t0 = now_ms();
       sleep_ms(o.reveal_seconds * 1e3);
-      std::printf("reveal_pct %.3f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0));
+      std::printf("reveal_pct %.3f\nreveal_wakeups_per_s %.0f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0),
+                  1e3 * (switches() - s0) / (now_ms() - t0));
     }
     // The page has revealed once the band has not changed for 400 ms.
     double last = now_ms();
