@@ -92,6 +92,8 @@ font=$(fc-match -f '%{file}' 'IPAGothic:lang=ja')
 # Both play through SDL's dummy sound driver (the machine may have no sound
 # device): the music is decoded and mixed in real time either way.
 export SDL_AUDIODRIVER=dummy
+# Where the text of a page lies in both windows (the game's button column
+# to the right of it left out).
 band=24,450,700,596
 load_before=$(cut -d" " -f1-3 /proc/loadavg)
 : >"$out"
