@@ -18,15 +18,17 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-7}
 out=${3:-$build/peer-runs.txt}
+# Without what only this benchmark needs it says so and stands aside, so that
+# scripts/run-bench goes on with the others.
 onscripter=$(command -v onscripter || echo /usr/games/onscripter)
-[ -x "$onscripter" ] || { echo "peer: onscripter is missing (scripts/install-deps --bench)" >&2; exit 1; }
+[ -x "$onscripter" ] || { echo "peer: skipped, onscripter is missing (scripts/install-deps --bench)"; exit 0; }
 for tool in Xvfb openbox xprop iconv fc-match; do
   command -v "$tool" >/dev/null || { echo "peer: $tool is missing" >&2; exit 1; }
 done
 [ -x "$build/velmora" ] && [ -x "$build/kvo" ] && [ -f "$build/demo/00.kvo" ] ||
   { echo "peer: build $build first" >&2; exit 1; }
 [ -x "$build/peer_watch" ] ||
-  { echo "peer: $build/peer_watch is missing (scripts/install-deps --bench, then build again)" >&2; exit 1; }
+  { echo "peer: skipped, $build/peer_watch is missing (scripts/install-deps --bench, then build again)"; exit 0; }
 build=$(cd "$build" && pwd)
 touch "$out"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
