@@ -178,11 +178,18 @@ bool not_black(const Grab& g) {
   return lit * 16 * 100 >= g.w * g.h;  // at least 1 % of the window lit
 }
 
-void click(int button, int x, int y) {
+// Presses a button at (x, y) for 20 ms. Both engines act on the release,
+// which is where the timing starts: the rectangle `g`, when given, must still
+// show `shown` then.
+void click(int button, int x, int y, Grab* g = nullptr, const std::vector<char>* shown = nullptr) {
   XTestFakeMotionEvent(display, -1, x, y, 0);
   XTestFakeButtonEvent(display, button, True, 0);
   XSync(display, False);
   sleep_ms(20);
+  if (g) {
+    grab(*g);
+    if (!same(*g, *shown)) fail("the game acted on the press, before the release the timing starts at");
+  }
 }
 
 // Releases the button pressed by `click`: the moment the game acts.
@@ -287,7 +294,7 @@ int main(int argc, char** argv) {
   grab(whole);
   const std::vector<char> page = copy_of(whole);
   for (const char* open : {"menu", "menu_again"}) {
-    click(3, px, py);
+    click(3, px, py, &whole, &page);
     c0 = cpu_ns();
     t0 = now_ms();
     release(3);
@@ -309,7 +316,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i <= o.pages; ++i) {
     grab(band);
     const std::vector<char> before = copy_of(band);
-    click(1, px, py);
+    click(1, px, py, &band, &before);
     t0 = now_ms();
     release(1);
     const double glyph = poll_until(band, 5000, [&] { return !same(band, blank) && !same(band, before); });
