@@ -48,7 +48,11 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	@bash scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
-bench: build
+# The benchmarks also need what only they use (the peer engine of
+# bench/peer.sh): installed first, then the build that finds it.
+bench:
+	@bash scripts/install-deps --bench
+	$(MAKE) --no-print-directory build
 	@bash scripts/run-bench
 
 clean:

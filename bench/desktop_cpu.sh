@@ -96,7 +96,9 @@ sleep_loop() {
 
 page=$'#LOAD_BACK_CG 1 1\n#CG_COPY 0\nあいうえお#A\n#WAIT 1000000;\n'
 choices=$'#LOAD_BACK_CG 1 1\n#CG_COPY 0\nどれにする？#A\n{\n#SELECT 4\n一\n二\n三\n四\n/\n/\n/\n/\n}\n#WAIT 1000000;\n'
-line=$(printf 'abcdefghij%.0s' 1 2 3 4 5 6)
+# Lines that begin with a full-width character: after $R an ASCII letter
+# would run on as the name of the inline command.
+line=$(printf 'あいうえおかきくけこ%.0s' 1 2 3)
 reveal="${line}\$R${line}\$R${line}\$R${line}#A"$'\n#WAIT 1000000;\n'
 # The system menu: a right click over the window.
 open_menu='xdotool search --name "^velmora_avg_sys$" mousemove --window %1 400 300 click 3 >/dev/null'
@@ -111,6 +113,6 @@ measure choices "$choices" 2 "$seconds" "" \
 measure menu "$page" 2 "$seconds" "" "$open_menu"
 measure slots "$page" 2 "$seconds" "" "$open_slots"
 measure music $'#BGM_PLAY 1\n'"$page" 2 "$seconds" music
-# 240 characters at 20 ms each: the page reveals for 4.8 s.
-measure reveal "$reveal" 0.4 4
+# 120 characters at 20 ms each: the page reveals for 2.4 s.
+measure reveal "$reveal" 0.4 2
 sleep_loop

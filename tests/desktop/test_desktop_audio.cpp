@@ -85,7 +85,7 @@ TEST_F(DesktopAudio, ThePieceSoundsLoopsAndBgmStopSwitchesToSlotZero) {
   } stretches[] = {
       {0.2, 0.6, 440},  // the piece
       {1.2, 0.6, 440},  // started again after its end
-      {2.5, 0.6, 880},  // the entry of slot 0, looping
+      {2.4, 0.5, 880},  // the entry of slot 0 at once, looping
   };
   for (const auto& s : stretches) {
     SCOPED_TRACE(s.from);

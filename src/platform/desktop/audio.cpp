@@ -3,10 +3,10 @@
 // The audio device is opened on first use. When it cannot be opened (no
 // sound server, no card) the device says so in one line on stderr and falls
 // back to SDL's dummy driver, so the game runs on silently: pieces still take their time, sounds still replace
-// each other. The music plays on the mixer's music stream, the sounds on one
-// channel, so that a new sound stops the one playing. When a piece ends (or
-// is stopped) the mixer's hook posts an event to the window system's queue,
-// which ends the message loop's wait.
+// each other. The music comes from the music stream through the mixer's
+// music hook, the sounds play on one channel, so that a new sound stops the
+// one playing. When a piece has been decoded to its end the stream posts an
+// event to the window system's queue, which ends the message loop's wait.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 
 #include "platform/common/media_device.h"
 #include "platform/common/wave.h"
+#include "platform/desktop/music_stream.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,11 +26,10 @@ constexpr int sound_channel = 0;
 
 bool audio_tried;
 bool audio_ready;
-Mix_Music* piece;
 Mix_Chunk* sound;
 
-void piece_finished() {
-  // Called on the mixer's thread: the event queue is safe to post to.
+void piece_decoded() {
+  // Called on the device's thread: the event queue is safe to post to.
   SDL_Event e{};
   e.type = SDL_USEREVENT;
   SDL_PushEvent(&e);
@@ -65,7 +65,6 @@ bool open_audio_quietly() {
 bool ensure_audio() {
   if (audio_tried) return audio_ready;
   audio_tried = true;
-  Mix_Init(MIX_INIT_MP3);
   audio_ready = open_audio_quietly();
   if (!audio_ready) {
     const std::string why = SDL_GetError();
@@ -75,28 +74,28 @@ bool ensure_audio() {
   }
   if (audio_ready) {
     Mix_AllocateChannels(1);
-    Mix_HookMusicFinished(piece_finished);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    music_stream_start(rate, format, channels, piece_decoded);
+    Mix_HookMusic(music_stream_fill, nullptr);
   }
   return audio_ready;
 }
 
 int open_piece(const char* file) {
   if (!ensure_audio()) return media_bad_file;
-  piece = Mix_LoadMUS(file);
-  return piece ? media_ok : media_bad_file;
+  return music_stream_open(file) ? media_ok : media_bad_file;
 }
 
-int play_piece() { return Mix_PlayMusic(piece, 0) == 0 ? media_ok : media_bad_file; }
-
-int piece_is_playing() { return Mix_PlayingMusic(); }
-
-void close_piece() {
-  Mix_HaltMusic();
-  Mix_FreeMusic(piece);
-  piece = nullptr;
+int play_piece() {
+  music_stream_play();
+  return media_ok;
 }
 
-const MediaBackend mixer_device = {open_piece, play_piece, piece_is_playing, close_piece};
+int piece_is_playing() { return music_stream_playing() ? 1 : 0; }
+
+const MediaBackend mixer_device = {open_piece, play_piece, piece_is_playing, music_stream_close};
 
 void drop_sound() {
   if (!sound) return;

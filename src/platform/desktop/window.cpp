@@ -28,6 +28,7 @@ std::deque<Message> queue;
 // only when the connection has data, when a call of the backend may have
 // read some off it, or after a while regardless.
 constexpr uint64_t pump_interval_ns = 50000000;
+constexpr uint64_t short_wait_ns = 50000000;
 int x_connection = -1;
 bool input_ready = true;
 uint64_t last_pump_ns;
@@ -441,10 +442,15 @@ void plat_idle_sleep(int timed, uint32_t deadline) {
     if (!queue.empty()) return end_turn();
     const uint64_t now = desktop_monotonic_ns();
     if (now >= until) return;
-    // The window system's wait counts whole milliseconds: it ends a little
-    // early and the rest is waited for to the nanosecond.
+    // The window system's wait counts whole milliseconds: it would end a
+    // little early and leave the rest to a second wait. On X a wait that
+    // ends soon (the next character of a page) is instead one wait on the
+    // connection, to the nanosecond; an event that SDL posts from another
+    // thread (the music's end) is taken when it ends, at most short_wait_ns
+    // later. Elsewhere only the last millisecond is waited for so.
     const uint64_t left_ms = until == UINT64_MAX ? 0 : (until - now) / turn;
-    if (until != UINT64_MAX && left_ms < 2) {
+    const bool short_wait = x_connection >= 0 ? until - now <= short_wait_ns : left_ms < 2;
+    if (until != UINT64_MAX && short_wait) {
       if (x_connection < 0) {
         desktop_idle_until(until);
         continue;

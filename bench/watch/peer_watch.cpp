@@ -1,0 +1,350 @@
+// Runs one game in its window on the X display of the session and times
+// what the window shows: it reads the window's pixels from the screen
+// (shared-memory images of a rectangle, compared between polls 0.2 ms
+// apart), clicks with the X test extension, and reads the game's CPU time
+// (all its threads, /proc/PID/task/*/schedstat), how often its threads woke
+// (their context switches) and its peak resident size.
+//
+//   peer_watch --name TITLE --band X0,Y0,X1,Y1 [--pages N] [--dir DIR] -- COMMAND [ARG...]
+//
+// The game must show a background at once, then a page whose text is blank
+// while a piece of music plays, and then, one left click each, a long page
+// and N short ones whose first characters differ; BAND is the rectangle of
+// the window where the text of a page lies. In order it measures: exec to
+// the first frame that is not black; the music while the blank page waits;
+// twice, a right click to the first change of the window (the system menu)
+// with the CPU spent until then and the peak resident size with the menu
+// open, and a right click that closes it; each left click to the first
+// change of the band that is neither the blank page nor the page before (the
+// next page's first glyph); the CPU over the long page's reveal and how long
+// the reveal took. Prints one "NAME VALUE" line per figure.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <glob.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* display;
+Window root;
+pid_t game;
+
+struct Options {
+  const char* name = nullptr;
+  int band[4] = {0, 0, 0, 0};
+  int pages = 5;
+  const char* dir = nullptr;
+  char** command = nullptr;
+  double music_seconds = 3;
+  double reveal_seconds = 1.2;
+};
+
+double now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void sleep_ms(double ms) {
+  const double until = now_ms() + ms;
+  for (double left = ms; left > 0; left = until - now_ms()) {
+    timespec t{static_cast<time_t>(left / 1e3), static_cast<long>(static_cast<long long>(left * 1e6) % 1000000000)};
+    nanosleep(&t, nullptr);
+  }
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "peer_watch: %s\n", what);
+  if (game > 0) kill(game, SIGKILL);
+  std::exit(1);
+}
+
+long long cpu_ns() {
+  const std::string pattern = "/proc/" + std::to_string(game) + "/task/*/schedstat";
+  glob_t found;
+  long long total = 0;
+  if (glob(pattern.c_str(), 0, nullptr, &found) != 0) return 0;
+  for (size_t i = 0; i < found.gl_pathc; ++i) {
+    FILE* f = std::fopen(found.gl_pathv[i], "r");
+    long long ns = 0;
+    if (f && std::fscanf(f, "%lld", &ns) == 1) total += ns;
+    if (f) std::fclose(f);
+  }
+  globfree(&found);
+  return total;
+}
+
+// Context switches of all the game's threads so far: how often it woke.
+long long switches() {
+  const std::string pattern = "/proc/" + std::to_string(game) + "/task/*/status";
+  glob_t found;
+  long long total = 0;
+  if (glob(pattern.c_str(), 0, nullptr, &found) != 0) return 0;
+  for (size_t i = 0; i < found.gl_pathc; ++i) {
+    FILE* f = std::fopen(found.gl_pathv[i], "r");
+    if (!f) continue;
+    char line[256];
+    long long n = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+          std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+        total += n;
+    std::fclose(f);
+  }
+  globfree(&found);
+  return total;
+}
+
+long peak_rss_kb() {
+  const std::string path = "/proc/" + std::to_string(game) + "/status";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The window named `name` at or below `w`, or 0.
+Window find_named(Window w, const char* name) {
+  char* title = nullptr;
+  if (XFetchName(display, w, &title) && title) {
+    const bool same = std::strcmp(title, name) == 0;
+    XFree(title);
+    if (same) return w;
+  }
+  Window parent_root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, w, &parent_root, &parent, &children, &count)) return 0;
+  Window hit = 0;
+  for (unsigned i = 0; i < count && !hit; ++i) hit = find_named(children[i], name);
+  if (children) XFree(children);
+  return hit;
+}
+
+// A rectangle of the screen, read into shared memory.
+struct Grab {
+  int x, y, w, h;
+  XImage* image;
+  XShmSegmentInfo segment;
+  size_t bytes() const { return static_cast<size_t>(image->bytes_per_line) * h; }
+};
+
+Grab make_grab(int x, int y, int w, int h) {
+  Grab g{x, y, w, h, nullptr, {}};
+  const int screen = DefaultScreen(display);
+  g.image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
+                            &g.segment, w, h);
+  if (!g.image) fail("no shared-memory image");
+  g.segment.shmid = shmget(IPC_PRIVATE, g.bytes(), IPC_CREAT | 0600);
+  g.segment.shmaddr = g.image->data = static_cast<char*>(shmat(g.segment.shmid, nullptr, 0));
+  g.segment.readOnly = False;
+  if (!XShmAttach(display, &g.segment)) fail("cannot attach shared memory");
+  XSync(display, False);
+  shmctl(g.segment.shmid, IPC_RMID, nullptr);
+  return g;
+}
+
+void grab(Grab& g) {
+  if (!XShmGetImage(display, root, g.image, g.x, g.y, AllPlanes)) fail("cannot read the screen");
+}
+
+std::vector<char> copy_of(const Grab& g) { return std::vector<char>(g.image->data, g.image->data + g.bytes()); }
+
+bool same(const Grab& g, const std::vector<char>& v) { return std::memcmp(g.image->data, v.data(), v.size()) == 0; }
+
+bool not_black(const Grab& g) {
+  int lit = 0;
+  for (int y = 0; y < g.h; y += 4)
+    for (int x = 0; x < g.w; x += 4)
+      if ((XGetPixel(g.image, x, y) & 0xf0f0f0) != 0) ++lit;
+  return lit * 16 * 100 >= g.w * g.h;  // at least 1 % of the window lit
+}
+
+// Presses a button at (x, y) for 20 ms. Both engines act on the release,
+// which is where the timing starts: the rectangle `g`, when given, must still
+// show `shown` then.
+void click(int button, int x, int y, Grab* g = nullptr, const std::vector<char>* shown = nullptr) {
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  XTestFakeButtonEvent(display, button, True, 0);
+  XSync(display, False);
+  sleep_ms(20);
+  if (g) {
+    grab(*g);
+    if (!same(*g, *shown)) fail("the game acted on the press, before the release the timing starts at");
+  }
+}
+
+// Releases the button pressed by `click`: the moment the game acts.
+void release(int button) {
+  XTestFakeButtonEvent(display, button, False, 0);
+  XFlush(display);
+}
+
+// Polls until `done` holds, at most `limit` ms; the moment it held, or -1.
+template <class Test>
+double poll_until(Grab& g, double limit, Test done) {
+  const double until = now_ms() + limit;
+  while (now_ms() < until) {
+    grab(g);
+    if (done()) return now_ms();
+    sleep_ms(0.2);
+  }
+  return -1;
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--" && i + 1 < argc) {
+      o.command = argv + i + 1;
+      break;
+    }
+    if (i + 1 >= argc) fail("an option lacks its value");
+    const char* v = argv[++i];
+    if (a == "--name") o.name = v;
+    else if (a == "--band" && std::sscanf(v, "%d,%d,%d,%d", &o.band[0], &o.band[1], &o.band[2], &o.band[3]) == 4) {
+    } else if (a == "--pages") o.pages = std::atoi(v);
+    else if (a == "--dir") o.dir = v;
+    else if (a == "--music-seconds") o.music_seconds = std::atof(v);
+    else if (a == "--reveal-seconds") o.reveal_seconds = std::atof(v);
+    else fail("usage: peer_watch --name TITLE --band X0,Y0,X1,Y1 [--pages N] [--dir DIR] -- COMMAND [ARG...]");
+  }
+  if (!o.name || !o.command || o.band[2] <= o.band[0] || o.band[3] <= o.band[1])
+    fail("--name, --band and a command are needed");
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  display = XOpenDisplay(nullptr);
+  if (!display) fail("no display");
+  if (!XShmQueryExtension(display)) fail("the display has no shared-memory images");
+  int event, error, major, minor;
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) fail("the display has no test extension");
+  XSetErrorHandler(ignore_x_error);
+  root = DefaultRootWindow(display);
+  // A black desktop: what shows through a window that has drawn nothing yet.
+  XSetWindowBackground(display, root, BlackPixel(display, DefaultScreen(display)));
+  XClearWindow(display, root);
+  XSync(display, False);
+
+  const double exec_at = now_ms();
+  game = fork();
+  if (game == 0) {
+    if (o.dir && chdir(o.dir) != 0) _exit(127);
+    execvp(o.command[0], o.command);
+    _exit(127);
+  }
+  if (game < 0) fail("cannot start the game");
+  std::printf("pid %d\n", game);
+
+  Window window = 0;
+  XWindowAttributes a{};
+  const double window_by = exec_at + 20000;
+  while (now_ms() < window_by) {
+    window = find_named(root, o.name);
+    if (window && XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable) break;
+    window = 0;
+    sleep_ms(0.5);
+  }
+  if (!window) fail("the window never came");
+  int wx, wy;
+  Window child;
+  XTranslateCoordinates(display, window, root, 0, 0, &wx, &wy, &child);
+  Grab whole = make_grab(wx, wy, a.width, a.height);
+  const double first = poll_until(whole, 20000, [&] { return not_black(whole); });
+  if (first < 0) fail("the window stayed black");
+  std::printf("first_frame_ms %.2f\n", first - exec_at);
+  std::fflush(stdout);
+
+  // The pointer rests over the picture, away from any button.
+  const int px = wx + a.width / 2, py = wy + a.height / 4;
+  XTestFakeMotionEvent(display, -1, px, py, 0);
+  XSync(display, False);
+  sleep_ms(2000);
+
+  long long c0 = cpu_ns(), s0 = switches();
+  double t0 = now_ms();
+  sleep_ms(o.music_seconds * 1e3);
+  std::printf("music_pct %.3f\nmusic_wakeups_per_s %.0f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0),
+              1e3 * (switches() - s0) / (now_ms() - t0));
+
+  // The menu twice: the first open in the process, then one more.
+  grab(whole);
+  const std::vector<char> page = copy_of(whole);
+  for (const char* open : {"menu", "menu_again"}) {
+    click(3, px, py, &whole, &page);
+    c0 = cpu_ns();
+    t0 = now_ms();
+    release(3);
+    const double shown = poll_until(whole, 5000, [&] { return !same(whole, page); });
+    const long long c1 = cpu_ns();
+    if (shown < 0) fail("the menu never came");
+    std::printf("%s_ms %.2f\n%s_cpu_ms %.3f\n", open, shown - t0, open, (c1 - c0) / 1e6);
+    sleep_ms(500);
+    std::printf("%s_rss_kb %ld\n", open, peak_rss_kb());
+    click(3, px, py);
+    release(3);
+    if (poll_until(whole, 5000, [&] { return same(whole, page); }) < 0) fail("the menu never closed");
+    sleep_ms(500);
+  }
+
+  Grab band = make_grab(wx + o.band[0], wy + o.band[1], o.band[2] - o.band[0], o.band[3] - o.band[1]);
+  grab(band);
+  const std::vector<char> blank = copy_of(band);
+  for (int i = 0; i <= o.pages; ++i) {
+    grab(band);
+    const std::vector<char> before = copy_of(band);
+    click(1, px, py, &band, &before);
+    t0 = now_ms();
+    release(1);
+    const double glyph = poll_until(band, 5000, [&] { return !same(band, blank) && !same(band, before); });
+    if (glyph < 0) fail("the next page never came");
+    std::printf("glyph_ms %.2f\n", glyph - t0);
+    if (i == 0) {
+      c0 = cpu_ns();
+      s0 = switches();
+      t0 = now_ms();
+      sleep_ms(o.reveal_seconds * 1e3);
+      std::printf("reveal_pct %.3f\nreveal_wakeups_per_s %.0f\n", 100.0 * (cpu_ns() - c0) / 1e6 / (now_ms() - t0),
+                  1e3 * (switches() - s0) / (now_ms() - t0));
+    }
+    // The page has revealed once the band has not changed for 400 ms.
+    double last = now_ms();
+    std::vector<char> seen = copy_of(band);
+    while (now_ms() - last < 400 && now_ms() - glyph < 10000) {
+      sleep_ms(1);
+      grab(band);
+      if (!same(band, seen)) {
+        seen = copy_of(band);
+        last = now_ms();
+      }
+    }
+    if (i == 0) std::printf("reveal_ms %.1f\n", last - glyph);
+    std::fflush(stdout);
+  }
+  kill(game, SIGKILL);
+  waitpid(game, nullptr, 0);
+  return 0;
+}
