@@ -298,6 +298,40 @@ TEST_F(PictureLoad, DecodedPicturesAreKeptWithinTheBudgetTheOldestOutFirst) {
   EXPECT_EQ(kept_picture_count(), 0u);
 }
 
+// Warming reads its entries at once and decodes them aside: staging_pixels
+// stay as they were, and the loads that follow show the pictures as they
+// were when it started, without decoding them again.
+TEST_F(PictureLoad, WarmedPicturesAreKeptAsTheyWereWhenTheWarmingStarted) {
+  const uint32_t old_shade = 0x10u << 16, new_shade = 0x20u << 16;
+  struct Case {
+    const char* name;
+    std::vector<int> warm;
+    bool index_read_again;
+    uint32_t expect[3];
+  };
+  const Case cases[] = {
+      {"two of three, and a key not there", {1, 3, 9}, false, {old_shade | 1, new_shade | 2, old_shade | 3}},
+      {"the index read again", {1, 2, 3}, true, {new_shade | 1, new_shade | 2, new_shade | 3}},
+  };
+  for (const Case& c : cases) {
+    forget_kept_pictures(-1);
+    write_three(game, 0x10);
+    InFolder in(game.path());
+    read_archive_index(32);
+    std::memset(staging_pixels, 0x5A, pixel_bytes);
+    start_warming_pictures(32, c.warm.data(), static_cast<int>(c.warm.size()));
+    write_three(game, 0x20);  // the same index: a kept picture shows the first colours
+    if (c.index_read_again) read_archive_index(32);
+    finish_warming_pictures();
+    EXPECT_EQ(pixel_at(staging_pixels, 1, 1), 0x5A5A5Au) << c.name;
+    for (int key = 1; key <= 3; ++key) {
+      load_picture(32, key);
+      EXPECT_EQ(pixel_at(staging_pixels, 1, 1), c.expect[key - 1]) << c.name << ", key " << key;
+    }
+  }
+  forget_kept_pictures(-1);
+}
+
 // ------------------------------------------------------------- kvo archive
 
 int kvo(const std::string& arguments, std::string* output = nullptr) {

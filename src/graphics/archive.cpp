@@ -7,16 +7,11 @@
 #include "graphics/surfaces.h"
 #include "platform/platform.h"
 
-namespace {
-
-// The first slot that holds key in an archive, or -1.
 int slot_of(int archive, int key) {
   for (int slot = 0; slot < archive_slot_count; ++slot)
     if (archive_keys[archive][slot] == key) return slot;
   return -1;
 }
-
-}  // namespace
 
 void load_picture(int archive, int key) {
   if (archive < 0 || archive >= archive_count) return;
@@ -31,6 +26,7 @@ void load_picture_into(uint8_t* buffer, int archive, int key) {
 
 void load_entry_picture(int archive, int slot) {
   if (archive < 0 || archive >= archive_count || slot < 0 || slot >= archive_slot_count) return;
+  finish_warming_pictures();
   if (restore_kept_picture(archive, slot, staging_pixels)) {
     surface_touch(staging_surface);
     return;
@@ -87,6 +83,7 @@ struct SystemPictureLoad {
 void start_loading_system_pictures() {
   SystemPictureLoad& load = under_way;
   if (load.started) return;
+  finish_warming_pictures();
   load = SystemPictureLoad{};
   load.started = true;
   Surface* targets[system_picture_count];

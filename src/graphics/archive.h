@@ -47,6 +47,8 @@ int open_archive_entry(int archive, int slot, size_t* size);
 size_t read_entry_bytes(int file, uint8_t* block, size_t size);
 
 void read_archive_index(int archive);
+// The first slot that holds key in an archive, or -1.
+int slot_of(int archive, int key);
 void load_picture(int archive, int key);
 // load_picture, then the picture from staging_pixels into buffer.
 void load_picture_into(uint8_t* buffer, int archive, int key);
@@ -58,6 +60,14 @@ void start_loading_system_pictures();
 // The message window's pictures into their buffers, as load_picture_into
 // would take them one after the other (started first if they were not).
 void load_system_pictures();
+
+// Pictures decoded ahead (picture_warm.cpp), for a screen that would
+// otherwise decode them when it first opens: the entries of `keys` that are
+// not kept are read at once and decoded on threads of their own, and they
+// are kept once finish_warming_pictures has waited for them. Every picture
+// load and index read finishes the warming first; one warming at a time.
+void start_warming_pictures(int archive, const int* keys, int count);
+void finish_warming_pictures();
 
 // Decoded pictures kept (picture_cache.cpp). A budget below one picture
 // keeps none; lowering it lets the oldest go at the next keep_picture.

@@ -57,6 +57,7 @@ int scan_archive_index(const uint8_t* area, size_t size, int32_t* keys, int32_t*
 void archive_file_name(int archive, char* name) { std::snprintf(name, 8, "%02d.kvo", archive % 100); }
 
 void read_archive_index(int archive) {
+  finish_warming_pictures();
   if (archive < 0 || archive >= archive_count) return;
   forget_kept_pictures(archive);
   char name[8];

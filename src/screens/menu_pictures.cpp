@@ -1,5 +1,6 @@
 // The pictures of the system menu: loaded from the screens' archive when the
 // menu opens, blended over the scene, released when it closes.
+#include <cstring>
 #include <utility>
 
 #include "graphics/archive.h"
@@ -37,6 +38,20 @@ void build_menu_pictures() {
   copy_pixel_buffer(scene_pixels, menu_pictures[1]);
   surface_touch(scene_surface);
   copy_surface(screen_surface, scene_surface);
+}
+
+void warm_menu_pictures() {
+  int keys[menu_picture_count];
+  for (int k = 0; k < menu_picture_count; ++k) keys[k] = k + 1;
+  start_warming_pictures(screen_archive, keys, menu_picture_count);
+  // Meanwhile the blocks the first open will write are taken and written
+  // once: the first writes of a fresh block fault in its pages, which
+  // would cost that open more than all the rest of it.
+  for (int k = 0; k < menu_picture_count; ++k) {
+    if (menu_pictures[k] || spare_blocks[k]) continue;
+    spare_blocks[k] = alloc_pixel_buffer();
+    if (spare_blocks[k]) std::memset(spare_blocks[k], 0, pixel_bytes);
+  }
 }
 
 void release_menu_pictures() {

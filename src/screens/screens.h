@@ -47,6 +47,9 @@ void open_system_menu();
 // Loads the eight pictures and blends 1-7 over the scene through 0, then
 // shows 1.
 void build_menu_pictures();
+// Starts decoding the menu's pictures ahead, so that its first open finds
+// them kept.
+void warm_menu_pictures();
 // Frees whichever menu pictures exist; safe to call again.
 void release_menu_pictures();
 // Blends target over scene_pixels in place through mask: per colour byte,

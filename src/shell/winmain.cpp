@@ -4,6 +4,7 @@
 #include "core/texts.h"
 #include "display/display.h"
 #include "graphics/surfaces.h"
+#include "screens/screens.h"
 #include "shell/shell.h"
 #include "text/message.h"
 
@@ -29,6 +30,7 @@ int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
   // turns, until a message comes or the moment one of them would change
   // something.
   int calm_ticks = 0;
+  bool menu_warmed = false;
   IdleWait idle = {0, 0, 0};
   for (;;) {
     if (idle.quiescent) plat_idle_sleep(idle.timed, idle.deadline);
@@ -43,6 +45,12 @@ int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
       frame_tick();
       if (calm_ticks < 2) ++calm_ticks;
       idle = frame_idle(calm_ticks);
+      // The first time the game waits, the menu's pictures are decoded
+      // alongside, so that its first open need not decode them.
+      if (idle.quiescent && !menu_warmed) {
+        menu_warmed = true;
+        warm_menu_pictures();
+      }
     }
   }
 }
