@@ -64,7 +64,9 @@ size_t lead_bytes;
 void (*piece_ended)();
 
 std::mutex lock;
-Ring ahead;
+// Never destroyed: the device's thread may still take music from it while
+// the process exits.
+Ring& ahead = *new Ring;
 Piece* open_piece;  // the game's thread's
 Piece* sounding;    // the hook's: open_piece once it plays, else null
 std::atomic<bool> playing;
