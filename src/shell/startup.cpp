@@ -54,6 +54,7 @@ void reset_engine_state() {
 }
 
 void shut_down() {
+  finish_warming_pictures();  // no decoding thread outlives the window
   sys_save();
   free_permanent_buffers();
   release_menu_pictures();
