@@ -48,9 +48,28 @@ void load_entry_picture(int archive, int slot) {
   const size_t got = read_archive_entry(archive, slot, block, picture_block_bytes);
   if (zero_from > got) std::memset(block + got, 0, zero_from - got);
   zero_from = got;
-  const bool bmp = got >= 2 && block[0] == 'B' && block[1] == 'M';
-  if (got > 0 && plat_decode_picture(block, bmp ? picture_block_bytes : got, staging_surface))
+  if (got > 0 && plat_decode_picture(block, decodable_size(block, got), staging_surface))
     keep_picture(archive, slot, staging_pixels);
+}
+
+size_t decodable_size(const uint8_t* block, size_t got) {
+  const bool bmp = got >= 2 && block[0] == 'B' && block[1] == 'M';
+  return got == 0 ? 0 : bmp ? picture_block_bytes : got;
+}
+
+bool read_entry_aside(int archive, int slot, uint8_t** entry, size_t* size, Surface* decoded) {
+  // Zeroed beyond the entry, as load_entry_picture's block is.
+  *entry = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
+  decoded->pixels = plat_alloc_pixel_block();
+  if (!*entry || !decoded->pixels) {
+    std::free(*entry);
+    plat_free_pixel_block(decoded->pixels);
+    *entry = nullptr;
+    decoded->pixels = nullptr;
+    return false;
+  }
+  *size = decodable_size(*entry, read_archive_entry(archive, slot, *entry, picture_block_bytes));
+  return true;
 }
 
 namespace {
@@ -91,19 +110,7 @@ void start_loading_system_pictures() {
     targets[i] = &load.decoded[i];
     const int slot = load.slots[i] = slot_of(system_archive, system_pictures[i].key);
     if (slot < 0 || is_picture_kept(system_archive, slot)) continue;
-    // A block of its own, zeroed beyond the entry as load_entry_picture's is.
-    uint8_t* entry = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
-    load.decoded[i].pixels = plat_alloc_pixel_block();
-    if (!entry || !load.decoded[i].pixels) {
-      std::free(entry);
-      plat_free_pixel_block(load.decoded[i].pixels);
-      load.decoded[i].pixels = nullptr;
-      continue;
-    }
-    load.entries[i] = entry;
-    const size_t got = read_archive_entry(system_archive, slot, entry, picture_block_bytes);
-    const bool bmp = got >= 2 && entry[0] == 'B' && entry[1] == 'M';
-    load.sizes[i] = got == 0 ? 0 : bmp ? picture_block_bytes : got;
+    read_entry_aside(system_archive, slot, &load.entries[i], &load.sizes[i], &load.decoded[i]);
   }
   plat_start_decoding_pictures(system_picture_count, load.entries, load.sizes, targets, load.ok);
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Surface;
+
 constexpr int archive_count = 100;
 constexpr int archive_slot_count = 255;
 constexpr size_t index_area_bytes = 12750;
@@ -53,6 +55,14 @@ void load_picture(int archive, int key);
 // load_picture, then the picture from staging_pixels into buffer.
 void load_picture_into(uint8_t* buffer, int archive, int key);
 void load_entry_picture(int archive, int slot);
+// The bytes of an entry read into a block (`got` of them) that the decoder
+// is given: those the entry holds, or for a BMP the whole block.
+size_t decodable_size(const uint8_t* block, size_t got);
+// For a decode aside: reads entry `slot` into a zeroed block of its own
+// (*entry, *size bytes of it to decode) and takes a pixel block for the
+// picture (decoded->pixels). False, holding nothing, when either block
+// cannot be had.
+bool read_entry_aside(int archive, int slot, uint8_t** entry, size_t* size, Surface* decoded);
 // Reads the message window's pictures and starts decoding them, for
 // load_system_pictures; until then nothing may read or change the index of
 // archive 10 or the pictures kept.

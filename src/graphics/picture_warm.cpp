@@ -41,20 +41,11 @@ void start_warming_pictures(int archive, const int* keys, int count) {
     const int slot = slot_of(archive, keys[k]);
     if (slot < 0 || is_picture_kept(archive, slot)) continue;
     const int i = w.count;
-    // Zeroed beyond the entry, as load_entry_picture's block is.
-    w.entries[i] = static_cast<uint8_t*>(std::calloc(1, picture_block_bytes));
-    w.decoded[i].pixels = plat_alloc_pixel_block();
-    if (!w.entries[i] || !w.decoded[i].pixels) {
+    if (!read_entry_aside(archive, slot, &w.entries[i], &w.entry_sizes[i], &w.decoded[i])) continue;
+    if (w.entry_sizes[i] == 0) {
       release(w, i);
       continue;
     }
-    const size_t got = read_archive_entry(archive, slot, w.entries[i], picture_block_bytes);
-    if (got == 0) {
-      release(w, i);
-      continue;
-    }
-    const bool bmp = got >= 2 && w.entries[i][0] == 'B' && w.entries[i][1] == 'M';
-    w.entry_sizes[i] = bmp ? picture_block_bytes : got;
     w.slots[i] = slot;
     w.offsets[i] = archive_offsets[archive][slot];
     w.sizes[i] = archive_sizes[archive][slot];
