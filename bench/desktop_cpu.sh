@@ -18,14 +18,6 @@ done
   { echo "desktop_cpu: build $build first" >&2; exit 1; }
 build=$(cd "$build" && pwd)
 
-work=$(mktemp -d)
-game=
-finish() {
-  [ -n "$game" ] && kill -9 "$game" 2>/dev/null
-  finish_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
 . bench/x_session.sh
 
 
@@ -60,21 +52,21 @@ measure() {
   printf '%s' "$source" > "$work/$name/s_00.txt"
   "$build/kvo" script build "$work/$name/s_00.txt" -o "$work/$name/s_00.kvo"
   (cd "$work/$name" && LC_ALL=C.UTF-8 exec "$build/velmora" 2>/dev/null) &
-  game=$!
+  game_pid=$!
   sleep "$settle"
   if [ -n "$action" ]; then
     eval "$action"
     sleep 0.5
   fi
   local before after start end
-  before=$(cpu_ns "$game")
+  before=$(cpu_ns "$game_pid")
   start=$(date +%s.%N)
   sleep "$span"
-  after=$(cpu_ns "$game")
+  after=$(cpu_ns "$game_pid")
   end=$(date +%s.%N)
-  kill -9 "$game"
-  wait "$game" 2>/dev/null || true
-  game=
+  kill -9 "$game_pid"
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=
   report "$name" $((after - before)) "$start" "$end"
 }
 

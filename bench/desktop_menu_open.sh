@@ -18,14 +18,6 @@ done
   { echo "desktop_menu_open: build $build first" >&2; exit 1; }
 build=$(cd "$build" && pwd)
 
-work=$(mktemp -d)
-game=
-finish() {
-  [ -n "$game" ] && kill -9 "$game" 2>/dev/null
-  finish_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
 . bench/x_session.sh
 
 
@@ -34,7 +26,7 @@ cp "$build"/demo/{10,11,14}.kvo "$work/game"/
 printf '#LOAD_BACK_CG 1 1\n#CG_COPY 0\nあいうえお#A\n#WAIT 1000000;\n' >"$work/game/s_00.txt"
 "$build/kvo" script build "$work/game/s_00.txt" -o "$work/game/s_00.kvo"
 (cd "$work/game" && LC_ALL=C.UTF-8 exec "$build/velmora" 2>/dev/null) &
-game=$!
+game_pid=$!
 sleep 2
 xdotool search --name "^velmora_avg_sys$" mousemove --window %1 400 300 >/dev/null
 sleep 0.3
@@ -45,8 +37,8 @@ round() {
   sleep 0.4
 }
 round
-before=$(cpu_ns "$game")
+before=$(cpu_ns "$game_pid")
 for _ in $(seq "$rounds"); do round; done
-after=$(cpu_ns "$game")
+after=$(cpu_ns "$game_pid")
 awk -v t=$((after - before)) -v n="$rounds" \
   'BEGIN { printf "menu     %.1f ms of CPU per open and close (%d rounds)\n", t / 1e6 / n, n }'

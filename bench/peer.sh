@@ -33,12 +33,6 @@ build=$(cd "$build" && pwd)
 touch "$out"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 
-work=$(mktemp -d)
-finish() {
-  finish_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
 . bench/x_session.sh
 
 # The pages: a blank one that waits while the music plays, a long one (four

@@ -14,12 +14,6 @@ done
 [ -x "$build/velmora" ] && [ -f "$build/demo/s_00.kvo" ] || { echo "startup: build $build first" >&2; exit 1; }
 build=$(cd "$build" && pwd)
 
-work=$(mktemp -d)
-finish() {
-  finish_x_session
-  rm -rf "$work"
-}
-trap finish EXIT
 . bench/x_session.sh
 
 # A copy of the demo, so that its settings file stays as generated.
