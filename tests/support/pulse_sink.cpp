@@ -51,6 +51,12 @@ void end(pid_t* pid, int signal) {
 
 bool sounding(int16_t s) { return s > quiet_level || s < -quiet_level; }
 
+size_t first_sounding(const std::vector<int16_t>& samples) {
+  size_t first = 0;
+  while (first < samples.size() && !sounding(samples[first])) ++first;
+  return first;
+}
+
 }  // namespace
 
 PulseSink::PulseSink() {
@@ -99,10 +105,8 @@ std::vector<int16_t> PulseSink::stop_recording() {
 
 std::vector<QuietStretch> quiet_stretches_inside(const std::vector<int16_t>& samples, size_t min_length) {
   std::vector<QuietStretch> found;
-  size_t first = 0;
-  while (first < samples.size() && !sounding(samples[first])) ++first;
   size_t run = 0;
-  for (size_t i = first; i < samples.size(); ++i) {
+  for (size_t i = first_sounding(samples); i < samples.size(); ++i) {
     if (!sounding(samples[i])) {
       ++run;
       continue;
@@ -114,8 +118,8 @@ std::vector<QuietStretch> quiet_stretches_inside(const std::vector<int16_t>& sam
 }
 
 size_t sounding_span(const std::vector<int16_t>& samples) {
-  size_t first = 0, last = samples.size();
-  while (first < samples.size() && !sounding(samples[first])) ++first;
+  const size_t first = first_sounding(samples);
+  size_t last = samples.size();
   while (last > first && !sounding(samples[last - 1])) --last;
   return last - first;
 }
