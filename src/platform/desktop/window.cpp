@@ -316,7 +316,9 @@ void desktop_present() {
   }
   w.presented = w.surface->generation;
   w.repaint = false;
-  desktop_note_traffic();  // the update waited for the server
+  // The update waited for the server, and took in what came before its
+  // answer.
+  if (x_connection < 0 || desktop_x11_events_read()) desktop_note_traffic();
 }
 
 void desktop_client_origin(int* x, int* y) {
@@ -408,10 +410,17 @@ void plat_post_quit(int exit_code) { desktop_post(msg_quit, static_cast<uintptr_
 
 intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
 
+namespace {
+
+void pump_when_due() {
+  if (input_ready || x_connection < 0 || desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns) desktop_pump();
+}
+
+}  // namespace
+
 int plat_peek_message() {
   desktop_present();
-  if (queue.empty() && (input_ready || x_connection < 0 || desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns))
-    desktop_pump();
+  if (queue.empty()) pump_when_due();
   return queue.empty() ? 0 : 1;
 }
 
@@ -438,7 +447,7 @@ void plat_idle_sleep(int timed, uint32_t deadline) {
     desktop_idle_until(start + ((now - start) / turn + 1) * turn);
   };
   for (;;) {
-    desktop_pump();
+    pump_when_due();
     if (!queue.empty()) return end_turn();
     const uint64_t now = desktop_monotonic_ns();
     if (now >= until) return;

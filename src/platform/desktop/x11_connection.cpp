@@ -4,16 +4,36 @@
 
 #include <SDL_syswm.h>
 
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The display of the window whose connection was last asked for.
+Display* window_display;
+#endif
+
+}  // namespace
+
 int desktop_x11_connection(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+  window_display = nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-    return ConnectionNumber(info.info.x11.display);
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    window_display = info.info.x11.display;
+    return ConnectionNumber(window_display);
+  }
 #else
   (void)window;
 #endif
   return -1;
+}
+
+int desktop_x11_events_read() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+  return !window_display || XEventsQueued(window_display, QueuedAfterReading) > 0 ? 1 : 0;
+#else
+  return 1;
+#endif
 }
 
 int desktop_x11_fill_black(SDL_Window* window) {
