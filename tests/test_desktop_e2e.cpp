@@ -96,8 +96,8 @@ void press(const XSession& x, unsigned long window, const std::string& keys) {
 // does nothing but wait unless a test says otherwise.
 class DesktopWindow : public ::testing::Test {
  protected:
-  explicit DesktopWindow(int desktop_width = 1280, int desktop_height = 1024)
-      : x(true, desktop_width, desktop_height) {}
+  explicit DesktopWindow(int desktop_width = 1280, int desktop_height = 1024, bool shared_memory = true)
+      : x(true, desktop_width, desktop_height, shared_memory) {}
   // Writes the game's files.
   virtual void prepare() { game.script("s_00.kvo", waiting_script); }
   // The game's command line after its name.
@@ -300,7 +300,8 @@ TEST_F(DesktopWindow, IsBlackBeforeTheGameDrawsAnything) {
 // click.
 class DesktopPages : public DesktopWindow {
  protected:
-  explicit DesktopPages(int width = 1280, int height = 1024) : DesktopWindow(width, height) {}
+  explicit DesktopPages(int width = 1280, int height = 1024, bool shared_memory = true)
+      : DesktopWindow(width, height, shared_memory) {}
   void prepare() override {
     const std::string picture = game.path() + "/back.png";
     ASSERT_TRUE(magick("-size 800x600 gradient:#ff8000-#0040c0 " + picture));
@@ -309,7 +310,11 @@ class DesktopPages : public DesktopWindow {
   }
 };
 
-TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
+namespace {
+
+// The window shows each page as the replay does, glyph by glyph sent to the
+// server, after a repaint too.
+void shows_what_the_replay_shows(const XSession& x, const GameFolder& game, unsigned long window) {
   const ReplayOutcome replay = run_replay(game,
                                           "move 100 100\nuntil message_waiting\nshot 1.png\n"
                                           "click 100 100\nuntil message_waiting\nshot 2.png\n"
@@ -336,6 +341,20 @@ TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
   press(x, window, "space");
   EXPECT_EQ(await_picture(x, window, pages[2]), 0) << "after Space";
 }
+
+}  // namespace
+
+TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
+  shows_what_the_replay_shows(x, game, window);
+}
+
+// A server that shares no memory with the game gets its pixels all the same.
+class DesktopPagesWithoutSharedMemory : public DesktopPages {
+ protected:
+  DesktopPagesWithoutSharedMemory() : DesktopPages(1280, 1024, false) {}
+};
+
+TEST_F(DesktopPagesWithoutSharedMemory, ShowsWhatTheReplayShows) { shows_what_the_replay_shows(x, game, window); }
 
 // Pages over a background up to two choices; Ctrl held skips even the
 // pages not read, and screenshots go to the pictures folder that

@@ -59,14 +59,18 @@ long long monotonic_us() {
 
 void sleep_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
-XSession::XSession(bool window_manager, int width, int height) : width_(width), height_(height) {
+XSession::XSession(bool window_manager, int width, int height, bool shared_memory) : width_(width), height_(height) {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd_text = std::to_string(fds[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -displayfd: the server picks a free display number and reports it.
-  const char* const argv[] = {"Xvfb",    "-displayfd", fd_text.c_str(), "-noreset", "-nolisten", "tcp",
-                              "-screen", "0",          screen.c_str(),  nullptr};
+  const char* const argv[] = {"Xvfb",          "-displayfd",
+                              fd_text.c_str(), "-noreset",
+                              "-nolisten",     "tcp",
+                              "-screen",       "0",
+                              screen.c_str(),  shared_memory ? nullptr : "-extension",
+                              "MIT-SHM",       nullptr};
   server_ = spawn(argv, "", fds[1]);
   close(fds[1]);
   std::string number;

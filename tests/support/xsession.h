@@ -18,8 +18,9 @@ constexpr int patience_ms = 15000;
 class XSession {
  public:
   // Starts Xvfb with a desktop of that size on a free display number, and
-  // openbox if asked.
-  explicit XSession(bool window_manager, int width = 1280, int height = 1024);
+  // openbox if asked; without `shared_memory` the server offers clients no
+  // shared memory (as one on another machine cannot).
+  explicit XSession(bool window_manager, int width = 1280, int height = 1024, bool shared_memory = true);
   // Ends the window manager and the server by their process ids.
   ~XSession();
   XSession(const XSession&) = delete;

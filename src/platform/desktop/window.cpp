@@ -287,6 +287,40 @@ void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
   queue.push_back(Message{id == msg_quit ? 0 : main_handle, id, wparam, lparam});
 }
 
+namespace {
+
+// The shared pixels, as a surface to draw on.
+SDL_Surface* shared_surface;
+
+// What the window's pixels are drawn on: pixels shared with the X server
+// where it can, else SDL's surface of the window. Null when there is none.
+SDL_Surface* window_pixels(bool* shared) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(desktop_window.sdl, &width, &height);
+  X11Pixels p;
+  *shared = false;
+  if (x_connection >= 0 && desktop_x11_share_pixels(width, height, &p)) {
+    if (!shared_surface || shared_surface->pixels != p.pixels || shared_surface->w != p.width ||
+        shared_surface->h != p.height) {
+      SDL_FreeSurface(shared_surface);
+      shared_surface = SDL_CreateRGBSurfaceWithFormatFrom(p.pixels, p.width, p.height, 32, p.pitch, p.format);
+    }
+    if (shared_surface) {
+      *shared = true;
+      return shared_surface;
+    }
+  }
+  return SDL_GetWindowSurface(desktop_window.sdl);
+}
+
+void drop_window_pixels() {
+  SDL_FreeSurface(shared_surface);
+  shared_surface = nullptr;
+  desktop_x11_drop_pixels();
+}
+
+}  // namespace
+
 void desktop_present() {
   DesktopWindow& w = desktop_window;
   if (!w.sdl || !w.surface) return;
@@ -296,15 +330,24 @@ void desktop_present() {
   if (w.server_fills_black && w.surface->generation == w.blank_generation) return;
   const uint32_t flags = SDL_GetWindowFlags(w.sdl);
   if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED)) return;
-  SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
+  bool shared = false;
+  SDL_Surface* target = window_pixels(&shared);
   if (!target) return;
   const bool bars = w.repaint || target != barred_surface || target->w != barred_width || target->h != barred_height;
   const Rect part = take_changes(w.surface);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   const Rect drawn = copy_to(target, w.surface->pixels, bars, part);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  // SDL's update waits for the server to have taken the pixels. Shared
+  // ones the server reads when it comes to the request: a part written
+  // again before then shows the newer pixels, which the request after
+  // sends anyway, so a small part is only sent on. A large one is waited
+  // for, which keeps a run of whole frames (a transition) in step with the
+  // server.
+  bool events_came = false;
   if (bars) {
-    SDL_UpdateWindowSurface(w.sdl);
+    if (shared) events_came = desktop_x11_send_pixels(0, 0, target->w, target->h, 1) != 0;
+    else SDL_UpdateWindowSurface(w.sdl);
     barred_surface = target;
     barred_width = target->w;
     barred_height = target->h;
@@ -312,13 +355,18 @@ void desktop_present() {
     // The bars and the unchanged picture stay as they are: only what
     // changed goes to the server.
     const SDL_Rect changed = {drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top};
-    SDL_UpdateWindowSurfaceRects(w.sdl, &changed, 1);
+    if (shared) {
+      const bool large = 4 * static_cast<int64_t>(changed.w) * changed.h >= static_cast<int64_t>(target->w) * target->h;
+      events_came = desktop_x11_send_pixels(changed.x, changed.y, changed.w, changed.h, large ? 1 : 0) != 0;
+    } else {
+      SDL_UpdateWindowSurfaceRects(w.sdl, &changed, 1);
+    }
   }
   w.presented = w.surface->generation;
   w.repaint = false;
-  // The update waited for the server, and took in what came before its
-  // answer.
-  if (x_connection < 0 || desktop_x11_events_read()) desktop_note_traffic();
+  // Talking to the server took in whatever came before its answer, which
+  // the connection then no longer signals.
+  if (x_connection < 0 || events_came || (!shared && desktop_x11_events_read())) desktop_note_traffic();
 }
 
 void desktop_client_origin(int* x, int* y) {
@@ -385,7 +433,8 @@ void plat_show_window(WindowHandle handle, int) {
   }
   // The window's pixels are made now, while the game has other work to do,
   // rather than at its first frame.
-  SDL_GetWindowSurface(w.sdl);
+  bool shared = false;
+  window_pixels(&shared);
   w.repaint = true;
   desktop_note_traffic();
 }
@@ -401,6 +450,7 @@ void plat_destroy_window(WindowHandle handle) {
   DesktopWindow& w = desktop_window;
   if (handle != main_handle || !w.sdl) return;
   class_proc(main_handle, msg_destroy, 0, 0);
+  drop_window_pixels();
   SDL_DestroyWindow(w.sdl);
   w.sdl = nullptr;
   x_connection = -1;

@@ -4,11 +4,97 @@
 
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+#endif
+
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// The display of the window whose connection was last asked for.
+// The display and window whose connection was last asked for.
 Display* window_display;
+::Window window_id;
+#endif
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+// The shared pixels: the server's image of them, the segment, and the
+// context the window is drawn with.
+struct Shared {
+  XImage* image;
+  XShmSegmentInfo segment;
+  GC context;
+  uint32_t format;
+  bool failed;  // the server cannot share: never asked again
+};
+Shared shared;
+
+bool attach_failed;
+int note_attach_error(Display*, XErrorEvent*) {
+  attach_failed = true;
+  return 0;
+}
+
+// Only a server on this machine can map our memory.
+bool server_is_local(Display* display) {
+  const char* name = DisplayString(display);
+  return name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+}
+
+bool make_shared(int width, int height) {
+  XWindowAttributes attributes;
+  if (!XShmQueryExtension(window_display) || !server_is_local(window_display) ||
+      !XGetWindowAttributes(window_display, window_id, &attributes) || !attributes.visual)
+    return false;
+  // The image keeps the address of its segment's description.
+  Shared& s = shared;
+  s = Shared{};
+  s.segment.shmid = -1;
+  s.image = XShmCreateImage(window_display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                            nullptr, &s.segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (!s.image) return false;
+  const uint32_t format = SDL_MasksToPixelFormatEnum(s.image->bits_per_pixel, attributes.visual->red_mask,
+                                                     attributes.visual->green_mask, attributes.visual->blue_mask, 0);
+  const size_t bytes = static_cast<size_t>(s.image->bytes_per_line) * static_cast<size_t>(height);
+  if (s.image->bits_per_pixel == 32 && format != SDL_PIXELFORMAT_UNKNOWN)
+    s.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  void* memory = s.segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(s.segment.shmid, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    if (s.segment.shmid >= 0) shmctl(s.segment.shmid, IPC_RMID, nullptr);
+    XDestroyImage(s.image);
+    s.image = nullptr;
+    return false;
+  }
+  s.segment.shmaddr = s.image->data = static_cast<char*>(memory);
+  s.segment.readOnly = False;
+  // The server reports a segment it cannot attach as an error, which would
+  // otherwise end the program.
+  attach_failed = false;
+  XErrorHandler before = XSetErrorHandler(note_attach_error);
+  const bool attached = XShmAttach(window_display, &s.segment);
+  XSync(window_display, False);
+  XSetErrorHandler(before);
+  // Marked for removal now, the segment goes with the last process that
+  // maps it, however this one ends.
+  shmctl(s.segment.shmid, IPC_RMID, nullptr);
+  if (!attached || attach_failed) {
+    shmdt(memory);
+    s.image->data = nullptr;
+    XDestroyImage(s.image);
+    s.image = nullptr;
+    return false;
+  }
+  XGCValues values;
+  values.graphics_exposures = False;
+  s.context = XCreateGC(window_display, window_id, GCGraphicsExposures, &values);
+  s.format = format;
+  return true;
+}
+
 #endif
 
 }  // namespace
@@ -20,6 +106,10 @@ int desktop_x11_connection(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
     window_display = info.info.x11.display;
+    window_id = info.info.x11.window;
+#if defined(VELMORA_XLIB)
+    shared.failed = false;
+#endif
     return ConnectionNumber(window_display);
   }
 #else
@@ -52,5 +142,60 @@ int desktop_x11_fill_black(SDL_Window* window) {
 #else
   (void)window;
   return 0;
+#endif
+}
+
+int desktop_x11_share_pixels(int width, int height, X11Pixels* out) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+  if (!window_display || shared.failed || width <= 0 || height <= 0) return 0;
+  if (shared.image && (shared.image->width != width || shared.image->height != height)) desktop_x11_drop_pixels();
+  if (!shared.image && !make_shared(width, height)) {
+    shared.failed = true;
+    return 0;
+  }
+  out->pixels = shared.image->data;
+  out->pitch = shared.image->bytes_per_line;
+  out->width = width;
+  out->height = height;
+  out->format = shared.format;
+  return 1;
+#else
+  (void)width;
+  (void)height;
+  (void)out;
+  return 0;
+#endif
+}
+
+int desktop_x11_send_pixels(int x, int y, int width, int height, int wait) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+  if (!shared.image) return 0;
+  XShmPutImage(window_display, window_id, shared.context, shared.image, x, y, x, y, static_cast<unsigned>(width),
+               static_cast<unsigned>(height), False);
+  // Either reads what the connection has into the client's queue.
+  if (wait) XSync(window_display, False);
+  else XFlush(window_display);
+  return XEventsQueued(window_display, QueuedAlready) > 0 ? 1 : 0;
+#else
+  (void)x;
+  (void)y;
+  (void)width;
+  (void)height;
+  (void)wait;
+  return 0;
+#endif
+}
+
+void desktop_x11_drop_pixels() {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+  if (!shared.image) return;
+  XShmDetach(window_display, &shared.segment);
+  XFreeGC(window_display, shared.context);
+  // The server is done with the memory once it has seen the detach.
+  XSync(window_display, False);
+  shmdt(shared.segment.shmaddr);
+  shared.image->data = nullptr;
+  XDestroyImage(shared.image);
+  shared.image = nullptr;
 #endif
 }

@@ -17,3 +17,24 @@ int desktop_x11_events_read();
 // beneath). Returns 1 when it did, 0 elsewhere (Wayland, a visual with a
 // palette).
 int desktop_x11_fill_black(SDL_Window* window);
+
+// The window's pixels in memory shared with the X server (its MIT-SHM
+// extension): a present writes them and sends the part that changed, which
+// the server reads from there.
+struct X11Pixels {
+  void* pixels;
+  int pitch;
+  int width, height;
+  uint32_t format;  // SDL's pixel format
+};
+// Shared pixels of the size given for the window whose connection was last
+// asked for, kept while that size stays; their contents are lost when the
+// size changes. Returns 0 where they cannot be had: not X, a server on
+// another machine, no shared memory, pixels of other than 32 bits.
+int desktop_x11_share_pixels(int width, int height, X11Pixels* out);
+// Sends a rectangle of the shared pixels to the window. With `wait` it
+// returns once the server has taken it; without, it only sends it on.
+// Returns 1 when events came in meanwhile and wait in the client's queue.
+int desktop_x11_send_pixels(int x, int y, int width, int height, int wait);
+// Gives the shared pixels up (before the window goes).
+void desktop_x11_drop_pixels();
