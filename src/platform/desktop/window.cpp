@@ -26,8 +26,11 @@ std::deque<Message> queue;
 
 // Fetching events costs several system calls, so the loop fetches them
 // only when the connection has data, when a call of the backend may have
-// read some off it, or after a while regardless.
-constexpr uint64_t pump_interval_ns = 50000000;
+// read some off it, or after a while regardless: what SDL takes from
+// elsewhere (a game controller's buttons, one plugged in, a signal) comes
+// only with a fetch. A controller's buttons are fetched for sooner.
+constexpr uint64_t pump_interval_ns = 250000000;
+constexpr uint64_t controller_pump_interval_ns = 50000000;
 constexpr uint64_t short_wait_ns = 50000000;
 int x_connection = -1;
 bool input_ready = true;
@@ -462,8 +465,11 @@ intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) {
 
 namespace {
 
+// A pushed stick moves the pointer at each fetch.
 void pump_when_due() {
-  if (input_ready || x_connection < 0 || desktop_monotonic_ns() - last_pump_ns >= pump_interval_ns) desktop_pump();
+  if (input_ready || x_connection < 0 || desktop_stick_held()) return desktop_pump();
+  const uint64_t since = desktop_monotonic_ns() - last_pump_ns;
+  if (since >= pump_interval_ns || (since >= controller_pump_interval_ns && SDL_NumJoysticks() > 0)) desktop_pump();
 }
 
 }  // namespace
