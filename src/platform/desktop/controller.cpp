@@ -57,6 +57,7 @@ bool pad_of(uint8_t sdl_button, PadButton* button) {
 int stick_x, stick_y;
 double carry_x, carry_y;
 uint64_t stick_moved_ns;
+int controllers_open;
 
 }  // namespace
 
@@ -75,6 +76,8 @@ void desktop_stick_step() {
   if (dx != 0 || dy != 0) plat_set_cursor_pos(desktop_pointer_x + dx, desktop_pointer_y + dy);
 }
 
+int desktop_controllers_open() { return controllers_open; }
+
 void desktop_open_controllers() {
   // Without the subsystem the game simply has no controller.
   if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -82,7 +85,16 @@ void desktop_open_controllers() {
 
 void desktop_controller_event(const SDL_Event& e) {
   if (e.type == SDL_CONTROLLERDEVICEADDED) {
-    SDL_GameControllerOpen(e.cdevice.which);
+    if (SDL_GameControllerOpen(e.cdevice.which)) ++controllers_open;
+    return;
+  }
+  if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
+    SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
+    if (gone) {
+      SDL_GameControllerClose(gone);
+      --controllers_open;
+    }
+    stick_x = stick_y = 0;
     return;
   }
   if (e.type == SDL_CONTROLLERAXISMOTION) {

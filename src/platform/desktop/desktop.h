@@ -47,6 +47,8 @@ void desktop_pump();
 // Game controllers: opened as they come, their buttons posted as messages.
 void desktop_open_controllers();
 void desktop_controller_event(const SDL_Event& e);
+// How many controllers are open now.
+int desktop_controllers_open();
 // While the left stick is pushed the loop wakes every few milliseconds, and
 // each pump moves the pointer by what the stick asks for since the last.
 bool desktop_stick_held();
