@@ -470,7 +470,8 @@ namespace {
 void pump_when_due() {
   if (input_ready || x_connection < 0 || desktop_stick_held()) return desktop_pump();
   const uint64_t since = desktop_monotonic_ns() - last_pump_ns;
-  if (since >= pump_interval_ns || (since >= controller_pump_interval_ns && desktop_controllers_open() > 0)) desktop_pump();
+  if (since >= pump_interval_ns || (since >= controller_pump_interval_ns && desktop_controllers_open() > 0))
+    desktop_pump();
 }
 
 }  // namespace
