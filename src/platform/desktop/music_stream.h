@@ -34,7 +34,8 @@ bool music_stream_open(const char* file);
 // Plays the open piece from its beginning: at once if it is the piece that
 // sounds, else behind what is left of the piece before it.
 void music_stream_play();
-// True from the play until the piece has been decoded to its end.
+// True from the play until the piece has been decoded to its end (the hook
+// has taken its last sample).
 bool music_stream_playing();
 // Closes the open piece.
 void music_stream_close();
