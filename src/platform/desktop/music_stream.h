@@ -8,15 +8,25 @@
 // closed before its end falls silent at once; one closed after it still
 // sounds what was left of it.
 //
-// Pieces are decoded with their encoder's delay and padding taken off, in
-// the device's format: a piece at the device's own rate and in stereo or
-// mono is not converted again.
+// A piece whose decoded samples fit music_record_budget is decoded whole
+// into memory by a thread of its own, from its open on, and the hook takes
+// it from there; it counts as ended once the hook has taken its last
+// sample. That recording is kept when the piece is closed: opening the
+// same, unchanged file again plays it without decoding; opening another
+// piece lets it go. A longer piece is decoded by the hook as it plays. Both
+// ways give the same samples (see music_decoder.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+// The most bytes, in the device's format and by the decoder's estimate, a
+// piece may decode to and still be decoded whole into memory.
+extern size_t music_record_budget;
+
 // Takes the format the device opened with; `ended` is called on the
-// device's thread when a piece has been decoded to its end.
+// device's thread when a piece has been decoded to its end. Lets go of any
+// piece and recording of an earlier format.
 void music_stream_start(int rate, uint16_t format, int channels, void (*ended)());
 // Opens a piece without playing it; false when it holds no audio the
 // decoder can play.
@@ -24,9 +34,16 @@ bool music_stream_open(const char* file);
 // Plays the open piece from its beginning: at once if it is the piece that
 // sounds, else behind what is left of the piece before it.
 void music_stream_play();
-// True from the play until the piece has been decoded to its end.
+// True from the play until the piece has been decoded to its end (the hook
+// has taken its last sample).
 bool music_stream_playing();
 // Closes the open piece.
 void music_stream_close();
 // The mixer's music hook: the next `bytes` of the music.
 void music_stream_fill(void* unused, uint8_t* stream, int bytes);
+
+// Where the open piece's samples come from: the hook's decoding, a
+// recording this open began (still being made, or whole), or one kept
+// from an earlier open of the file.
+enum class MusicSource { none, streamed, recording, recorded, kept };
+MusicSource music_stream_source();
