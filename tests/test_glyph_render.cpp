@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,8 +105,10 @@ GlyphMask reference_glyph(TTF_Font* font, uint32_t code_point) {
 
 bool same(const GlyphMask& a, const GlyphMask& b) {
   if (a.advance != b.advance || a.coverage != b.coverage || a.spans.size() != b.spans.size()) return false;
-  for (size_t i = 0; i < a.spans.size(); ++i)
-    if (std::memcmp(&a.spans[i], &b.spans[i], sizeof(GlyphSpan)) != 0) return false;
+  for (size_t i = 0; i < a.spans.size(); ++i) {
+    const GlyphSpan &p = a.spans[i], &q = b.spans[i];
+    if (p.x != q.x || p.y != q.y || p.length != q.length || p.coverage != q.coverage) return false;
+  }
   return true;
 }
 

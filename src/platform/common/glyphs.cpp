@@ -529,16 +529,17 @@ void glyph_add_row(GlyphMask& glyph, const uint8_t* row, int width, int x_offset
     // A span takes in gaps narrower than a blending step and is padded
     // with empty coverage to whole steps; empty coverage leaves a pixel
     // exactly as it was.
-    GlyphSpan span{static_cast<int16_t>(x + x_offset), static_cast<int16_t>(y), 0,
-                   static_cast<uint32_t>(glyph.coverage.size())};
+    const int start = x;
     int end = x;
     for (int at = x; at < width && at < end + blend_step; ++at)
       if (row[at] != 0) end = at + 1;
-    for (; x < end; ++x) glyph.coverage.push_back(row[x]);
-    while ((glyph.coverage.size() - span.coverage) % blend_step != 0) glyph.coverage.push_back(0);
-    span.length = static_cast<int16_t>(glyph.coverage.size() - span.coverage);
-    glyph.spans.push_back(span);
-    x = span.x - x_offset + span.length;
+    const int padded = (end - start + blend_step - 1) / blend_step * blend_step;
+    const size_t offset = glyph.coverage.size();
+    glyph.coverage.insert(glyph.coverage.end(), row + start, row + end);
+    glyph.coverage.resize(offset + static_cast<size_t>(padded), 0);
+    glyph.spans.push_back(GlyphSpan{static_cast<int16_t>(start + x_offset), static_cast<int16_t>(y),
+                                    static_cast<int16_t>(padded), static_cast<uint32_t>(offset)});
+    x = start + padded;
   }
 }
 
