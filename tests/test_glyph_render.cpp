@@ -201,6 +201,33 @@ TEST_F(GlyphRender, AnotherFaceDrawsAsSdlTtfDid) {
   EXPECT_GT(tally.above_ascent, 0);
 }
 
+// Both renderings above are cut into spans by the same code: what it cuts.
+TEST(GlyphRows, RunsTakeInGapsNarrowerThanAStepAndArePaddedToWholeSteps) {
+  struct Case {
+    std::vector<uint8_t> row;
+    int x;
+    std::vector<GlyphSpan> spans;
+    std::vector<uint8_t> coverage;
+  } cases[] = {
+      {{0, 5, 0, 0, 0, 0, 7}, -1, {{0, 3, 4, 0}, {5, 3, 4, 4}}, {5, 0, 0, 0, 7, 0, 0, 0}},
+      {{9, 0, 0, 0, 8}, 2, {{2, 3, 8, 0}}, {9, 0, 0, 0, 8, 0, 0, 0}},
+      {{1, 2, 3, 4, 5, 0, 0, 0, 0, 6}, 0, {{0, 3, 8, 0}, {9, 3, 4, 8}}, {1, 2, 3, 4, 5, 0, 0, 0, 6, 0, 0, 0}},
+      {{0, 0, 0}, 0, {}, {}},
+  };
+  for (const Case& k : cases) {
+    GlyphMask glyph;
+    glyph_add_row(glyph, k.row.data(), static_cast<int>(k.row.size()), k.x, 3);
+    EXPECT_EQ(glyph.coverage, k.coverage);
+    ASSERT_EQ(glyph.spans.size(), k.spans.size());
+    for (size_t i = 0; i < k.spans.size(); ++i) {
+      EXPECT_EQ(glyph.spans[i].x, k.spans[i].x);
+      EXPECT_EQ(glyph.spans[i].y, k.spans[i].y);
+      EXPECT_EQ(glyph.spans[i].length, k.spans[i].length);
+      EXPECT_EQ(glyph.spans[i].coverage, k.spans[i].coverage);
+    }
+  }
+}
+
 TEST_F(GlyphRender, StrokesLostToTheFullHintingTakeTheLightOne) {
   // IPAGothic's '_' at 28 pixels: the full hinting leaves it no row.
   const GlyphMask underscore = glyph_render(28, '_');
