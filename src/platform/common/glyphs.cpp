@@ -1,14 +1,22 @@
 // Glyph drawing: the face "ＭＳ ゴシック" found through fontconfig, rendered by
-// FreeType through SDL2_ttf, text converted from CP932 with iconv.
+// FreeType, text converted from CP932 with iconv.
+//
+// A glyph is loaded, hinted and rendered once by FreeType and placed exactly
+// as SDL2_ttf's blended rendering of the one character places it, which the
+// engine drew through before and which still draws the few glyphs that
+// plain FreeType is not trusted to draw alike (missing ones, embedded
+// bitmaps, colour faces).
 //
 // Everything expensive is done once and kept: the font file is resolved and
 // read on the first draw, or ahead of it on a thread of its own after
-// plat_prepare_text, one font object is opened per cell height, every character
+// plat_prepare_text, one face is opened per cell height, every character
 // converts once and every glyph is rendered once per cell height into a
 // coverage mask cut down to its inked spans (padded to whole blending steps).
 // Drawing is then a walk over the cached spans, blending one colour over the
 // surface, four pixels at a time where SSE2 is there.
 #include <SDL2/SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
 #include <unistd.h>
@@ -42,17 +50,15 @@ constexpr int blend_step = 4;  // pixels blended at once
 // The rendered glyphs are dropped and rendered again when they pass this.
 constexpr size_t glyph_cache_limit = 64u << 20;
 
-// One inked run of a glyph row: coverage bytes for pixels x .. x + length - 1.
-struct Span {
-  int16_t x, y;
-  int16_t length;
-  uint32_t coverage;  // offset into Glyph::coverage
-};
-
-struct Glyph {
-  int advance;
-  std::vector<Span> spans;  // x relative to the pen, y relative to the cell top
-  std::vector<uint8_t> coverage;
+// A face opened at one cell height.
+struct Font {
+  FT_Face face = nullptr;  // null: no usable face at this height
+  int point_size = 0;
+  int ascent = 0;  // pixels from the cell top to the baseline
+  // SDL2_ttf's font at the same size, for the glyphs FreeType alone is not
+  // trusted to draw alike; opened on the first such glyph.
+  TTF_Font* fallback = nullptr;
+  bool fallback_opened = false;
 };
 
 struct GlyphState {
@@ -60,8 +66,9 @@ struct GlyphState {
   std::string font_file;  // empty: no usable face, nothing is drawn
   std::string font_family;
   std::vector<uint8_t> font_data;  // the whole font file: FreeType reads it from memory
-  std::unordered_map<int, TTF_Font*> fonts;
-  std::unordered_map<uint64_t, Glyph> glyphs;
+  FT_Library library = nullptr;
+  std::unordered_map<int, Font> fonts;
+  std::unordered_map<uint64_t, GlyphMask> glyphs;
   size_t glyph_bytes = 0;
   iconv_t converter = reinterpret_cast<iconv_t>(-1);
   // CP932 decoding per (byte, next byte): 0 = not yet known, otherwise
@@ -126,7 +133,8 @@ void resolve() {
   s.resolved = true;
   s.decoded.assign(65536, 0);
   s.converter = iconv_open("UTF-32LE", "CP932");
-  if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0))
+  if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0) &&
+      FT_Init_FreeType(&s.library) == 0)
     s.font_file = resolve_font_file(&s.font_family);
 }
 
@@ -161,38 +169,90 @@ bool ready() {
   return !state().font_file.empty();
 }
 
-// The font whose ascent plus descent is cell_height pixels, or null.
-TTF_Font* font_for(int cell_height) {
-  GlyphState& s = state();
-  auto it = s.fonts.find(cell_height);
-  if (it != s.fonts.end()) return it->second;
-  read_font_data();
-  TTF_Font* font = nullptr;
-  if (!s.font_data.empty())
-    font = TTF_OpenFontRW(SDL_RWFromConstMem(s.font_data.data(), static_cast<int>(s.font_data.size())), 1, cell_height);
-  if (font) {
-    // Point size and pixel height agree for the Japanese Gothic faces; for
-    // a face where they do not, search the size whose height fits.
-    int size = cell_height;
-    for (int tries = 0; tries < 8 && TTF_FontHeight(font) != cell_height; ++tries) {
-      const int height = TTF_FontHeight(font);
-      if (height <= 0) break;
-      int next = size * cell_height / height;
-      if (next == size) next += height < cell_height ? 1 : -1;
-      if (next < 1) break;
-      size = next;
-      TTF_SetFontSize(font, size);
+// FreeType's 26.6 fixed point rounded down and up to whole pixels.
+int floor_pixels(FT_Pos value) { return static_cast<int>((value & -64) / 64); }
+int ceil_pixels(FT_Pos value) { return floor_pixels(value + 63); }
+
+// The Unicode character map, chosen in SDL2_ttf's order of preference.
+void select_unicode_map(FT_Face face) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < face->num_charmaps; ++i) {
+      const FT_CharMap map = face->charmaps[i];
+      const bool wanted = pass == 0 ? map->platform_id == 3 && map->encoding_id == 10
+                                    : (map->platform_id == 3 && (map->encoding_id == 1 || map->encoding_id == 0)) ||
+                                          (map->platform_id == 2 && map->encoding_id == 1) || map->platform_id == 0;
+      if (wanted) {
+        FT_Set_Charmap(face, map);
+        return;
+      }
     }
-    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
-    TTF_SetFontKerning(font, 0);
-  }
-  s.fonts.emplace(cell_height, font);
-  return font;
 }
 
-// Renders the glyph as the font's hinting now fits it and adds its inked
-// spans to the glyph.
-void render_spans(TTF_Font* font, uint32_t code_point, Glyph& glyph) {
+// The pixel height of the face at its size: its ascent plus descent, each
+// rounded up as SDL2_ttf rounds them.
+int face_height(FT_Face face) {
+  return ceil_pixels(FT_MulFix(face->ascender - face->descender, face->size->metrics.y_scale));
+}
+
+// Opens the face at the point size whose height is cell_height pixels
+// where one is found; the size is left in *point_size. Null without a
+// face.
+FT_Face open_face(int cell_height, int* point_size) {
+  GlyphState& s = state();
+  read_font_data();
+  if (s.font_data.empty() || !s.library) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(s.library, s.font_data.data(), static_cast<FT_Long>(s.font_data.size()), 0, &face) != 0)
+    return nullptr;
+  if (!FT_IS_SCALABLE(face) || FT_Set_Char_Size(face, 0, cell_height * 64, 0, 0) != 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  select_unicode_map(face);
+  // Point size and pixel height agree for the Japanese Gothic faces; for
+  // a face where they do not, search the size whose height fits.
+  int size = cell_height;
+  int height = face_height(face);
+  for (int tries = 0; tries < 8 && height != cell_height; ++tries) {
+    if (height <= 0) break;
+    int next = size * cell_height / height;
+    if (next == size) next += height < cell_height ? 1 : -1;
+    if (next < 1) break;
+    size = next;
+    if (FT_Set_Char_Size(face, 0, size * 64, 0, 0) == 0) height = face_height(face);
+  }
+  *point_size = size;
+  return face;
+}
+
+Font* font_for(int cell_height) {
+  GlyphState& s = state();
+  auto it = s.fonts.find(cell_height);
+  if (it != s.fonts.end()) return it->second.face ? &it->second : nullptr;
+  Font font;
+  font.face = open_face(cell_height, &font.point_size);
+  if (font.face) font.ascent = ceil_pixels(FT_MulFix(font.face->ascender, font.face->size->metrics.y_scale));
+  Font& kept = s.fonts.emplace(cell_height, font).first->second;
+  return kept.face ? &kept : nullptr;
+}
+
+// SDL2_ttf's font at the same size, opened for the glyphs drawn through it.
+TTF_Font* fallback_for(Font& font) {
+  if (font.fallback_opened) return font.fallback;
+  font.fallback_opened = true;
+  GlyphState& s = state();
+  font.fallback =
+      TTF_OpenFontRW(SDL_RWFromConstMem(s.font_data.data(), static_cast<int>(s.font_data.size())), 1, font.point_size);
+  if (font.fallback) {
+    TTF_SetFontHinting(font.fallback, TTF_HINTING_NORMAL);
+    TTF_SetFontKerning(font.fallback, 0);
+  }
+  return font.fallback;
+}
+
+// Renders the glyph through SDL2_ttf as the font's hinting now fits it and
+// adds its inked spans to the glyph.
+void render_spans_through_ttf(TTF_Font* font, uint32_t code_point, GlyphMask& glyph) {
   int min_x = 0;
   if (TTF_GlyphMetrics32(font, code_point, &min_x, nullptr, nullptr, nullptr, nullptr) != 0) return;
   SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, code_point, SDL_Color{255, 255, 255, 255});
@@ -201,67 +261,108 @@ void render_spans(TTF_Font* font, uint32_t code_point, Glyph& glyph) {
   // reaches back over the pen position.
   const int origin = std::min(0, min_x);
   SDL_LockSurface(rendered);
-  const uint8_t* rows = static_cast<const uint8_t*>(rendered->pixels);
   const SDL_PixelFormat* format = rendered->format;
-  auto alpha = [&](const uint32_t* row, int at) {
-    return static_cast<uint8_t>((row[at] & format->Amask) >> format->Ashift);
-  };
+  std::vector<uint8_t> alpha(static_cast<size_t>(rendered->w));
   for (int y = 0; y < rendered->h; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * rendered->pitch);
-    int x = 0;
-    while (x < rendered->w) {
-      if (alpha(row, x) == 0) {
-        ++x;
-        continue;
-      }
-      // A span takes in gaps narrower than a blending step and is padded
-      // with empty coverage to whole steps; empty coverage leaves a pixel
-      // exactly as it was.
-      Span span{static_cast<int16_t>(x + origin), static_cast<int16_t>(y), 0,
-                static_cast<uint32_t>(glyph.coverage.size())};
-      int end = x;
-      for (int at = x; at < rendered->w && at < end + blend_step; ++at)
-        if (alpha(row, at) != 0) end = at + 1;
-      for (; x < end; ++x) glyph.coverage.push_back(alpha(row, x));
-      while ((glyph.coverage.size() - span.coverage) % blend_step != 0) glyph.coverage.push_back(0);
-      span.length = static_cast<int16_t>(glyph.coverage.size() - span.coverage);
-      glyph.spans.push_back(span);
-      x = span.x - origin + span.length;
-    }
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rendered->pixels) +
+                                                            static_cast<size_t>(y) * rendered->pitch);
+    for (int x = 0; x < rendered->w; ++x) alpha[x] = static_cast<uint8_t>((row[x] & format->Amask) >> format->Ashift);
+    glyph_add_row(glyph, alpha.data(), rendered->w, origin, y);
   }
   SDL_UnlockSurface(rendered);
   SDL_FreeSurface(rendered);
 }
 
-Glyph render_glyph(TTF_Font* font, uint32_t code_point) {
-  Glyph glyph{};
+GlyphMask render_glyph_through_ttf(TTF_Font* font, uint32_t code_point) {
+  GlyphMask glyph;
   int advance = 0;
   if (TTF_GlyphMetrics32(font, code_point, nullptr, nullptr, nullptr, nullptr, &advance) != 0) return glyph;
   glyph.advance = advance;
-  render_spans(font, code_point, glyph);
+  render_spans_through_ttf(font, code_point, glyph);
   if (glyph.spans.empty()) {
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    render_spans_through_ttf(font, code_point, glyph);
+    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
+  }
+  return glyph;
+}
+
+// Loads, hints and renders the glyph once with FreeType and places it as
+// SDL2_ttf's blended rendering of the one character does: the pixmap
+// starts at the pen plus its left bearing, and its top row sits at the
+// ascent minus its top bearing, or at the cell top for a glyph that
+// reaches above the ascent (SDL2_ttf then grows its surface upwards and
+// the surface's top is taken for the cell top). Coverage is the pixmap's
+// grey as it is. Returns false for a glyph this does not cover: a missing
+// one (shaping may substitute for it), an embedded bitmap, or a pixmap that
+// is not 8-bit grey or does not lie where the glyph's metrics said. (A
+// default-ignorable character, which shaping hides, does not come here.)
+bool render_spans_directly(const Font& font, FT_UInt index, FT_Int32 target, int* advance, GlyphMask& glyph) {
+  if (FT_HAS_COLOR(font.face) || FT_Load_Glyph(font.face, index, FT_LOAD_DEFAULT | target) != 0) return false;
+  const FT_GlyphSlot slot = font.face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  // Loading presets the bitmap's placement; an empty one takes its
+  // placement from the metrics.
+  int left = slot->bitmap_left, top = slot->bitmap_top;
+  int width = static_cast<int>(slot->bitmap.width), rows = static_cast<int>(slot->bitmap.rows);
+  if (left == 0 && top == 0 && width == 0 && rows == 0) {
+    const FT_Glyph_Metrics& m = slot->metrics;
+    left = floor_pixels(m.horiBearingX);
+    width = ceil_pixels(m.horiBearingX + m.width) - left;
+    top = floor_pixels(m.horiBearingY);
+    rows = ceil_pixels(m.height);
+  }
+  if (advance) *advance = ceil_pixels(slot->metrics.horiAdvance);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.width == 0 || bitmap.rows == 0) return true;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays != 256 || slot->bitmap_left != left ||
+      slot->bitmap_top != top || static_cast<int>(bitmap.width) != width || static_cast<int>(bitmap.rows) != rows)
+    return false;
+  const int first_row = std::max(0, font.ascent - top);
+  for (int r = 0; r < rows; ++r)
+    glyph_add_row(glyph, bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch, width, left, first_row + r);
+  return true;
+}
+
+// Unicode's default-ignorable code points, which shaping hides whatever
+// glyph the face has for them.
+bool default_ignorable(uint32_t c) {
+  static const uint32_t ranges[][2] = {
+      {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},  {0x180B, 0x180F},
+      {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},  {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+  for (const auto& range : ranges)
+    if (c >= range[0] && c <= range[1]) return true;
+  return false;
+}
+
+GlyphMask render_glyph(Font& font, uint32_t code_point) {
+  GlyphMask glyph;
+  const FT_UInt index = default_ignorable(code_point) ? 0 : FT_Get_Char_Index(font.face, code_point);
+  if (index != 0 && render_spans_directly(font, index, FT_LOAD_TARGET_NORMAL, &glyph.advance, glyph)) {
     // The full hinting can fit a stroke thinner than a pixel into no row at
     // all: IPAGothic's '_' at 28 pixels and its overline at several sizes
     // come out without ink. Such a glyph takes the light hinting, which
     // fits the stroke to one whole row; the advance stays that of the full
     // hinting. A glyph that has ink never comes here, and one
     // without any (a space) just stays empty.
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    render_spans(font, code_point, glyph);
-    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
+    if (!glyph.spans.empty() || render_spans_directly(font, index, FT_LOAD_TARGET_LIGHT, nullptr, glyph)) return glyph;
+    glyph = GlyphMask{};
   }
-  return glyph;
+  TTF_Font* fallback = fallback_for(font);
+  return fallback ? render_glyph_through_ttf(fallback, code_point) : glyph;
 }
 
-const Glyph* glyph_for(int cell_height, uint32_t code_point) {
+const GlyphMask* glyph_for(int cell_height, uint32_t code_point) {
   GlyphState& s = state();
   const uint64_t key = static_cast<uint64_t>(cell_height) << 32 | code_point;
   auto it = s.glyphs.find(key);
   if (it != s.glyphs.end()) return &it->second;
-  TTF_Font* font = font_for(cell_height);
+  Font* font = font_for(cell_height);
   if (!font) return nullptr;
-  Glyph glyph = render_glyph(font, code_point);
-  const size_t bytes = glyph.coverage.size() + glyph.spans.size() * sizeof(Span) + sizeof(Glyph);
+  GlyphMask glyph = render_glyph(*font, code_point);
+  const size_t bytes = glyph.coverage.size() + glyph.spans.size() * sizeof(GlyphSpan) + sizeof(GlyphMask);
   if (s.glyph_bytes + bytes > glyph_cache_limit) {
     s.glyphs.clear();
     s.glyph_bytes = 0;
@@ -351,9 +452,9 @@ struct Inked {
   int left = screen_width, top = screen_height, right = 0, bottom = 0;
 };
 
-void draw_glyph_mask(Surface* dst, const Glyph& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue,
+void draw_glyph_mask(Surface* dst, const GlyphMask& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue,
                      Inked& inked) {
-  for (const Span& span : glyph.spans) {
+  for (const GlyphSpan& span : glyph.spans) {
     const int y = top + span.y;
     if (y < 0 || y >= screen_height) continue;
     int x0 = pen_x + span.x;
@@ -396,6 +497,52 @@ const std::string& glyph_font_file() {
   return state().font_file;
 }
 
+void glyph_use_font_file(const std::string& path) {
+  if (!ready() && path.empty()) return;
+  GlyphState& s = state();
+  for (auto& entry : s.fonts) {
+    Font& font = entry.second;
+    if (font.face) FT_Done_Face(font.face);
+    if (font.fallback) TTF_CloseFont(font.fallback);
+  }
+  s.fonts.clear();
+  s.glyphs.clear();
+  s.glyph_bytes = 0;
+  s.font_data.clear();
+  if (path.empty()) s.font_file = resolve_font_file(&s.font_family);
+  else s.font_file = path;
+}
+
+GlyphMask glyph_render(int cell_height, uint32_t code_point) {
+  if (cell_height <= 0 || cell_height > max_cell_height || !ready()) return {};
+  Font* font = font_for(cell_height);
+  return font ? render_glyph(*font, code_point) : GlyphMask{};
+}
+
+void glyph_add_row(GlyphMask& glyph, const uint8_t* row, int width, int x_offset, int y) {
+  int x = 0;
+  while (x < width) {
+    if (row[x] == 0) {
+      ++x;
+      continue;
+    }
+    // A span takes in gaps narrower than a blending step and is padded
+    // with empty coverage to whole steps; empty coverage leaves a pixel
+    // exactly as it was.
+    const int start = x;
+    int end = x;
+    for (int at = x; at < width && at < end + blend_step; ++at)
+      if (row[at] != 0) end = at + 1;
+    const int padded = (end - start + blend_step - 1) / blend_step * blend_step;
+    const size_t offset = glyph.coverage.size();
+    glyph.coverage.insert(glyph.coverage.end(), row + start, row + end);
+    glyph.coverage.resize(offset + static_cast<size_t>(padded), 0);
+    glyph.spans.push_back(GlyphSpan{static_cast<int16_t>(start + x_offset), static_cast<int16_t>(y),
+                                    static_cast<int16_t>(padded), static_cast<uint32_t>(offset)});
+    x = start + padded;
+  }
+}
+
 // The face has one weight; weights below bold draw it as it is.
 void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int, uint8_t red,
                     uint8_t green, uint8_t blue) {
@@ -411,7 +558,7 @@ void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int c
     bytes += length;
     left -= length;
     if (code_point == no_character || code_point < 0x20) continue;
-    const Glyph* glyph = glyph_for(cell_height, code_point);
+    const GlyphMask* glyph = glyph_for(cell_height, code_point);
     if (!glyph || pen >= screen_width) break;
     draw_glyph_mask(dst, *glyph, pen, y, red, green, blue, inked);
     pen += glyph->advance;
