@@ -320,6 +320,10 @@ bool render_spans_directly(const Font& font, FT_UInt index, FT_Int32 target, int
       slot->bitmap_top != top || static_cast<int>(bitmap.width) != width || static_cast<int>(bitmap.rows) != rows)
     return false;
   const int first_row = std::max(0, font.ascent - top);
+  // Room for the most a row can give: its width padded to a whole step,
+  // in runs that each take a step and the gap after it.
+  glyph.coverage.reserve(glyph.coverage.size() + static_cast<size_t>(rows) * (width + blend_step - 1));
+  glyph.spans.reserve(glyph.spans.size() + static_cast<size_t>(rows) * (width / (blend_step + 1) + 1));
   for (int r = 0; r < rows; ++r)
     glyph_add_row(glyph, bitmap.buffer + static_cast<ptrdiff_t>(r) * bitmap.pitch, width, left, first_row + r);
   return true;

@@ -5,8 +5,12 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+// The interface for extensions defines these as macros.
+#undef min
+#undef max
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -172,10 +176,17 @@ int desktop_x11_send_pixels(int x, int y, int width, int height, int wait) {
   if (!shared.image) return 0;
   XShmPutImage(window_display, window_id, shared.context, shared.image, x, y, x, y, static_cast<unsigned>(width),
                static_cast<unsigned>(height), False);
-  // Either reads what the connection has into the client's queue.
-  if (wait) XSync(window_display, False);
-  else XFlush(window_display);
-  return XEventsQueued(window_display, QueuedAlready) > 0 ? 1 : 0;
+  if (wait) {
+    // Reads what came before the answer into the client's queue.
+    XSync(window_display, False);
+    return XEventsQueued(window_display, QueuedAlready) > 0 ? 1 : 0;
+  }
+  // Sent on as XFlush sends it, without XFlush's read of what the
+  // connection has: that stays for the connection to signal.
+  LockDisplay(window_display);
+  _XSend(window_display, nullptr, 0);
+  UnlockDisplay(window_display);
+  return 0;
 #else
   (void)x;
   (void)y;
