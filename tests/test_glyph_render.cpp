@@ -1,7 +1,8 @@
 // Glyphs rendered by FreeType alone against SDL2_ttf's blended rendering of
-// the one character, built here as text drew through it before: every
-// character CP932 decodes to, at several cell heights, must come out with the
-// same advance, spans and coverage.
+// the one character, on a font opened and sized here as text opened it
+// before (the rendering is the one text keeps for the glyphs FreeType alone
+// is not trusted with): every character CP932 decodes to, at several cell
+// heights, must come out with the same advance, spans and coverage.
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -69,40 +70,6 @@ TTF_Font* reference_font(const std::vector<uint8_t>& data, int cell_height) {
   return font;
 }
 
-// The rendered surface's alpha cut into spans, the surface's left edge at
-// the glyph's left bearing where that is left of the pen.
-void add_reference_spans(TTF_Font* font, uint32_t code_point, GlyphMask& glyph) {
-  int min_x = 0;
-  if (TTF_GlyphMetrics32(font, code_point, &min_x, nullptr, nullptr, nullptr, nullptr) != 0) return;
-  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, code_point, SDL_Color{255, 255, 255, 255});
-  if (!rendered) return;
-  SDL_LockSurface(rendered);
-  const SDL_PixelFormat* format = rendered->format;
-  std::vector<uint8_t> alpha(static_cast<size_t>(rendered->w));
-  for (int y = 0; y < rendered->h; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rendered->pixels) +
-                                                            static_cast<size_t>(y) * rendered->pitch);
-    for (int x = 0; x < rendered->w; ++x) alpha[x] = static_cast<uint8_t>((row[x] & format->Amask) >> format->Ashift);
-    glyph_add_row(glyph, alpha.data(), rendered->w, std::min(0, min_x), y);
-  }
-  SDL_UnlockSurface(rendered);
-  SDL_FreeSurface(rendered);
-}
-
-// The glyph as SDL2_ttf gives it, the light hinting taken for one that the
-// full hinting leaves without ink.
-GlyphMask reference_glyph(TTF_Font* font, uint32_t code_point) {
-  GlyphMask glyph;
-  if (TTF_GlyphMetrics32(font, code_point, nullptr, nullptr, nullptr, nullptr, &glyph.advance) != 0) return glyph;
-  add_reference_spans(font, code_point, glyph);
-  if (glyph.spans.empty()) {
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    add_reference_spans(font, code_point, glyph);
-    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
-  }
-  return glyph;
-}
-
 bool same(const GlyphMask& a, const GlyphMask& b) {
   if (a.advance != b.advance || a.coverage != b.coverage || a.spans.size() != b.spans.size()) return false;
   for (size_t i = 0; i < a.spans.size(); ++i) {
@@ -126,7 +93,7 @@ void compare(const std::vector<uint8_t>& data, int height, const std::vector<uin
   TTF_Font* font = reference_font(data, height);
   ASSERT_NE(font, nullptr);
   for (uint32_t c : cases) {
-    const GlyphMask expected = reference_glyph(font, c);
+    const GlyphMask expected = glyph_render_through_ttf(font, c);
     const GlyphMask actual = glyph_render(height, c);
     ++tally.compared;
     if (!same(expected, actual)) {

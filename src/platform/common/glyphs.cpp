@@ -273,7 +273,9 @@ void render_spans_through_ttf(TTF_Font* font, uint32_t code_point, GlyphMask& gl
   SDL_FreeSurface(rendered);
 }
 
-GlyphMask render_glyph_through_ttf(TTF_Font* font, uint32_t code_point) {
+}  // namespace
+
+GlyphMask glyph_render_through_ttf(TTF_Font* font, uint32_t code_point) {
   GlyphMask glyph;
   int advance = 0;
   if (TTF_GlyphMetrics32(font, code_point, nullptr, nullptr, nullptr, nullptr, &advance) != 0) return glyph;
@@ -286,6 +288,8 @@ GlyphMask render_glyph_through_ttf(TTF_Font* font, uint32_t code_point) {
   }
   return glyph;
 }
+
+namespace {
 
 // Loads, hints and renders the glyph once with FreeType and places it as
 // SDL2_ttf's blended rendering of the one character does: the pixmap
@@ -355,7 +359,7 @@ GlyphMask render_glyph(Font& font, uint32_t code_point) {
     glyph = GlyphMask{};
   }
   TTF_Font* fallback = fallback_for(font);
-  return fallback ? render_glyph_through_ttf(fallback, code_point) : glyph;
+  return fallback ? glyph_render_through_ttf(fallback, code_point) : glyph;
 }
 
 const GlyphMask* glyph_for(int cell_height, uint32_t code_point) {

@@ -1,6 +1,8 @@
 // What the glyph layer resolved and renders, for diagnostics and tests.
 #pragma once
 
+#include <SDL2/SDL_ttf.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ struct GlyphMask {
 // Renders the glyph of the code point for the cell height afresh, without
 // the cache; empty when there is no face or no such glyph.
 GlyphMask glyph_render(int cell_height, uint32_t code_point);
+// Renders the glyph through SDL2_ttf's blended rendering of the one
+// character, with the light hinting for one that the font's own leaves
+// without ink: how the glyphs that FreeType alone is not trusted with are
+// drawn.
+GlyphMask glyph_render_through_ttf(TTF_Font* font, uint32_t code_point);
 
 // Adds the inked runs of one row of coverage bytes: the row's first pixel
 // lies x pixels right of the pen, y rows below the cell top.
