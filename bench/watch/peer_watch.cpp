@@ -72,40 +72,42 @@ void sleep_ms(double ms) {
   std::exit(1);
 }
 
-long long cpu_ns() {
-  const std::string pattern = "/proc/" + std::to_string(game) + "/task/*/schedstat";
-  glob_t found;
-  long long total = 0;
-  if (glob(pattern.c_str(), 0, nullptr, &found) != 0) return 0;
-  for (size_t i = 0; i < found.gl_pathc; ++i) {
-    FILE* f = std::fopen(found.gl_pathv[i], "r");
-    long long ns = 0;
-    if (f && std::fscanf(f, "%lld", &ns) == 1) total += ns;
-    if (f) std::fclose(f);
-  }
-  globfree(&found);
-  return total;
-}
-
-// Context switches of all the game's threads so far: how often it woke.
-long long switches() {
-  const std::string pattern = "/proc/" + std::to_string(game) + "/task/*/status";
+// The sum over all the game's threads of what `read` takes from each one's
+// file /proc/PID/task/TID/NAME.
+long long sum_over_threads(const char* name, long long (*read)(FILE*)) {
+  const std::string pattern = "/proc/" + std::to_string(game) + "/task/*/" + name;
   glob_t found;
   long long total = 0;
   if (glob(pattern.c_str(), 0, nullptr, &found) != 0) return 0;
   for (size_t i = 0; i < found.gl_pathc; ++i) {
     FILE* f = std::fopen(found.gl_pathv[i], "r");
     if (!f) continue;
-    char line[256];
-    long long n = 0;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
-          std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-        total += n;
+    total += read(f);
     std::fclose(f);
   }
   globfree(&found);
   return total;
+}
+
+// CPU time of all the game's threads so far, in nanoseconds.
+long long cpu_ns() {
+  return sum_over_threads("schedstat", [](FILE* f) {
+    long long ns = 0;
+    return std::fscanf(f, "%lld", &ns) == 1 ? ns : 0;
+  });
+}
+
+// Context switches of all the game's threads so far: how often it woke.
+long long switches() {
+  return sum_over_threads("status", [](FILE* f) {
+    char line[256];
+    long long n = 0, total = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+          std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+        total += n;
+    return total;
+  });
 }
 
 long peak_rss_kb() {
