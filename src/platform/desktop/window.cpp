@@ -297,22 +297,19 @@ namespace {
 SDL_Surface* shared_surface;
 
 // What the window's pixels are drawn on: pixels shared with the X server
-// where it can, else SDL's surface of the window. Null when there is none.
-SDL_Surface* window_pixels(bool* shared) {
+// (shared_surface) where it can, else SDL's surface of the window. Null
+// when there is none.
+SDL_Surface* window_pixels() {
   int width = 0, height = 0;
   SDL_GetWindowSize(desktop_window.sdl, &width, &height);
   X11Pixels p;
-  *shared = false;
   if (x_connection >= 0 && desktop_x11_share_pixels(width, height, &p)) {
     if (!shared_surface || shared_surface->pixels != p.pixels || shared_surface->w != p.width ||
         shared_surface->h != p.height) {
       SDL_FreeSurface(shared_surface);
       shared_surface = SDL_CreateRGBSurfaceWithFormatFrom(p.pixels, p.width, p.height, 32, p.pitch, p.format);
     }
-    if (shared_surface) {
-      *shared = true;
-      return shared_surface;
-    }
+    if (shared_surface) return shared_surface;
   }
   return SDL_GetWindowSurface(desktop_window.sdl);
 }
@@ -334,9 +331,9 @@ void desktop_present() {
   if (w.server_fills_black && w.surface->generation == w.blank_generation) return;
   const uint32_t flags = SDL_GetWindowFlags(w.sdl);
   if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED)) return;
-  bool shared = false;
-  SDL_Surface* target = window_pixels(&shared);
+  SDL_Surface* target = window_pixels();
   if (!target) return;
+  const bool shared = target == shared_surface;
   const bool bars = w.repaint || target != barred_surface || target->w != barred_width || target->h != barred_height;
   const Rect part = take_changes(w.surface);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -414,7 +411,7 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   w.presented = w.surface->generation;
   w.repaint = true;
   x_connection = desktop_x11_connection(w.sdl);
-  w.server_fills_black = desktop_x11_fill_black(w.sdl) != 0;
+  w.server_fills_black = desktop_x11_fill_black() != 0;
   w.blank_generation = w.surface->generation;
   class_proc(main_handle, msg_create, 0, 0);
   return main_handle;
@@ -437,8 +434,7 @@ void plat_show_window(WindowHandle handle, int) {
   }
   // The window's pixels are made now, while the game has other work to do,
   // rather than at its first frame.
-  bool shared = false;
-  window_pixels(&shared);
+  window_pixels();
   w.repaint = true;
   desktop_note_traffic();
 }

@@ -130,21 +130,18 @@ int desktop_x11_events_read() {
 #endif
 }
 
-int desktop_x11_fill_black(SDL_Window* window) {
+int desktop_x11_fill_black() {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  if (!window_display) return 0;
   XWindowAttributes attributes;
   // Black is pixel 0 in a visual of colour channels (through the linear
   // ramp SDL gives a DirectColor one), as the game's own presents write it.
-  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) || !attributes.visual ||
+  if (!XGetWindowAttributes(window_display, window_id, &attributes) || !attributes.visual ||
       (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
     return 0;
-  XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+  XSetWindowBackground(window_display, window_id, 0);
   return 1;
 #else
-  (void)window;
   return 0;
 #endif
 }

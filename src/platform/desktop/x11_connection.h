@@ -12,11 +12,11 @@ int desktop_x11_connection(SDL_Window* window);
 // reply, and the connection then has nothing left to signal), or whatever
 // the connection has. 1 where it cannot tell.
 int desktop_x11_events_read();
-// Makes the X server fill the window with black wherever nothing was drawn
-// (SDL's windows have no background: until drawn they show whatever lay
-// beneath). Returns 1 when it did, 0 elsewhere (Wayland, a visual with a
-// palette).
-int desktop_x11_fill_black(SDL_Window* window);
+// Makes the X server fill the window whose connection was last asked for
+// with black wherever nothing was drawn (SDL's windows have no background:
+// until drawn they show whatever lay beneath). Returns 1 when it did, 0
+// elsewhere (Wayland, a visual with a palette).
+int desktop_x11_fill_black();
 
 // The window's pixels in memory shared with the X server (its MIT-SHM
 // extension): a present writes them and sends the part that changed, which
