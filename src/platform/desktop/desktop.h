@@ -23,6 +23,7 @@ struct DesktopWindow {
   // never written), nothing needs presenting.
   bool server_fills_black;
   uint32_t blank_generation;
+  int x_connection = -1;  // the X connection's descriptor while the window is on X, else -1
 };
 extern DesktopWindow desktop_window;
 
@@ -30,19 +31,22 @@ extern DesktopWindow desktop_window;
 // present (or the window asked for a repaint). Never waits for the display.
 void desktop_present();
 
-// Blocks until the monotonic clock reaches deadline_ns, noting meanwhile
-// whether the window system has sent anything.
-void desktop_idle_until(uint64_t deadline_ns);
 uint64_t desktop_monotonic_ns();
-// After a call that may have read events off the connection: the loop
-// fetches events at its next turn.
-void desktop_note_traffic();
+// Blocks until the monotonic clock reaches deadline_ns. What the window
+// system sends meanwhile is fetched into the message queue as it comes.
+void desktop_idle_until(uint64_t deadline_ns);
+// Lets events that other threads post to SDL's queue (the music's end)
+// wake the loop's wait at once. Called once SDL's video is started, on the
+// loop's thread.
+void desktop_start_wake();
 
 // The pointer in screen coordinates as the game last saw or put it.
 extern int desktop_pointer_x, desktop_pointer_y;
 
 // Moves the window system's events into the message queue.
 void desktop_pump();
+// Posts the messages an SDL event stands for.
+void desktop_translate(const SDL_Event& e);
 
 // Game controllers: opened as they come, their buttons posted as messages.
 void desktop_open_controllers();

@@ -43,7 +43,6 @@ int plat_message_box(WindowHandle owner, const char* text, const char* caption, 
   const int shown = SDL_ShowMessageBox(&data, &pressed);
   // The box may have covered the window.
   desktop_window.repaint = true;
-  desktop_note_traffic();
   if (shown != 0) return 0;
   // Closed through its frame instead of a button.
   if (pressed < 0) return yes_no ? answer_no : answer_ok;
@@ -64,7 +63,6 @@ void plat_get_cursor_pos(int* x, int* y) {
     *y = desktop_pointer_y;
   } else {
     SDL_GetGlobalMouseState(x, y);  // a round trip to the server
-    desktop_note_traffic();
   }
 }
 
@@ -90,7 +88,6 @@ void plat_set_cursor_pos(int x, int y) {
     if (!over) x = to_x, y = to_y;
   }
   SDL_WarpMouseGlobal(to_x, to_y);
-  desktop_note_traffic();
   desktop_pointer_x = x;
   desktop_pointer_y = y;
   // The window hears of the move at once, even a move to where the
@@ -171,7 +168,6 @@ int plat_change_display_settings(const DisplayMode* mode, uint32_t flags) {
     return display_change_failed;
   fullscreen = true;
   desktop_window.repaint = true;
-  desktop_note_traffic();
   return display_change_ok;
 }
 

@@ -1,13 +1,9 @@
-// Desktop backend: the window, the message loop and presentation.
-#include <poll.h>
-#include <time.h>
-
+// Desktop backend: the window and presentation.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <vector>
 
 #include "platform/common/encoding.h"
@@ -17,24 +13,10 @@
 #include "platform/desktop/video.h"
 
 DesktopWindow desktop_window;
-int desktop_pointer_x, desktop_pointer_y;
 
 namespace {
 
 WindowProc class_proc;
-std::deque<Message> queue;
-
-// Fetching events costs several system calls, so the loop fetches them
-// only when the connection has data, when a call of the backend may have
-// read some off it, or after a while regardless: what SDL takes from
-// elsewhere (a game controller's buttons, one plugged in, a signal) comes
-// only with a fetch. A controller's buttons are fetched for sooner.
-constexpr uint64_t pump_interval_ns = 250000000;
-constexpr uint64_t controller_pump_interval_ns = 50000000;
-constexpr uint64_t short_wait_ns = 50000000;
-int x_connection = -1;
-bool input_ready = true;
-uint64_t last_pump_ns;
 
 // The frame an outer size of this style includes around the client area
 // (by the classic metrics; the window manager draws the real frame).
@@ -59,154 +41,7 @@ void borders(int* top, int* left, int* bottom, int* right) {
   if (SDL_GetWindowBordersSize(desktop_window.sdl, top, left, bottom, right) != 0) *top = *left = *bottom = *right = 0;
 }
 
-// Virtual-key code of an SDL key, or 0 for a key the game never sees as a
-// plain key press.
-uint32_t key_code(const SDL_Keysym& key) {
-  const SDL_Keycode k = key.sym;
-  // Alt+Return is the full-screen switch; other system keys belong to the
-  // window manager.
-  if (key.mod & KMOD_ALT) return k == SDLK_RETURN || k == SDLK_KP_ENTER ? static_cast<uint32_t>(key_return) : 0u;
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint32_t>('A' + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint32_t>('0' + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12 && k != SDLK_F10) return static_cast<uint32_t>(0x70 + (k - SDLK_F1));
-  switch (k) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return key_return;
-    case SDLK_ESCAPE:
-      return key_escape;
-    case SDLK_SPACE:
-      return key_space;
-    case SDLK_LEFT:
-      return key_left;
-    case SDLK_UP:
-      return key_up;
-    case SDLK_RIGHT:
-      return key_right;
-    case SDLK_DOWN:
-      return key_down;
-    case SDLK_BACKSPACE:
-      return 0x08;
-    case SDLK_TAB:
-      return 0x09;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return 0x10;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return 0x11;
-    case SDLK_PAUSE:
-      return 0x13;
-    case SDLK_PAGEUP:
-      return 0x21;
-    case SDLK_PAGEDOWN:
-      return 0x22;
-    case SDLK_END:
-      return 0x23;
-    case SDLK_HOME:
-      return 0x24;
-    case SDLK_INSERT:
-      return 0x2D;
-    case SDLK_DELETE:
-      return 0x2E;
-    case SDLK_PRINTSCREEN:
-      return key_print;
-    default:
-      return 0;
-  }
-}
-
-void translate(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_QUIT:  // the desktop asks the program to end
-      desktop_post(msg_close, 0, 0);
-      break;
-    case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          desktop_post(msg_close, 0, 0);
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          desktop_window.repaint = true;
-          desktop_post(msg_paint, 0, 0);
-          break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          desktop_window.repaint = true;
-          break;
-        default:
-          break;
-      }
-      break;
-    case SDL_MOUSEMOTION: {
-      int ox, oy, x, y;
-      desktop_client_origin(&ox, &oy);
-      desktop_window_to_picture(e.motion.x, e.motion.y, &x, &y);
-      desktop_pointer_x = ox + x;
-      desktop_pointer_y = oy + y;
-      desktop_post(msg_mouse_move, 0, pack_position(x, y));
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      int x, y;
-      desktop_window_to_picture(e.button.x, e.button.y, &x, &y);
-      if (e.button.button == SDL_BUTTON_LEFT) desktop_post(down ? msg_left_down : msg_left_up, 0, pack_position(x, y));
-      else if (e.button.button == SDL_BUTTON_RIGHT)
-        desktop_post(down ? msg_right_down : msg_right_up, 0, pack_position(x, y));
-      else if (e.button.button == SDL_BUTTON_MIDDLE)
-        desktop_post(down ? msg_middle_down : msg_middle_up, 0, pack_position(x, y));
-      break;
-    }
-    case SDL_MOUSEWHEEL: {
-      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-      notches = notches < -10 ? -10 : notches > 10 ? 10 : notches;
-      int wx, wy, x, y;
-      SDL_GetMouseState(&wx, &wy);  // where the last motion report left it
-      desktop_window_to_picture(wx, wy, &x, &y);
-      for (int n = notches < 0 ? -notches : notches; n > 0; --n)
-        desktop_post(msg_mouse_wheel, pack_wheel(notches < 0 ? -wheel_notch : wheel_notch), pack_position(x, y));
-      break;
-    }
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
-    case SDL_CONTROLLERAXISMOTION:
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-      desktop_controller_event(e);
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const uint32_t code = key_code(e.key.keysym);
-      if (!code) break;
-      const uint16_t mod = e.key.keysym.mod;
-      intptr_t held = 0;
-      if (mod & KMOD_CTRL) held |= key_with_ctrl;
-      if (mod & KMOD_ALT) held |= key_with_alt;
-      // Auto-repeat arrives as further presses, as the game expects, but a
-      // held shortcut acts once.
-      if (e.type == SDL_KEYDOWN && e.key.repeat && held) break;
-      desktop_post(e.type == SDL_KEYDOWN ? msg_key_down : msg_key_up, code, held);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
 }  // namespace
-
-void desktop_pump() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  input_ready = false;
-  last_pump_ns = desktop_monotonic_ns();
-  SDL_PumpEvents();
-  SDL_Event e;
-  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
-  desktop_stick_step();
-}
 
 namespace {
 
@@ -261,36 +96,6 @@ Rect take_changes(Surface* s) {
 
 }  // namespace
 
-uint64_t desktop_monotonic_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
-void desktop_idle_until(uint64_t deadline) {
-  for (;;) {
-    const uint64_t now = desktop_monotonic_ns();
-    if (now >= deadline) return;
-    const uint64_t left = deadline - now;
-    timespec wait = {static_cast<time_t>(left / 1000000000u), static_cast<long>(left % 1000000000u)};
-    if (x_connection < 0 || input_ready) {
-      timespec at = {static_cast<time_t>(deadline / 1000000000u), static_cast<long>(deadline % 1000000000u)};
-      if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == 0) return;
-      input_ready = true;  // a signal: SDL turns it into an event
-      continue;
-    }
-    pollfd connection = {x_connection, POLLIN, 0};
-    const int ready = ppoll(&connection, 1, &wait, nullptr);
-    if (ready != 0) input_ready = true;
-  }
-}
-
-void desktop_note_traffic() { input_ready = true; }
-
-void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
-  queue.push_back(Message{id == msg_quit ? 0 : main_handle, id, wparam, lparam});
-}
-
 namespace {
 
 // The shared pixels, as a surface to draw on.
@@ -303,7 +108,7 @@ SDL_Surface* window_pixels() {
   int width = 0, height = 0;
   SDL_GetWindowSize(desktop_window.sdl, &width, &height);
   X11Pixels p;
-  if (x_connection >= 0 && desktop_x11_share_pixels(width, height, &p)) {
+  if (desktop_window.x_connection >= 0 && desktop_x11_share_pixels(width, height, &p)) {
     if (!shared_surface || shared_surface->pixels != p.pixels || shared_surface->w != p.width ||
         shared_surface->h != p.height) {
       SDL_FreeSurface(shared_surface);
@@ -345,9 +150,8 @@ void desktop_present() {
   // sends anyway, so a small part is only sent on. A large one is waited
   // for, which keeps a run of whole frames (a transition) in step with the
   // server.
-  bool events_came = false;
   if (bars) {
-    if (shared) events_came = desktop_x11_send_pixels(0, 0, target->w, target->h, 1) != 0;
+    if (shared) desktop_x11_send_pixels(0, 0, target->w, target->h, 1);
     else SDL_UpdateWindowSurface(w.sdl);
     barred_surface = target;
     barred_width = target->w;
@@ -358,16 +162,13 @@ void desktop_present() {
     const SDL_Rect changed = {drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top};
     if (shared) {
       const bool large = 4 * static_cast<int64_t>(changed.w) * changed.h >= static_cast<int64_t>(target->w) * target->h;
-      events_came = desktop_x11_send_pixels(changed.x, changed.y, changed.w, changed.h, large ? 1 : 0) != 0;
+      desktop_x11_send_pixels(changed.x, changed.y, changed.w, changed.h, large ? 1 : 0);
     } else {
       SDL_UpdateWindowSurfaceRects(w.sdl, &changed, 1);
     }
   }
   w.presented = w.surface->generation;
   w.repaint = false;
-  // Talking to the server took in whatever came before its answer, which
-  // the connection then no longer signals.
-  if (x_connection < 0 || events_came || (!shared && desktop_x11_events_read())) desktop_note_traffic();
 }
 
 void desktop_client_origin(int* x, int* y) {
@@ -393,6 +194,7 @@ int plat_register_class(const char*, WindowProc proc) {
     return 0;
   }
   desktop_open_controllers();
+  desktop_start_wake();
   class_proc = proc;
   return 1;
 }
@@ -410,7 +212,7 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   if (!w.surface) w.surface = surface_create();
   w.presented = w.surface->generation;
   w.repaint = true;
-  x_connection = desktop_x11_connection(w.sdl);
+  w.x_connection = desktop_x11_connection(w.sdl);
   w.server_fills_black = desktop_x11_fill_black() != 0;
   w.blank_generation = w.surface->generation;
   class_proc(main_handle, msg_create, 0, 0);
@@ -436,7 +238,6 @@ void plat_show_window(WindowHandle handle, int) {
   // rather than at its first frame.
   window_pixels();
   w.repaint = true;
-  desktop_note_traffic();
 }
 
 void plat_update_window(WindowHandle handle) {
@@ -453,104 +254,10 @@ void plat_destroy_window(WindowHandle handle) {
   drop_window_pixels();
   SDL_DestroyWindow(w.sdl);
   w.sdl = nullptr;
-  x_connection = -1;
+  w.x_connection = -1;
 }
-
-void plat_post_quit(int exit_code) { desktop_post(msg_quit, static_cast<uintptr_t>(exit_code), 0); }
 
 intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
-
-namespace {
-
-// A pushed stick moves the pointer at each fetch.
-void pump_when_due() {
-  if (input_ready || x_connection < 0 || desktop_stick_held()) return desktop_pump();
-  const uint64_t since = desktop_monotonic_ns() - last_pump_ns;
-  if (since >= pump_interval_ns || (since >= controller_pump_interval_ns && desktop_controllers_open() > 0))
-    desktop_pump();
-}
-
-}  // namespace
-
-int plat_peek_message() {
-  desktop_present();
-  if (queue.empty()) pump_when_due();
-  return queue.empty() ? 0 : 1;
-}
-
-void plat_idle_sleep(int timed, uint32_t deadline) {
-  desktop_present();
-  const uint64_t start = desktop_monotonic_ns();
-  const uint64_t turn = 1000000u;
-  uint64_t until = UINT64_MAX;
-  if (timed) {
-    const uint64_t now_ms = start / turn;
-    const uint32_t left = deadline - static_cast<uint32_t>(now_ms);
-    until = left <= 0x80000000u ? (now_ms + left) * turn : 0;
-  }
-  // A pushed stick moves the pointer at every turn of a few milliseconds.
-  if (desktop_stick_held()) until = std::min<uint64_t>(until, start + 16 * turn);
-  if (!queue.empty() || !desktop_window.sdl || until <= start + turn) {
-    desktop_idle_until(start + turn);
-    return;
-  }
-  // The end of the turn in which something came: the turns run on from
-  // there as they would have.
-  auto end_turn = [&] {
-    const uint64_t now = desktop_monotonic_ns();
-    desktop_idle_until(start + ((now - start) / turn + 1) * turn);
-  };
-  for (;;) {
-    pump_when_due();
-    if (!queue.empty()) return end_turn();
-    const uint64_t now = desktop_monotonic_ns();
-    if (now >= until) return;
-    // The window system's wait counts whole milliseconds: it would end a
-    // little early and leave the rest to a second wait. On X a wait that
-    // ends soon (the next character of a page) is instead one wait on the
-    // connection, to the nanosecond; an event that SDL posts from another
-    // thread (the music's end) is taken when it ends, at most short_wait_ns
-    // later. Elsewhere only the last millisecond is waited for so.
-    const uint64_t left_ms = until == UINT64_MAX ? 0 : (until - now) / turn;
-    const bool short_wait = x_connection >= 0 ? until - now <= short_wait_ns : left_ms < 2;
-    if (until != UINT64_MAX && short_wait) {
-      if (x_connection < 0) {
-        desktop_idle_until(until);
-        continue;
-      }
-      const timespec left = {0, static_cast<long>(until - now)};
-      pollfd connection = {x_connection, POLLIN, 0};
-      if (ppoll(&connection, 1, &left, nullptr) != 0) desktop_note_traffic();
-      continue;
-    }
-    SDL_Event e;
-    const int timeout =
-        until == UINT64_MAX ? -1 : static_cast<int>(left_ms - 1 < 0x7FFFFFFF ? left_ms - 1 : 0x7FFFFFFF);
-    if (SDL_WaitEventTimeout(&e, timeout)) {
-      // Input, a window event or the end of the music: the loop takes its
-      // next turn, and fetches the events after it then.
-      translate(e);
-      desktop_note_traffic();
-      return end_turn();
-    }
-  }
-}
-
-int plat_get_message(Message* out) {
-  while (queue.empty()) {
-    desktop_present();
-    SDL_Event e;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-      desktop_post(msg_quit, 0, 0);
-    } else if (SDL_WaitEventTimeout(&e, 10)) {
-      translate(e);
-      desktop_pump();
-    }
-  }
-  *out = queue.front();
-  queue.pop_front();
-  return out->id == msg_quit ? 0 : 1;
-}
 
 Surface* plat_window_surface(WindowHandle handle) { return handle == main_handle ? desktop_window.surface : nullptr; }
 
@@ -571,7 +278,6 @@ void plat_get_window_rect(WindowHandle handle, Rect* out) {
   } else if (handle == main_handle && desktop_window.sdl) {
     int x, y, w, h, top, left, bottom, right;
     SDL_PumpEvents();
-    desktop_note_traffic();
     SDL_GetWindowPosition(desktop_window.sdl, &x, &y);
     SDL_GetWindowSize(desktop_window.sdl, &w, &h);
     borders(&top, &left, &bottom, &right);
@@ -598,7 +304,6 @@ void plat_set_window_pos(WindowHandle handle, WindowHandle, int x, int y, int wi
     }
   }
   if (flags & pos_show_window) plat_show_window(handle, show_normal);
-  desktop_note_traffic();
 }
 
 uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
@@ -619,7 +324,6 @@ uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
     height += (old_height - new_height) * scale();
     if (width > 0 && height > 0) SDL_SetWindowSize(w.sdl, width, height);
   }
-  desktop_note_traffic();
   return old;
 }
 
@@ -651,7 +355,6 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
   if (handle != main_handle || !w.sdl) return 0;
   if (SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return 0;
   w.repaint = true;
-  desktop_note_traffic();
   return 1;
 }
 
@@ -665,7 +368,6 @@ int plat_save_screenshot(const Surface* picture) {
 void plat_set_clipboard_text(const char* text) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_SetClipboardText(cp932_to_utf8(text, std::strlen(text)).c_str());
-  desktop_note_traffic();
 }
 
 void plat_enable_input_method(int enable) {

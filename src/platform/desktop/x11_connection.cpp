@@ -5,7 +5,7 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
-#include <X11/Xlibint.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 // The interface for extensions defines these as macros.
@@ -14,6 +14,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -41,6 +42,13 @@ bool attach_failed;
 int note_attach_error(Display*, XErrorEvent*) {
   attach_failed = true;
   return 0;
+}
+
+// VELMORA_X11_SHM=0 turns the shared pixels off: the window is then drawn
+// through SDL's surface, as on a server that cannot share.
+bool sharing_switched_off() {
+  const char* value = std::getenv("VELMORA_X11_SHM");
+  return value && std::strcmp(value, "0") == 0;
 }
 
 // Only a server on this machine can map our memory.
@@ -112,7 +120,7 @@ int desktop_x11_connection(SDL_Window* window) {
     window_display = info.info.x11.display;
     window_id = info.info.x11.window;
 #if defined(VELMORA_XLIB)
-    shared.failed = false;
+    shared.failed = sharing_switched_off();
 #endif
     return ConnectionNumber(window_display);
   }
@@ -122,11 +130,11 @@ int desktop_x11_connection(SDL_Window* window) {
   return -1;
 }
 
-int desktop_x11_events_read() {
+int desktop_x11_events_queued() {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
-  return !window_display || XEventsQueued(window_display, QueuedAfterReading) > 0 ? 1 : 0;
+  return window_display && XEventsQueued(window_display, QueuedAlready) > 0 ? 1 : 0;
 #else
-  return 1;
+  return 0;
 #endif
 }
 
@@ -168,29 +176,21 @@ int desktop_x11_share_pixels(int width, int height, X11Pixels* out) {
 #endif
 }
 
-int desktop_x11_send_pixels(int x, int y, int width, int height, int wait) {
+void desktop_x11_send_pixels(int x, int y, int width, int height, int wait) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(VELMORA_XLIB)
-  if (!shared.image) return 0;
+  if (!shared.image) return;
   XShmPutImage(window_display, window_id, shared.context, shared.image, x, y, x, y, static_cast<unsigned>(width),
                static_cast<unsigned>(height), False);
-  if (wait) {
-    // Reads what came before the answer into the client's queue.
-    XSync(window_display, False);
-    return XEventsQueued(window_display, QueuedAlready) > 0 ? 1 : 0;
-  }
-  // Sent on as XFlush sends it, without XFlush's read of what the
-  // connection has: that stays for the connection to signal.
-  LockDisplay(window_display);
-  _XSend(window_display, nullptr, 0);
-  UnlockDisplay(window_display);
-  return 0;
+  // Either call may read what the server sent meanwhile into the client's
+  // queue, where the loop's wait looks before it sleeps.
+  if (wait) XSync(window_display, False);
+  else XFlush(window_display);
 #else
   (void)x;
   (void)y;
   (void)width;
   (void)height;
   (void)wait;
-  return 0;
 #endif
 }
 

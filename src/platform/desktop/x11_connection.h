@@ -7,11 +7,10 @@
 
 // The window system's connection of the window, or -1.
 int desktop_x11_connection(SDL_Window* window);
-// Whether events wait in the client's queue of the connection last asked
-// for, read with a reply (a round trip reads whatever came before its
-// reply, and the connection then has nothing left to signal), or whatever
-// the connection has. 1 where it cannot tell.
-int desktop_x11_events_read();
+// Whether events the connection last asked for has already read wait in
+// Xlib's queue (any call that talks to the server may read some). Makes no
+// system call. 0 where there is no such connection.
+int desktop_x11_events_queued();
 // Makes the X server fill the window whose connection was last asked for
 // with black wherever nothing was drawn (SDL's windows have no background:
 // until drawn they show whatever lay beneath). Returns 1 when it did, 0
@@ -30,11 +29,11 @@ struct X11Pixels {
 // Shared pixels of the size given for the window whose connection was last
 // asked for, kept while that size stays; their contents are lost when the
 // size changes. Returns 0 where they cannot be had: not X, a server on
-// another machine, no shared memory, pixels of other than 32 bits.
+// another machine, no shared memory, pixels of other than 32 bits, or
+// VELMORA_X11_SHM=0 in the environment.
 int desktop_x11_share_pixels(int width, int height, X11Pixels* out);
 // Sends a rectangle of the shared pixels to the window. With `wait` it
 // returns once the server has taken it; without, it only sends it on.
-// Returns 1 when events came in meanwhile and wait in the client's queue.
-int desktop_x11_send_pixels(int x, int y, int width, int height, int wait);
+void desktop_x11_send_pixels(int x, int y, int width, int height, int wait);
 // Gives the shared pixels up (before the window goes).
 void desktop_x11_drop_pixels();
