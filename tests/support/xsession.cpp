@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "support/fixture.h"
@@ -31,6 +32,114 @@ pid_t spawn(const char* const argv[], const std::string& display, int keep_fd = 
   execvp(argv[0], const_cast<char* const*>(argv));
   _exit(127);
 }
+
+}  // namespace
+
+// Xlib and its test extension, opened at run time: the test build needs
+// neither their headers nor their link names. Loaded once, kept loaded.
+struct XCalls {
+  void* (*open_display)(const char*);
+  int (*close_display)(void*);
+  int (*sync)(void*, int);
+  unsigned long (*string_to_keysym)(const char*);
+  unsigned char (*keysym_to_keycode)(void*, unsigned long);
+  int (*fake_button)(void*, unsigned, int, unsigned long);
+  int (*fake_key)(void*, unsigned, int, unsigned long);
+  int (*fake_motion)(void*, int, int, int, unsigned long);
+  unsigned long (*root_window)(void*);
+  int (*query_pointer)(void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*, unsigned*);
+  unsigned long (*create_simple_window)(void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                        unsigned long);
+  int (*map_window)(void*, unsigned long);
+  int (*move_window)(void*, unsigned long, int, int);
+  int (*destroy_window)(void*, unsigned long);
+  int (*get_geometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  unsigned long (*intern_atom)(void*, const char*, int);
+  int (*get_window_property)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
+                             unsigned long*, unsigned long*, unsigned char**);
+  int (*free)(void*);
+};
+
+namespace {
+
+template <typename F>
+bool bind(void* library, const char* name, F* out) {
+  *out = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+  return *out != nullptr;
+}
+
+const XCalls* x_calls() {
+  static const XCalls* const calls = [] {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    static XCalls c;
+    const bool bound =
+        bind(x11, "XOpenDisplay", &c.open_display) && bind(x11, "XCloseDisplay", &c.close_display) &&
+        bind(x11, "XSync", &c.sync) && bind(x11, "XStringToKeysym", &c.string_to_keysym) &&
+        bind(x11, "XKeysymToKeycode", &c.keysym_to_keycode) && bind(xtest, "XTestFakeButtonEvent", &c.fake_button) &&
+        bind(xtest, "XTestFakeKeyEvent", &c.fake_key) && bind(xtest, "XTestFakeMotionEvent", &c.fake_motion) &&
+        bind(x11, "XDefaultRootWindow", &c.root_window) && bind(x11, "XQueryPointer", &c.query_pointer) &&
+        bind(x11, "XCreateSimpleWindow", &c.create_simple_window) && bind(x11, "XMapWindow", &c.map_window) &&
+        bind(x11, "XMoveWindow", &c.move_window) && bind(x11, "XDestroyWindow", &c.destroy_window) &&
+        bind(x11, "XGetGeometry", &c.get_geometry) && bind(x11, "XInternAtom", &c.intern_atom) &&
+        bind(x11, "XGetWindowProperty", &c.get_window_property) && bind(x11, "XFree", &c.free);
+    return bound ? &c : nullptr;
+  }();
+  return calls;
+}
+
+}  // namespace
+
+// A window of the test's own on the server, 1x1 at the screen's corner,
+// on a connection of its own; gone with the object.
+class XSession::Probe {
+ public:
+  explicit Probe(const std::string& display) : c_(x_calls()) {
+    if (c_) display_ = c_->open_display(display.c_str());
+    if (display_) window_ = c_->create_simple_window(display_, c_->root_window(display_), 0, 0, 1, 1, 0, 0, 0);
+  }
+  ~Probe() {
+    if (!display_) return;
+    if (window_) c_->destroy_window(display_, window_);
+    c_->close_display(display_);  // after the server has taken the requests
+  }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+
+  bool ok() const { return window_ != 0; }
+  void map() {
+    c_->map_window(display_, window_);
+    c_->sync(display_, 0);
+  }
+  void move_to(int x, int y) {
+    c_->move_window(display_, window_, x, y);
+    c_->sync(display_, 0);
+  }
+  int x() {
+    unsigned long root;
+    int x = -1, y = -1;
+    unsigned width, height, border, depth;
+    c_->get_geometry(display_, window_, &root, &x, &y, &width, &height, &border, &depth);
+    return x;
+  }
+  bool has(const char* property) {
+    unsigned long type = 0, items = 0, after = 0;
+    int format = 0;
+    unsigned char* data = nullptr;
+    const unsigned long atom = c_->intern_atom(display_, property, 0);
+    c_->get_window_property(display_, window_, atom, 0, 16, 0, 0 /* AnyPropertyType */, &type, &format, &items, &after,
+                            &data);
+    if (data) c_->free(data);
+    return type != 0;
+  }
+
+ private:
+  const XCalls* c_;
+  void* display_ = nullptr;
+  unsigned long window_ = 0;
+};
+
+namespace {
 
 void end_process(pid_t pid) {
   if (pid <= 0) return;
@@ -59,6 +168,17 @@ long long monotonic_us() {
 
 void sleep_ms(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
+std::string logged_line(const std::string& path, size_t n) {
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(20)) {
+    std::ifstream file(path);
+    std::string line;
+    // A line is complete once its newline is there.
+    for (size_t i = 1; std::getline(file, line) && !file.eof(); ++i)
+      if (i == n) return line;
+  }
+  return "";
+}
+
 XSession::XSession(bool window_manager, int width, int height, bool shared_memory) : width_(width), height_(height) {
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -80,13 +200,36 @@ XSession::XSession(bool window_manager, int width, int height, bool shared_memor
   close(fds[0]);
   if (number.empty()) return;
   display_number_ = std::atoi(number.c_str());
+  // One key through the test extension before any other client connects.
+  // The first such key switches the server's keyboard to the extension's
+  // device and its map, which tells every client the map changed: a window
+  // manager then drops its key grabs and takes them again, and a key that
+  // comes in between reaches the window instead.
+  {
+    FakeInput keyboard(*this);
+    if (!keyboard.ok()) {
+      display_number_ = -1;
+      return;
+    }
+    keyboard.key("Shift_L");
+  }
   if (!window_manager) return;
+  // A window already on the screen when the manager starts: it takes such
+  // windows over at the end of its start-up, after reading its
+  // configuration and grabbing its keys, and then gives this one the size
+  // of its frame. (_NET_SUPPORTING_WM_CHECK comes long before the grabs.)
+  Probe early(display());
+  if (!early.ok()) {
+    display_number_ = -1;
+    return;
+  }
+  early.map();
   const char* const wm[] = {"openbox", "--sm-disable", nullptr};
   manager_ = spawn(wm, display());
-  // The manager is up once it has announced itself on the root window.
-  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(20))
-    if (run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) return;
-  display_number_ = -1;
+  bool managed = false;
+  for (long long end = monotonic_ms() + patience_ms; !managed && monotonic_ms() < end; sleep_ms(10))
+    managed = early.has("_NET_FRAME_EXTENTS");
+  if (!managed) display_number_ = -1;
 }
 
 XSession::~XSession() {
@@ -145,6 +288,32 @@ bool XSession::window_gone(const std::string& name, int timeout_ms) const {
     if (monotonic_ms() >= end) return false;
     sleep_ms(50);
   }
+}
+
+bool XSession::await_active(unsigned long window, int timeout_ms) const {
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", window);
+  const std::string active = std::string("window id # ") + id + "\n";
+  const long long end = monotonic_ms() + timeout_ms;
+  for (;;) {
+    // Both in one go: one shell, one answer for each.
+    const std::string state =
+        run(std::string("xprop -root _NET_ACTIVE_WINDOW; xwininfo -id ") + id + " | grep 'Map State'");
+    if (state.find(active) != std::string::npos && state.find("IsViewable") != std::string::npos) return true;
+    if (monotonic_ms() >= end) return false;
+    sleep_ms(20);
+  }
+}
+
+bool XSession::manager_caught_up() const {
+  // An unmapped window's move goes to the manager as a request, which it
+  // carries out from its event loop after what came before it.
+  Probe probe(display());
+  if (!probe.ok()) return false;
+  probe.move_to(1, 0);
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(5))
+    if (probe.x() == 1) return true;
+  return false;
 }
 
 GameProcess::GameProcess(const XSession& x, const GameFolder& game,
@@ -207,50 +376,12 @@ bool GameProcess::ended_by(int signal, int timeout_ms) {
   return ended_;
 }
 
-// The libraries are opened at run time: the test build needs neither
-// their headers nor their link names.
-struct FakeInput::Calls {
-  void* (*open_display)(const char*);
-  int (*close_display)(void*);
-  int (*sync)(void*, int);
-  unsigned long (*string_to_keysym)(const char*);
-  unsigned char (*keysym_to_keycode)(void*, unsigned long);
-  int (*fake_button)(void*, unsigned, int, unsigned long);
-  int (*fake_key)(void*, unsigned, int, unsigned long);
-  int (*fake_motion)(void*, int, int, int, unsigned long);
-  unsigned long (*root_window)(void*);
-  int (*query_pointer)(void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*, unsigned*);
-};
-
-namespace {
-
-template <typename F>
-bool bind(void* library, const char* name, F* out) {
-  *out = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-  return *out != nullptr;
-}
-
-}  // namespace
-
-FakeInput::FakeInput(const XSession& x) {
-  x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  xtest_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-  calls_ = new Calls;
-  Calls& c = *calls_;
-  const bool bound =
-      bind(x11_, "XOpenDisplay", &c.open_display) && bind(x11_, "XCloseDisplay", &c.close_display) &&
-      bind(x11_, "XSync", &c.sync) && bind(x11_, "XStringToKeysym", &c.string_to_keysym) &&
-      bind(x11_, "XKeysymToKeycode", &c.keysym_to_keycode) && bind(xtest_, "XTestFakeButtonEvent", &c.fake_button) &&
-      bind(xtest_, "XTestFakeKeyEvent", &c.fake_key) && bind(xtest_, "XTestFakeMotionEvent", &c.fake_motion) &&
-      bind(x11_, "XDefaultRootWindow", &c.root_window) && bind(x11_, "XQueryPointer", &c.query_pointer);
-  if (bound) display_ = c.open_display(x.display().c_str());
+FakeInput::FakeInput(const XSession& x) : calls_(x_calls()) {
+  if (calls_) display_ = calls_->open_display(x.display().c_str());
 }
 
 FakeInput::~FakeInput() {
   if (display_) calls_->close_display(display_);
-  delete calls_;
-  if (xtest_) dlclose(xtest_);
-  if (x11_) dlclose(x11_);
 }
 
 long long FakeInput::sync() {

@@ -19,7 +19,8 @@ class XSession {
  public:
   // Starts Xvfb with a desktop of that size on a free display number, and
   // openbox if asked; without `shared_memory` the server offers clients no
-  // shared memory (as one on another machine cannot).
+  // shared memory (as one on another machine cannot). The session is ok()
+  // once the window manager has its configuration and its key bindings.
   explicit XSession(bool window_manager, int width = 1280, int height = 1024, bool shared_memory = true);
   // Ends the window manager and the server by their process ids.
   ~XSession();
@@ -39,8 +40,17 @@ class XSession {
   unsigned long find_window(const std::string& name, int timeout_ms) const;
   // Waits up to timeout_ms for no window of that name to be left.
   bool window_gone(const std::string& name, int timeout_ms) const;
+  // Waits up to timeout_ms for the window manager to have given `window`
+  // the focus (_NET_ACTIVE_WINDOW names it) with the window viewable.
+  bool await_active(unsigned long window, int timeout_ms) const;
+  // Waits until the window manager has handled everything the server
+  // passed it before this call (a request of another client's, a client
+  // message): it answers a request for a frame's size from its event loop,
+  // in turn. False if no answer comes within patience_ms.
+  bool manager_caught_up() const;
 
  private:
+  class Probe;
   std::string window_tree() const;
 
   int width_, height_;
@@ -78,6 +88,8 @@ class GameProcess {
   bool ended_ = false;
 };
 
+struct XCalls;
+
 // Input as a device makes it (the XTest extension), sent from the test's own
 // connection to the server. Each call returns, on the monotonic clock in
 // microseconds, the moment the server had dealt its events out to the
@@ -99,12 +111,15 @@ class FakeInput {
  private:
   long long sync();
 
-  void* x11_ = nullptr;
-  void* xtest_ = nullptr;
   void* display_ = nullptr;
-  struct Calls;
-  Calls* calls_ = nullptr;
+  const XCalls* calls_ = nullptr;
 };
+
+// The n-th line (from 1) of a game's text log (--text-log FILE) once it is
+// there, or "" if it does not come within patience_ms. The game writes a
+// page's line when the page is complete, right before it waits for the
+// click that turns it.
+std::string logged_line(const std::string& path, size_t n);
 
 // Milliseconds on a monotonic clock.
 long long monotonic_ms();
