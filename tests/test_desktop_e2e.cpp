@@ -90,6 +90,23 @@ void press(const XSession& x, unsigned long window, const std::string& keys) {
   x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " key " + keys);
 }
 
+// Moves the pointer to a screen position; xdotool returns once it is there
+// (its wait for the pointer to leave where it was would not end if it is
+// there already).
+void move_pointer(const XSession& x, long screen_x, long screen_y) {
+  const std::string to = std::to_string(screen_x) + " " + std::to_string(screen_y);
+  x.run("eval $(xdotool getmouselocation --shell); [ \"$X $Y\" = \"" + to +
+        "\" ] || timeout 20 xdotool mousemove --sync " + to);
+}
+
+// Whether the game still takes input: Right moves the pointer by 8.
+bool answers_a_key(const XSession& x, unsigned long window) {
+  const std::string before = x.run("xdotool getmouselocation");
+  press(x, window, "Right");
+  const std::string at = pointer_moved_from(x, before);
+  return number_after(at, "x:") == number_after(before, "x:") + 8;
+}
+
 }  // namespace
 
 // A copy of a game on a fresh X server with a window manager; the game
@@ -114,37 +131,51 @@ class DesktopWindow : public ::testing::Test {
 #endif
     ASSERT_TRUE(x.ok());
     prepare();
-    copy = std::make_unique<GameProcess>(x, game, environment(), arguments());
+    std::vector<std::string> command_line = arguments();
+    command_line.insert(command_line.end(), {"--text-log", player.path() + "/text.log"});
+    copy = std::make_unique<GameProcess>(x, game, environment(), command_line);
     window = x.find_window(title, patience_ms);
     ASSERT_NE(window, 0u);
-    // The game centres its window right after showing it.
-    Geometry last = client_geometry(x, window);
-    for (long long end = monotonic_ms() + 5000; monotonic_ms() < end;) {
-      sleep_ms(100);
-      const Geometry now = client_geometry(x, window);
-      if (now.x == last.x && now.y == last.y) break;
-      last = now;
+    // Input goes where the window manager sends it: to the window it has
+    // made active, which must be on the screen.
+    ASSERT_TRUE(x.await_active(window, patience_ms)) << x.run("xprop -root _NET_ACTIVE_WINDOW");
+    // The game centres its window right after showing it, with the frame
+    // the window manager reports; a game that goes full screen may have
+    // left the centre already.
+    std::string state;
+    bool placed = false;
+    for (long long end = monotonic_ms() + patience_ms; !placed && monotonic_ms() < end;) {
+      state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE _NET_FRAME_EXTENTS; xwininfo -id " + hex(window));
+      long left, right, top, bottom;
+      const size_t extents = state.find("_NET_FRAME_EXTENTS(CARDINAL) = ");
+      const Geometry client = {number_after(state, "Absolute upper-left X:"),
+                               number_after(state, "Absolute upper-left Y:"), number_after(state, "Width:"),
+                               number_after(state, "Height:")};
+      placed = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos ||
+               (extents != std::string::npos &&
+                std::sscanf(state.c_str() + extents + 31, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom) == 4 &&
+                client.x - left == (x.width() - (client.width + left + right)) / 2 &&
+                client.y - top == (x.height() - (client.height + top + bottom)) / 2);
+      if (!placed) sleep_ms(20);
     }
+    ASSERT_TRUE(placed) << "the window is not centred: " << state;
   }
 
-  // The window's state and client area once it covers the display (or,
-  // with `full` false, no longer does), a window of want_width x
-  // want_height when those are given; what they are after limit_ms.
-  std::string await_full_screen(Geometry* client, bool full, long want_width = 0, long want_height = 0,
-                                int limit_ms = patience_ms) {
+  // The n-th line of the game's text log, once it is there.
+  std::string logged(size_t n) const { return logged_line(player.path() + "/text.log", n); }
+
+  // The window's state and client area once it covers the display, or
+  // with `full` false once it is a window of 800x600 again (the window
+  // manager may give the frame its size a little after the state); what
+  // they are after a long wait.
+  std::string await_full_screen(Geometry* client, bool full) {
     std::string state;
-    Geometry before{};
-    for (long long end = monotonic_ms() + limit_ms; monotonic_ms() < end; sleep_ms(100)) {
+    for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(100)) {
       state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
       *client = client_geometry(x, window);
       const bool covers =
           state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos && client->x == 0 && client->y == 0;
-      // Back in a window, the window manager may give the frame its size a
-      // little after the state: the size must also have settled.
-      const bool settled = want_width ? client->width == want_width && client->height == want_height
-                                      : client->width == before.width && client->height == before.height;
-      if (covers == full && (full || settled)) break;
-      before = *client;
+      if (covers == full && (full || (client->width == 800 && client->height == 600))) break;
     }
     return state;
   }
@@ -164,7 +195,7 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
   EXPECT_NE(hints.find("minimum size: 800 by 600"), std::string::npos) << hints;
   EXPECT_NE(hints.find("maximum size: 800 by 600"), std::string::npos) << hints;
   x.run("xdotool windowsize " + hex(window) + " 1000 700");
-  sleep_ms(300);
+  ASSERT_TRUE(x.manager_caught_up());
   EXPECT_EQ(client_geometry(x, window).width, 800);
 
   // Centred with its frame: outer left = (desktop - outer width) / 2.
@@ -191,7 +222,8 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   EXPECT_EQ(owner_of(x, box), window);
   press(x, box, "Escape");
   ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
-  sleep_ms(300);
+  // The game goes on after No: it takes the next key.
+  EXPECT_TRUE(answers_a_key(x, window));
   EXPECT_TRUE(copy->running());
   EXPECT_EQ(x.find_window(title, 0), window);
   EXPECT_TRUE(game.exists("play.mp3"));
@@ -240,18 +272,25 @@ TEST_F(DesktopWindow, EndedWhileAskingLeavesNoBoxAndNoGuard) {
 
 TEST_F(DesktopWindow, ArrowKeysMoveThePointer) {
   const Geometry client = client_geometry(x, window);
-
+  // Each key goes on from where the one before left the pointer: the game
+  // puts the pointer back where it holds it to be when a key comes up, so
+  // a move of the test's own between the keys could be undone.
+  move_pointer(x, client.x + 300, client.y + 200);
+  long at_x = client.x + 300, at_y = client.y + 200;
   struct Case {
     const char* key;
     long dx, dy;
   };
   for (const Case& c : {Case{"Right", 8, 0}, Case{"Down", 0, 8}, Case{"Left", -8, 0}, Case{"Up", 0, -8}}) {
-    x.run("xdotool mousemove " + std::to_string(client.x + 300) + " " + std::to_string(client.y + 200));
     const std::string before = x.run("xdotool getmouselocation");
+    ASSERT_EQ(number_after(before, "x:"), at_x) << before;
+    ASSERT_EQ(number_after(before, "y:"), at_y) << before;
     press(x, window, c.key);
     const std::string at = pointer_moved_from(x, before);
-    EXPECT_EQ(number_after(at, "x:"), client.x + 300 + c.dx) << c.key << ": " << at;
-    EXPECT_EQ(number_after(at, "y:"), client.y + 200 + c.dy) << c.key << ": " << at;
+    at_x += c.dx;
+    at_y += c.dy;
+    EXPECT_EQ(number_after(at, "x:"), at_x) << c.key << ": " << at;
+    EXPECT_EQ(number_after(at, "y:"), at_y) << c.key << ": " << at;
   }
 }
 
@@ -308,13 +347,13 @@ class DesktopPages : public DesktopWindow {
     write_archive(game, 11, {{1, game.read("back.png"), "back.png"}});
     game.script("s_00.kvo", "#LOAD_BACK_CG 1 0\n#CG_COPY 10\nあいう#A\nかきく#A\nさしす#A\n#WAIT 1000000;\n");
   }
+
+  // The window shows each page as the replay does, glyph by glyph sent to
+  // the server, after a repaint too.
+  void shows_what_the_replay_shows();
 };
 
-namespace {
-
-// The window shows each page as the replay does, glyph by glyph sent to the
-// server, after a repaint too.
-void shows_what_the_replay_shows(const XSession& x, const GameFolder& game, unsigned long window) {
+void DesktopPages::shows_what_the_replay_shows() {
   const ReplayOutcome replay = run_replay(game,
                                           "move 100 100\nuntil message_waiting\nshot 1.png\n"
                                           "click 100 100\nuntil message_waiting\nshot 2.png\n"
@@ -330,23 +369,23 @@ void shows_what_the_replay_shows(const XSession& x, const GameFolder& game, unsi
   ASSERT_GT(pixels_differing(pages[1], pages[2]), 100);
 
   const Geometry client = client_geometry(x, window);
-  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  move_pointer(x, client.x + 100, client.y + 100);
   EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "first page";
   // Hidden and shown again, the window is painted afresh.
   x.run("timeout 20 xdotool windowminimize --sync " + hex(window));
   x.run("timeout 20 xdotool windowactivate --sync " + hex(window));
   EXPECT_EQ(await_picture(x, window, pages[0]), 0) << "after a repaint";
+  // A click turns a page that waits; one while the page is still being
+  // written is the game's to ignore.
+  ASSERT_EQ(logged(1), "あいう");
   x.run("xdotool click 1");
   EXPECT_EQ(await_picture(x, window, pages[1]), 0) << "after the click";
+  ASSERT_EQ(logged(2), "かきく");
   press(x, window, "space");
   EXPECT_EQ(await_picture(x, window, pages[2]), 0) << "after Space";
 }
 
-}  // namespace
-
-TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) {
-  shows_what_the_replay_shows(x, game, window);
-}
+TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) { shows_what_the_replay_shows(); }
 
 // A server that shares no memory with the game gets its pixels all the same.
 class DesktopPagesWithoutSharedMemory : public DesktopPages {
@@ -354,7 +393,7 @@ class DesktopPagesWithoutSharedMemory : public DesktopPages {
   DesktopPagesWithoutSharedMemory() : DesktopPages(1280, 1024, false) {}
 };
 
-TEST_F(DesktopPagesWithoutSharedMemory, ShowsWhatTheReplayShows) { shows_what_the_replay_shows(x, game, window); }
+TEST_F(DesktopPagesWithoutSharedMemory, ShowsWhatTheReplayShows) { shows_what_the_replay_shows(); }
 
 // Pages over a background up to two choices; Ctrl held skips even the
 // pages not read, and screenshots go to the pictures folder that
@@ -383,10 +422,15 @@ TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
   ASSERT_GT(pixels_differing(page, choices), 100);
 
   const Geometry client = client_geometry(x, window);
-  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  move_pointer(x, client.x + 100, client.y + 100);
   ASSERT_EQ(await_picture(x, window, page), 0) << "first page";
+  ASSERT_EQ(logged(1), "あいう");
   x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " keydown ctrl");
   EXPECT_EQ(await_picture(x, window, choices), 0) << "Ctrl held";
+  // The skipped page and the choices, a line each.
+  EXPECT_EQ(logged(2), "かきく");
+  EXPECT_EQ(logged(3), "みぎ");
+  ASSERT_EQ(logged(4), "ひだり");
   x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " keyup ctrl");
   press(x, window, "s");
   std::string shot;
@@ -414,8 +458,9 @@ TEST_F(DesktopPlayerKeys, HHidesTheWindowAClickBringsItBackAndAutoTurnsThePage) 
   ASSERT_GT(pixels_differing(page, next), 100);
 
   const Geometry client = client_geometry(x, window);
-  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  move_pointer(x, client.x + 100, client.y + 100);
   ASSERT_EQ(await_picture(x, window, page), 0) << "first page";
+  ASSERT_EQ(logged(1), "あいう");
   press(x, window, "h");
   EXPECT_EQ(await_picture(x, window, hidden), 0) << "H";
   x.run("xdotool click 1");
@@ -424,11 +469,11 @@ TEST_F(DesktopPlayerKeys, HHidesTheWindowAClickBringsItBackAndAutoTurnsThePage) 
   EXPECT_EQ(await_picture(x, window, next), 0) << "the auto mode";
 }
 
-// A game that switches to full screen after a moment.
+// A game that switches to full screen after a moment, then shows a page.
 class DesktopFullScreen : public DesktopWindow {
  protected:
   explicit DesktopFullScreen(int width, int height) : DesktopWindow(width, height) {}
-  void prepare() override { game.script("s_00.kvo", "#WAIT 300;\n#WINDOW_FULL\n#WAIT 1000000;\n"); }
+  void prepare() override { game.script("s_00.kvo", "#WAIT 300;\n#WINDOW_FULL\nあ#A\n#WAIT 1000000;\n"); }
 };
 
 // The display offers 800x600: the window covers it.
@@ -467,9 +512,12 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
 
 TEST_F(DesktopFullScreenModeOnly, LeavesTheWindowAsItWas) {
   const Geometry before = client_geometry(x, window);
-  Geometry client;
-  // Nothing is to come: a few seconds show that nothing does.
-  const std::string state = await_full_screen(&client, true, 0, 0, 5000);
+  // The game is past the switch once the page after it is there, and the
+  // window manager past whatever the game asked of it before.
+  ASSERT_EQ(logged(1), "あ");
+  ASSERT_TRUE(x.manager_caught_up());
+  const std::string state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE");
+  const Geometry client = client_geometry(x, window);
   EXPECT_EQ(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
   EXPECT_EQ(client.x, before.x);
   EXPECT_EQ(client.y, before.y);
@@ -495,7 +543,7 @@ class DesktopMenu : public DesktopWindow {
   // Moves the pointer to a client position.
   void point_at(int cx, int cy) {
     const Geometry client = client_geometry(x, window);
-    x.run("xdotool mousemove " + std::to_string(client.x + cx) + " " + std::to_string(client.y + cy));
+    move_pointer(x, client.x + cx, client.y + cy);
   }
   void click_at(int cx, int cy) {
     point_at(cx, cy);
@@ -520,6 +568,7 @@ TEST_F(DesktopMenu, RightClickOpensTheMenuAndEscClosesIt) {
 
   point_at(10, 10);
   ASSERT_EQ(await_picture(x, window, page), 0) << "the page";
+  ASSERT_EQ(logged(1), "あいう");
   for (int round = 0; round < 2; ++round) {
     x.run("xdotool click 3");
     EXPECT_EQ(await_picture(x, window, menu), 0) << "the menu after a right click";
@@ -549,6 +598,7 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
 
   point_at(10, 10);
   ASSERT_EQ(await_picture(x, window, page), 0) << "the page";
+  ASSERT_EQ(logged(1), "First, page.");
   x.run("xdotool click 3");
   // The labels are drawn over what is there, so a label lit and then grey
   // again keeps a trace: the pointer stays on the button's slot (7) until
@@ -594,6 +644,7 @@ TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack
   };
   point_at(10, 10);
   ASSERT_TRUE(await_screen("page.png"));
+  ASSERT_EQ(logged(1), "あいう");
   x.run("xdotool click 3");
   ASSERT_TRUE(await_screen("menu.png"));
   click_at(628, 304);
@@ -608,7 +659,7 @@ TEST_F(DesktopMenuFullScreenOffered, TheConfigurationSwitchesToFullScreenAndBack
   EXPECT_EQ(client.height, 600);
   EXPECT_TRUE(await_screen("config.png"));
   click_at(560, 203);  // window
-  state = await_full_screen(&client, false, 800, 600);
+  state = await_full_screen(&client, false);
   EXPECT_EQ(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
   EXPECT_EQ(client.width, 800);
   EXPECT_EQ(client.height, 600);
@@ -730,7 +781,14 @@ void screen_point_of(int w, int h, int cx, int cy, long* sx, long* sy) {
   *sy = (h - ph) / 2 + (cy * ph + 599) / 600;
 }
 
-std::string clipboard(const XSession& x) { return x.run("timeout 5 xclip -o -selection clipboard"); }
+// The clipboard's text once it is `expected`, else what it holds after a
+// long wait.
+std::string clipboard(const XSession& x, const std::string& expected) {
+  std::string text = x.run("timeout 5 xclip -o -selection clipboard");
+  for (long long end = monotonic_ms() + patience_ms; text != expected && monotonic_ms() < end; sleep_ms(50))
+    text = x.run("timeout 5 xclip -o -selection clipboard");
+  return text;
+}
 
 }  // namespace
 
@@ -750,12 +808,15 @@ class DesktopScaledFullScreen : public DesktopWindow {
 };
 
 TEST_F(DesktopScaledFullScreen, CoversTheScreenMapsClicksAndAltReturnGoesBack) {
-  const ReplayOutcome replay = run_replay(game, "move 10 10\nuntil choice_waiting\nrun 50\nshot choices.png\n");
+  const ReplayOutcome replay = run_replay(
+      game, "move 10 10\nuntil choice_waiting\nrun 50\nshot choices.png\nmove 400 470\nrun 50\nshot lit.png\n");
   ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
-  const std::string shot = rgb_of_png(x, replay.out_dir + "/choices.png");
+  const std::string shot = rgb_of_png(x, replay.out_dir + "/choices.png"),
+                    lit = rgb_of_png(x, replay.out_dir + "/lit.png");
   ASSERT_EQ(shot.size(), 800u * 600u * 3u);
+  ASSERT_GT(pixels_differing(shot, lit), 100) << "the first choice does not light";
   const Geometry before = client_geometry(x, window);
-  x.run("xdotool mousemove " + std::to_string(before.x + 10) + " " + std::to_string(before.y + 10));
+  move_pointer(x, before.x + 10, before.y + 10);
 
   press(x, window, "alt+Return");
   Geometry client;
@@ -766,41 +827,56 @@ TEST_F(DesktopScaledFullScreen, CoversTheScreenMapsClicksAndAltReturnGoesBack) {
   EXPECT_EQ(client.width, 1920);
   EXPECT_EQ(client.height, 1080);
 
-  // Every client pixel appears where the scaling puts it, on black bars.
-  long wrong = -1;
-  for (long long end = monotonic_ms() + patience_ms; wrong != 0 && monotonic_ms() < end; sleep_ms(100)) {
-    const std::string screen = x.run("xwd -silent -root | convert xwd:- rgb:-");
-    if (screen.size() != 1920u * 1080u * 3u) continue;
-    wrong = 0;
-    for (int cy = 0; cy < 600; ++cy)
-      for (int cx = 0; cx < 800; ++cx) {
-        long sx, sy;
-        screen_point_of(1920, 1080, cx, cy, &sx, &sy);
-        wrong += screen.compare(static_cast<size_t>(sy * 1920 + sx) * 3, 3, shot, (cy * 800 + cx) * 3, 3) != 0;
-      }
-    for (long sy = 0; sy < 1080; sy += 9)
-      for (long sx : {0L, 239L, 1680L, 1919L}) wrong += screen.compare((sy * 1920 + sx) * 3, 3, "\0\0\0", 3) != 0;
-  }
-  EXPECT_EQ(wrong, 0) << "pixels not as the replay shows them";
+  // Every client pixel appears where the scaling puts it, on black bars;
+  // the pixels that do not, once the screen shows `expected`.
+  auto screen_shows = [&](const std::string& expected) {
+    long wrong = -1;
+    for (long long end = monotonic_ms() + patience_ms; wrong != 0 && monotonic_ms() < end; sleep_ms(100)) {
+      const std::string screen = x.run("xwd -silent -root | convert xwd:- rgb:-");
+      if (screen.size() != 1920u * 1080u * 3u) continue;
+      wrong = 0;
+      for (int cy = 0; cy < 600; ++cy)
+        for (int cx = 0; cx < 800; ++cx) {
+          long sx, sy;
+          screen_point_of(1920, 1080, cx, cy, &sx, &sy);
+          wrong += screen.compare(static_cast<size_t>(sy * 1920 + sx) * 3, 3, expected, (cy * 800 + cx) * 3, 3) != 0;
+        }
+      for (long sy = 0; sy < 1080; sy += 9)
+        for (long sx : {0L, 239L, 1680L, 1919L}) wrong += screen.compare((sy * 1920 + sx) * 3, 3, "\0\0\0", 3) != 0;
+    }
+    return wrong;
+  };
+  EXPECT_EQ(screen_shows(shot), 0) << "pixels not as the replay shows them";
 
   // Clicks reach the engine at the client pixel shown under them: just
-  // outside the first choice's rows nothing is picked, inside it is.
-  struct Click {
-    int cx, cy;
-    bool picks;
-  };
-  for (const Click& c : {Click{31, 470, false}, Click{400, 457, false}, Click{400, 470, true}}) {
+  // outside the first choice's rows nothing is picked, inside it is. A
+  // click that picked nothing leaves the choices, whose first then lights
+  // as the pointer comes onto it.
+  auto point_at = [&](int cx, int cy) {
     long sx, sy;
-    screen_point_of(1920, 1080, c.cx, c.cy, &sx, &sy);
-    x.run("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
-    bool picked = false;
-    for (long long end = monotonic_ms() + (c.picks ? 5000 : 500); !picked && monotonic_ms() < end; sleep_ms(50))
-      picked = game.exists("SYS.kvo");
-    EXPECT_EQ(picked, c.picks) << c.cx << "," << c.cy;
+    screen_point_of(1920, 1080, cx, cy, &sx, &sy);
+    move_pointer(x, sx, sy);
+  };
+  struct Point {
+    int cx, cy;
+  };
+  for (const Point& miss : {Point{31, 470}, Point{400, 457}}) {
+    SCOPED_TRACE(std::to_string(miss.cx) + "," + std::to_string(miss.cy));
+    point_at(miss.cx, miss.cy);
+    ASSERT_EQ(screen_shows(shot), 0) << "the choices, none lit";
+    x.run("xdotool click 1");
+    point_at(400, 470);
+    ASSERT_EQ(screen_shows(lit), 0) << "the choices after the click, the first lit";
   }
+  EXPECT_FALSE(game.exists("SYS.kvo"));
+  x.run("xdotool click 1");
+  bool picked = false;
+  for (long long end = monotonic_ms() + patience_ms; !picked && monotonic_ms() < end; sleep_ms(50))
+    picked = game.exists("SYS.kvo");
+  EXPECT_TRUE(picked) << "the click on the first choice";
 
   press(x, window, "alt+Return");
-  EXPECT_EQ(await_full_screen(&client, false, 800, 600).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+  EXPECT_EQ(await_full_screen(&client, false).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
   for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && client.x != before.x; sleep_ms(100))
     client = client_geometry(x, window);
   EXPECT_EQ(client.x, before.x);
@@ -837,14 +913,15 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
     }
     return differing;
   };
-  x.run("xdotool mousemove " + std::to_string(client.x + 200) + " " + std::to_string(client.y + 200));
+  move_pointer(x, client.x + 200, client.y + 200);
   EXPECT_EQ(shown(first), 0) << "first page";
+  ASSERT_EQ(logged(1), "あいう");
   x.run("xdotool click 1");
   EXPECT_EQ(shown(second), 0) << "after the click";
 
   // The arrow keys move the pointer by 8 client pixels, 16 on the screen,
   // to the middle of the pixel's block.
-  x.run("xdotool mousemove " + std::to_string(client.x + 600) + " " + std::to_string(client.y + 400));
+  move_pointer(x, client.x + 600, client.y + 400);
   const std::string before = x.run("xdotool getmouselocation");
   press(x, window, "Right");
   const std::string at = pointer_moved_from(x, before);
@@ -890,19 +967,23 @@ TEST_F(DesktopPages, TheWheelPagesTheBacklogAndCtrlCCopiesTheText) {
   ASSERT_GT(pixels_differing(back1, back2), 100);
 
   const Geometry client = client_geometry(x, window);
-  x.run("xdotool mousemove " + std::to_string(client.x + 100) + " " + std::to_string(client.y + 100));
+  move_pointer(x, client.x + 100, client.y + 100);
   ASSERT_EQ(await_picture(x, window, page1), 0);
+  ASSERT_EQ(logged(1), "あいう");
   x.run("xdotool click 1");
   ASSERT_EQ(await_picture(x, window, page2), 0);
+  ASSERT_EQ(logged(2), "かきく");
   x.run("xdotool click 1");
   ASSERT_EQ(await_picture(x, window, page3), 0) << "the third page";
+  // Ctrl+C copies the text of a page that waits.
+  ASSERT_EQ(logged(3), "さしす");
   press(x, window, "ctrl+c");
-  EXPECT_EQ(clipboard(x), "さしす");
+  EXPECT_EQ(clipboard(x, "さしす"), "さしす");
 
   x.run("xdotool click 4");
   EXPECT_EQ(await_picture(x, window, back1), 0) << "wheel up: the backlog";
   press(x, window, "ctrl+c");
-  EXPECT_EQ(clipboard(x), "かきく");
+  EXPECT_EQ(clipboard(x, "かきく"), "かきく");
   x.run("xdotool click 4");
   EXPECT_EQ(await_picture(x, window, back2), 0) << "wheel up: a page further back";
   x.run("xdotool click 5");
@@ -1064,7 +1145,7 @@ TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
   input.move(static_cast<int>(client.x + 300), static_cast<int>(client.y + 300));
   std::vector<long long> after_key, after_click, after_wait, busy;
   for (int round = 0; round < 7; ++round) {
-    sleep_ms(200);  // the page is drawn and waits
+    ASSERT_EQ(logged(static_cast<size_t>(round) + 1), "あ") << "round " << round << ": the page does not wait";
     int x0, y0, x1, y1;
     input.pointer(&x0, &y0);
     const long long pressed = input.key("Right");
@@ -1075,7 +1156,6 @@ TEST_F(DesktopPrompt, AKeyAClickAndTheEndOfAWaitAreHandledAtOnce) {
     }
     ASSERT_GE(moved, 0) << "round " << round << ": the key did nothing";
     EXPECT_EQ(x1, x0 + 8);
-    sleep_ms(100);
     const long long clicked = input.click(1);
     const long long first = files.next("SYS.kvo", patience_ms);
     ASSERT_GE(first, 0) << "round " << round << ": the click did nothing";

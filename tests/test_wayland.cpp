@@ -128,7 +128,9 @@ TEST(DesktopWayland, ShowsTakesAClickAndAKeyAndGoesFullScreenWithBars) {
   ASSERT_TRUE(w.player().take(game.path()));
   ASSERT_TRUE(w.add_input_devices()) << "the seat has no pointer and keyboard";
 
-  const Started copy{w.start(VELMORA_GAME " " + game.path() + " 2>" + w.runtime_folder() + "/game.log")};
+  const std::string log = w.runtime_folder() + "/text.log";
+  const Started copy{
+      w.start(VELMORA_GAME " --text-log " + log + " " + game.path() + " 2>" + w.runtime_folder() + "/game.log")};
   const Node window = await_window(w, [](const Node& n) { return n.width == 800 && n.height == 600; });
   ASSERT_EQ(window.width, 800) << read_text(w.runtime_folder() + "/game.log");
   ASSERT_EQ(window.height, 600);
@@ -137,9 +139,12 @@ TEST(DesktopWayland, ShowsTakesAClickAndAKeyAndGoesFullScreenWithBars) {
   // The pointer away from the message window, then a click and Space.
   w.pointer("move " + std::to_string(window.x + 100) + " " + std::to_string(window.y + 100));
   EXPECT_EQ(await_picture(w, window, pages[0]), 0) << "the first page";
+  // A click turns a page that waits, not one still being written.
+  ASSERT_EQ(logged_line(log, 1), "あいう");
   w.pointer("press");
   w.pointer("release");
   EXPECT_EQ(await_picture(w, window, pages[1]), 0) << "after the click";
+  ASSERT_EQ(logged_line(log, 2), "かきく");
   w.run("wtype -k space");
   EXPECT_EQ(await_picture(w, window, pages[2]), 0) << "after Space";
 
