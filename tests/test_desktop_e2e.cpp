@@ -589,7 +589,8 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
   const std::string slot = std::to_string(slot_x(5)) + " " + std::to_string(slot_y(5));
   const ReplayOutcome replay = run_replay(game,
                                           "move 10 10\nuntil message_waiting\nrun 20\nshot page.png\n"
-                                          "rclick 10 10\nclick 560 205\nrun 500\nshot opened.png\nmove " +
+                                          "rclick 10 10\nrun 5\nshot menu.png\nclick 560 205\nrun 500\n"
+                                          "shot opened.png\nmove " +
                                               slot + "\nrun 500\nshot slots.png\n");
   ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
   const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
@@ -600,6 +601,7 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
   ASSERT_EQ(await_picture(x, window, page), 0) << "the page";
   ASSERT_EQ(logged(1), "First, page.");
   x.run("xdotool click 3");
+  EXPECT_EQ(await_picture(x, window, rgb_of_png(x, replay.out_dir + "/menu.png")), 0) << "the menu";
   // The labels are drawn over what is there, so a label lit and then grey
   // again keeps a trace: the pointer stays on the button's slot (7) until
   // the screen shows what the replay's did there.
