@@ -18,29 +18,19 @@
 // change of the band that is neither the blank page nor the page before (the
 // next page's first glyph); the CPU over the long page's reveal and how long
 // the reveal took. Prints one "NAME VALUE" line per figure.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <glob.h>
-#include <signal.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "window_watch.h"
+
 namespace {
 
-Display* display;
-Window root;
-pid_t game;
+using namespace watch;
 
 struct Options {
   const char* name = nullptr;
@@ -51,26 +41,6 @@ struct Options {
   double music_seconds = 3;
   double reveal_seconds = 1.2;
 };
-
-double now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-void sleep_ms(double ms) {
-  const double until = now_ms() + ms;
-  for (double left = ms; left > 0; left = until - now_ms()) {
-    timespec t{static_cast<time_t>(left / 1e3), static_cast<long>(static_cast<long long>(left * 1e6) % 1000000000)};
-    nanosleep(&t, nullptr);
-  }
-}
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "peer_watch: %s\n", what);
-  if (game > 0) kill(game, SIGKILL);
-  std::exit(1);
-}
 
 // The sum over all the game's threads of what `read` takes from each one's
 // file /proc/PID/task/TID/NAME.
@@ -122,64 +92,6 @@ long peak_rss_kb() {
   return kb;
 }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-// The window named `name` at or below `w`, or 0.
-Window find_named(Window w, const char* name) {
-  char* title = nullptr;
-  if (XFetchName(display, w, &title) && title) {
-    const bool same = std::strcmp(title, name) == 0;
-    XFree(title);
-    if (same) return w;
-  }
-  Window parent_root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, w, &parent_root, &parent, &children, &count)) return 0;
-  Window hit = 0;
-  for (unsigned i = 0; i < count && !hit; ++i) hit = find_named(children[i], name);
-  if (children) XFree(children);
-  return hit;
-}
-
-// A rectangle of the screen, read into shared memory.
-struct Grab {
-  int x, y, w, h;
-  XImage* image;
-  XShmSegmentInfo segment;
-  size_t bytes() const { return static_cast<size_t>(image->bytes_per_line) * h; }
-};
-
-Grab make_grab(int x, int y, int w, int h) {
-  Grab g{x, y, w, h, nullptr, {}};
-  const int screen = DefaultScreen(display);
-  g.image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
-                            &g.segment, w, h);
-  if (!g.image) fail("no shared-memory image");
-  g.segment.shmid = shmget(IPC_PRIVATE, g.bytes(), IPC_CREAT | 0600);
-  g.segment.shmaddr = g.image->data = static_cast<char*>(shmat(g.segment.shmid, nullptr, 0));
-  g.segment.readOnly = False;
-  if (!XShmAttach(display, &g.segment)) fail("cannot attach shared memory");
-  XSync(display, False);
-  shmctl(g.segment.shmid, IPC_RMID, nullptr);
-  return g;
-}
-
-void grab(Grab& g) {
-  if (!XShmGetImage(display, root, g.image, g.x, g.y, AllPlanes)) fail("cannot read the screen");
-}
-
-std::vector<char> copy_of(const Grab& g) { return std::vector<char>(g.image->data, g.image->data + g.bytes()); }
-
-bool same(const Grab& g, const std::vector<char>& v) { return std::memcmp(g.image->data, v.data(), v.size()) == 0; }
-
-bool not_black(const Grab& g) {
-  int lit = 0;
-  for (int y = 0; y < g.h; y += 4)
-    for (int x = 0; x < g.w; x += 4)
-      if ((XGetPixel(g.image, x, y) & 0xf0f0f0) != 0) ++lit;
-  return lit * 16 * 100 >= g.w * g.h;  // at least 1 % of the window lit
-}
-
 // Presses a button at (x, y) for 20 ms. Both engines act on the release,
 // which is where the timing starts: the rectangle `g`, when given, must still
 // show `shown` then.
@@ -198,18 +110,6 @@ void click(int button, int x, int y, Grab* g = nullptr, const std::vector<char>*
 void release(int button) {
   XTestFakeButtonEvent(display, button, False, 0);
   XFlush(display);
-}
-
-// Polls until `done` holds, at most `limit` ms; the moment it held, or -1.
-template <class Test>
-double poll_until(Grab& g, double limit, Test done) {
-  const double until = now_ms() + limit;
-  while (now_ms() < until) {
-    grab(g);
-    if (done()) return now_ms();
-    sleep_ms(0.2);
-  }
-  return -1;
 }
 
 Options parse(int argc, char** argv) {
@@ -239,51 +139,21 @@ Options parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
-  display = XOpenDisplay(nullptr);
-  if (!display) fail("no display");
-  if (!XShmQueryExtension(display)) fail("the display has no shared-memory images");
-  int event, error, major, minor;
-  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) fail("the display has no test extension");
-  XSetErrorHandler(ignore_x_error);
-  root = DefaultRootWindow(display);
-  // A black desktop: what shows through a window that has drawn nothing yet.
-  XSetWindowBackground(display, root, BlackPixel(display, DefaultScreen(display)));
-  XClearWindow(display, root);
-  XSync(display, False);
-
-  const double exec_at = now_ms();
-  game = fork();
-  if (game == 0) {
-    if (o.dir && chdir(o.dir) != 0) _exit(127);
-    execvp(o.command[0], o.command);
-    _exit(127);
-  }
-  if (game < 0) fail("cannot start the game");
+  open_display();
+  const double exec_at = start_game(o.command, o.dir);
   std::printf("pid %d\n", game);
 
-  Window window = 0;
-  XWindowAttributes a{};
-  const double window_by = exec_at + 20000;
-  while (now_ms() < window_by) {
-    window = find_named(root, o.name);
-    if (window && XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable) break;
-    window = 0;
-    sleep_ms(0.5);
-  }
-  if (!window) fail("the window never came");
-  int wx, wy;
-  Window child;
-  XTranslateCoordinates(display, window, root, 0, 0, &wx, &wy, &child);
-  Grab whole = make_grab(wx, wy, a.width, a.height);
+  const GameWindow window = wait_for_window(o.name, 20000);
+  const int wx = window.x, wy = window.y;
+  Grab whole = make_grab(wx, wy, window.width, window.height);
   const double first = poll_until(whole, 20000, [&] { return not_black(whole); });
   if (first < 0) fail("the window stayed black");
   std::printf("first_frame_ms %.2f\n", first - exec_at);
   std::fflush(stdout);
 
   // The pointer rests over the picture, away from any button.
-  const int px = wx + a.width / 2, py = wy + a.height / 4;
-  XTestFakeMotionEvent(display, -1, px, py, 0);
-  XSync(display, False);
+  const int px = wx + window.width / 2, py = wy + window.height / 4;
+  move_pointer(px, py);
   sleep_ms(2000);
 
   long long c0 = cpu_ns(), s0 = switches();
@@ -346,7 +216,6 @@ int main(int argc, char** argv) {
     if (i == 0) std::printf("reveal_ms %.1f\n", last - glyph);
     std::fflush(stdout);
   }
-  kill(game, SIGKILL);
-  waitpid(game, nullptr, 0);
+  end_game();
   return 0;
 }
