@@ -136,6 +136,8 @@ void plat_finish_decoding_pictures();
 // the first text drawn need not wait for it. Text drawn before it is done
 // waits for it; without this call the first draw does the work.
 void plat_prepare_text(int cell_height);
+// Waits for that preparation to end (nothing if none runs).
+void plat_finish_preparing_text();
 
 // The tallest cell plat_draw_text draws glyphs in.
 constexpr int max_cell_height = 600;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,31 +14,43 @@
 #include "support/fixture.h"
 #include "support/xsession.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int quiet_level = 327;  // a hundredth of full scale
 
 // Starts a program in `folder` as its home and runtime folder, with its
-// standard output to out_path and its standard error to the server's log.
+// standard output to out_path and its standard error to the server's log;
+// -1 if it cannot be started. Spawned, not forked: a forked copy of the test
+// would build the program's environment and paths with the allocator, whose
+// lock another thread of the test may have held at the fork, and would then
+// wait on it for good.
 pid_t spawn_in(const std::string& folder, const std::vector<std::string>& args, const std::string& out_path) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const int log = open((folder + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(log, 2);
-  for (int fd = 3; fd < 256; ++fd) close(fd);
-  setenv("HOME", folder.c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  std::vector<char*> argv;
+  const std::string log = folder + "/log";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "HOME" && name != "XDG_RUNTIME_DIR" && name != "XDG_CONFIG_HOME" && name != "DBUS_SESSION_BUS_ADDRESS")
+      environment.push_back(entry);
+  }
+  for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"}) environment.push_back(name + ("=" + folder));
+  std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 void end(pid_t* pid, int signal) {

@@ -44,7 +44,8 @@ bool write_surface_by_name(const std::string& name, const std::string& path);
 // the process with the fault at that limit, in a copy of the game folder made
 // at that moment (out_dir/N/game) and with its outputs and its whole log in
 // out_dir/N; each one's exit status is logged as a "fault_run" line. The run
-// itself then goes on without a fault.
+// itself then goes on without a fault. The platform's threads are joined
+// before the forks; a process that still runs another then ends with 2.
 void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir);
 // The replay's exit status; a copy made by the sweep ends here at once,
 // without the exit-time work (a sanitised build's leak check among it) that

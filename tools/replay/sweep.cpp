@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "replay.h"
 
 namespace {
@@ -63,6 +64,21 @@ void enter_fault_run(long long limit, const std::string& log_so_far) {
   is_copy = true;
 }
 
+// The threads of the process that still run in its memory, as the system
+// lists them; 0 where it cannot tell. A thread just joined may stay listed a
+// moment longer while the system finishes it, but with no memory of its own
+// any more (its memory sizes read as zero): it is not counted.
+size_t thread_count() {
+  std::error_code error;
+  size_t count = 0;
+  for (auto it = fs::directory_iterator("/proc/self/task", error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    long long pages = 0;
+    if (std::ifstream(it->path() / "statm") >> pages && pages > 0) ++count;
+  }
+  return error ? 0 : count;
+}
+
 // Waits for one copy to end; its exit status, by the number of the limit.
 void wait_for_copy(std::map<pid_t, long long>* running, std::map<long long, int>* codes) {
   int status = 0;
@@ -83,6 +99,23 @@ void wait_for_copy(std::map<pid_t, long long>* running, std::map<long long, int>
 
 void sweep(const char*) {
   file_replace_hook = nullptr;
+  // A copy has only the thread that forked it: a lock another thread held at
+  // that moment (the allocator's, the font library's) stays held in it for
+  // good, and the half-done work of that thread is the copy's. So the copies
+  // are made with the process down to its one thread: the platform's work in
+  // the background (the font read ahead, pictures decoded alongside) is
+  // waited for first; its results are taken later as they would have been.
+  // A process that still runs other threads is refused, since its copies
+  // would hang or go wrong only now and then.
+  plat_finish_preparing_text();
+  plat_finish_decoding_pictures();
+  if (const size_t threads = thread_count(); threads > 1) {
+    headless_flush_log();
+    std::fprintf(stderr, "velmora-replay: %zu threads run where the sweep forks; it needs the process alone\n",
+                 threads);
+    std::fflush(nullptr);
+    ::_exit(2);
+  }
   headless_flush_log();
   std::stringstream log_so_far;
   log_so_far << std::ifstream(fs::path(sweep_out) / "log.jsonl", std::ios::binary).rdbuf();

@@ -495,6 +495,8 @@ void plat_prepare_text(int cell_height) {
   std::atexit(finish_preparing);
 }
 
+void plat_finish_preparing_text() { finish_preparing(); }
+
 const std::string& glyph_font_family() {
   ready();
   return state().font_family;
