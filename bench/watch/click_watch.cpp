@@ -53,26 +53,23 @@ struct Options {
   char** command = nullptr;
 };
 
+bool take_option(const std::string& a, const char* v, void* into) {
+  Options& o = *static_cast<Options*>(into);
+  if (a == "--name") o.name = v;
+  else if (a == "--clicks") o.clicks = std::atoi(v);
+  else if (a == "--max-delay") o.max_delay = std::atof(v);
+  else if (a == "--hold") o.hold = std::atof(v);
+  else if (a == "--seed") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+  else return false;
+  return true;
+}
+
 Options parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--" && i + 1 < argc) {
-      o.command = argv + i + 1;
-      break;
-    }
-    if (i + 1 >= argc) fail("an option lacks its value");
-    const char* v = argv[++i];
-    if (a == "--name") o.name = v;
-    else if (a == "--clicks") o.clicks = std::atoi(v);
-    else if (a == "--max-delay") o.max_delay = std::atof(v);
-    else if (a == "--hold") o.hold = std::atof(v);
-    else if (a == "--seed") o.seed = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-    else
-      fail(
-          "usage: click_watch --name TITLE --clicks N [--max-delay MS] [--hold MS] [--seed S] -- COMMAND "
-          "[ARG...]");
-  }
+  o.command = read_options(argc, argv,
+                           "usage: click_watch --name TITLE --clicks N [--max-delay MS] [--hold MS] [--seed S] -- "
+                           "COMMAND [ARG...]",
+                           take_option, &o);
   if (!o.name || !o.command || o.clicks <= 0) fail("--name, --clicks and a command are needed");
   if (o.max_delay < 0 || o.hold < 0) fail("--max-delay and --hold are not negative");
   return o;

@@ -112,24 +112,23 @@ void release(int button) {
   XFlush(display);
 }
 
+bool take_option(const std::string& a, const char* v, void* into) {
+  Options& o = *static_cast<Options*>(into);
+  if (a == "--name") o.name = v;
+  else if (a == "--band") return std::sscanf(v, "%d,%d,%d,%d", &o.band[0], &o.band[1], &o.band[2], &o.band[3]) == 4;
+  else if (a == "--pages") o.pages = std::atoi(v);
+  else if (a == "--dir") o.dir = v;
+  else if (a == "--music-seconds") o.music_seconds = std::atof(v);
+  else if (a == "--reveal-seconds") o.reveal_seconds = std::atof(v);
+  else return false;
+  return true;
+}
+
 Options parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--" && i + 1 < argc) {
-      o.command = argv + i + 1;
-      break;
-    }
-    if (i + 1 >= argc) fail("an option lacks its value");
-    const char* v = argv[++i];
-    if (a == "--name") o.name = v;
-    else if (a == "--band" && std::sscanf(v, "%d,%d,%d,%d", &o.band[0], &o.band[1], &o.band[2], &o.band[3]) == 4) {
-    } else if (a == "--pages") o.pages = std::atoi(v);
-    else if (a == "--dir") o.dir = v;
-    else if (a == "--music-seconds") o.music_seconds = std::atof(v);
-    else if (a == "--reveal-seconds") o.reveal_seconds = std::atof(v);
-    else fail("usage: peer_watch --name TITLE --band X0,Y0,X1,Y1 [--pages N] [--dir DIR] -- COMMAND [ARG...]");
-  }
+  o.command = read_options(
+      argc, argv, "usage: peer_watch --name TITLE --band X0,Y0,X1,Y1 [--pages N] [--dir DIR] -- COMMAND [ARG...]",
+      take_option, &o);
   if (!o.name || !o.command || o.band[2] <= o.band[0] || o.band[3] <= o.band[1])
     fail("--name, --band and a command are needed");
   return o;

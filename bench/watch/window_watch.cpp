@@ -159,4 +159,15 @@ void move_pointer(int x, int y) {
   XSync(display, False);
 }
 
+char** read_options(int argc, char** argv, const char* usage, bool (*take)(const std::string&, const char*, void*),
+                    void* into) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--" && i + 1 < argc) return argv + i + 1;
+    if (i + 1 >= argc) fail("an option lacks its value");
+    if (!take(a, argv[++i], into)) fail(usage);
+  }
+  return nullptr;
+}
+
 }  // namespace watch

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace watch {
@@ -23,6 +24,13 @@ double now_ms();
 void sleep_ms(double ms);
 // Says what went wrong, ends the game and exits with 1.
 [[noreturn]] void fail(const char* what);
+
+// Reads `--option VALUE` pairs up to `--`, giving each to take(option,
+// value), which returns false for one it does not know (then the program
+// fails with `usage`); returns what follows `--`, the game's command, or
+// null.
+char** read_options(int argc, char** argv, const char* usage, bool (*take)(const std::string&, const char*, void*),
+                    void* into);
 
 // Opens the display, which must have shared-memory images and the test
 // extension, and makes the desktop black: what shows through a window that
