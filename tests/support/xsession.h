@@ -45,8 +45,9 @@ class XSession {
   bool await_active(unsigned long window, int timeout_ms) const;
   // Waits until the window manager has handled everything the server
   // passed it before this call (a request of another client's, a client
-  // message): it answers a request for a frame's size from its event loop,
-  // in turn. False if no answer comes within patience_ms.
+  // message): it carries out the move of an unmapped window of the test's
+  // own from its event loop, in turn. False if the move is not done within
+  // patience_ms.
   bool manager_caught_up() const;
 
  private:

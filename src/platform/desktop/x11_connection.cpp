@@ -8,9 +8,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-// The interface for extensions defines these as macros.
-#undef min
-#undef max
 #include <sys/ipc.h>
 #include <sys/shm.h>
 

@@ -7,9 +7,9 @@
 
 // The window system's connection of the window, or -1.
 int desktop_x11_connection(SDL_Window* window);
-// Whether events the connection last asked for has already read wait in
-// Xlib's queue (any call that talks to the server may read some). Makes no
-// system call. 0 where there is no such connection.
+// Whether Xlib's queue holds events it has already read off the connection
+// last asked for (any call that talks to the server may read some). Makes
+// no system call. 0 where there is no such connection.
 int desktop_x11_events_queued();
 // Makes the X server fill the window whose connection was last asked for
 // with black wherever nothing was drawn (SDL's windows have no background:
