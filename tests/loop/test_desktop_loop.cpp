@@ -4,8 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +35,19 @@ bool take_until(uint32_t id) {
     if (m.id == id) return true;
   }
   return false;
+}
+
+void take_all() {
+  Message m;
+  while (plat_peek_message() && plat_get_message(&m)) {
+  }
+}
+
+// Whether the thread is asleep in ppoll, as the system says.
+bool in_ppoll(pid_t thread) {
+  std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_ppoll;
 }
 
 }  // namespace
@@ -71,7 +88,7 @@ class DesktopLoop : public ::testing::Test {
     input->move((r.left + r.right) / 2 + (++moves % 2) * 10, (r.top + r.bottom) / 2);
     for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && !take_until(msg_mouse_move);)
       plat_idle_sleep(1, plat_time_ms() + 20);
-    take_until(msg_quit);  // whatever else came
+    take_all();  // whatever else came
     ASSERT_FALSE(connection_readable(0));
     input->click(1);
     ASSERT_TRUE(connection_readable(patience_ms));
@@ -127,11 +144,18 @@ TEST_F(DesktopLoop, InputAlreadyReadOffTheConnectionIsTakenAtTheNextTurn) {
   }
 }
 
-// The music's end is posted from the sound device's thread.
+// The music's end is posted from the sound device's thread, while the loop
+// sleeps.
 TEST_F(DesktopLoop, AnEventPostedByAnotherThreadEndsTheWait) {
-  take_until(msg_quit);
+  take_all();
   plat_sleep(1);  // takes any earlier wake-up
-  std::thread poster([] {
+  const pid_t loop_thread = static_cast<pid_t>(syscall(SYS_gettid));
+  std::atomic<bool> saw_the_wait{false};
+  std::thread poster([&] {
+    for (long long end = monotonic_ms() + patience_ms; !saw_the_wait && monotonic_ms() < end;) {
+      saw_the_wait = in_ppoll(loop_thread);
+      if (!saw_the_wait) sleep_ms(1);
+    }
     SDL_Event e{};
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
@@ -140,4 +164,5 @@ TEST_F(DesktopLoop, AnEventPostedByAnotherThreadEndsTheWait) {
   plat_idle_sleep(1, deadline);
   EXPECT_LT(static_cast<int32_t>(plat_time_ms() - deadline), 0) << "the wait ran to its end";
   poster.join();
+  EXPECT_TRUE(saw_the_wait) << "the event was posted before the loop slept";
 }
