@@ -107,6 +107,27 @@ bool answers_a_key(const XSession& x, unsigned long window) {
   return number_after(at, "x:") == number_after(before, "x:") + 8;
 }
 
+// The window's state, frame and client area, as xprop and xwininfo tell
+// them.
+std::string placement(const XSession& x, unsigned long window) {
+  return x.run("xprop -id " + hex(window) + " _NET_WM_STATE _NET_FRAME_EXTENTS; xwininfo -id " + hex(window));
+}
+
+// Whether the placement shows the window centred on the desktop with its
+// frame: outer left = (desktop - outer width) / 2, and so for the top.
+bool centred_with_frame(const XSession& x, const std::string& placement) {
+  const size_t extents = placement.find("_NET_FRAME_EXTENTS(CARDINAL) = ");
+  long left, right, top, bottom;
+  if (extents == std::string::npos ||
+      std::sscanf(placement.c_str() + extents + 31, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom) != 4)
+    return false;
+  const Geometry client = {number_after(placement, "Absolute upper-left X:"),
+                           number_after(placement, "Absolute upper-left Y:"), number_after(placement, "Width:"),
+                           number_after(placement, "Height:")};
+  return client.x - left == (x.width() - (client.width + left + right)) / 2 &&
+         client.y - top == (x.height() - (client.height + top + bottom)) / 2;
+}
+
 }  // namespace
 
 // A copy of a game on a fresh X server with a window manager; the game
@@ -145,17 +166,8 @@ class DesktopWindow : public ::testing::Test {
     std::string state;
     bool placed = false;
     for (long long end = monotonic_ms() + patience_ms; !placed && monotonic_ms() < end;) {
-      state = x.run("xprop -id " + hex(window) + " _NET_WM_STATE _NET_FRAME_EXTENTS; xwininfo -id " + hex(window));
-      long left, right, top, bottom;
-      const size_t extents = state.find("_NET_FRAME_EXTENTS(CARDINAL) = ");
-      const Geometry client = {number_after(state, "Absolute upper-left X:"),
-                               number_after(state, "Absolute upper-left Y:"), number_after(state, "Width:"),
-                               number_after(state, "Height:")};
-      placed = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos ||
-               (extents != std::string::npos &&
-                std::sscanf(state.c_str() + extents + 31, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom) == 4 &&
-                client.x - left == (x.width() - (client.width + left + right)) / 2 &&
-                client.y - top == (x.height() - (client.height + top + bottom)) / 2);
+      state = placement(x, window);
+      placed = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos || centred_with_frame(x, state);
       if (!placed) sleep_ms(20);
     }
     ASSERT_TRUE(placed) << "the window is not centred: " << state;
@@ -198,13 +210,9 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
   ASSERT_TRUE(x.manager_caught_up());
   EXPECT_EQ(client_geometry(x, window).width, 800);
 
-  // Centred with its frame: outer left = (desktop - outer width) / 2.
-  const std::string extents = x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS");
-  long left, right, top, bottom;
-  ASSERT_EQ(std::sscanf(extents.c_str() + extents.find('=') + 1, "%ld, %ld, %ld, %ld", &left, &right, &top, &bottom), 4)
-      << extents;
-  EXPECT_EQ(client.x - left, (x.width() - (800 + left + right)) / 2);
-  EXPECT_EQ(client.y - top, (x.height() - (600 + top + bottom)) / 2);
+  const std::string placed = placement(x, window);
+  EXPECT_EQ(placed.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << placed;
+  EXPECT_TRUE(centred_with_frame(x, placed)) << placed;
 
   const std::string icon = x.run("xprop -id " + hex(window) + " _NET_WM_ICON");
   EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos);
