@@ -26,6 +26,8 @@ extern const uint8_t save_key[save_key_size];
 // The field readers' place in the text being loaded, and its end.
 extern const char* save_cursor;
 extern const char* save_text_end;
+// The end of the field at save_cursor: its ',' or null.
+const char* save_field_end();
 
 // Within a text field, a ',' and the bytes that could collide with the key
 // are written as text_escape followed by the byte XOR escape_flip, and
