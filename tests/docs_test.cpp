@@ -27,16 +27,9 @@ std::string read_text(const std::string& path) {
 // The number of arguments the reference gives a command: the integers its
 // line reads (the first for EFFECT, the count for SELECT), 0 for a command
 // that reads a label, a name or a page.
-int documented_count(const CommandEntry& c) {
-  switch (c.shape) {
-    case ArgShape::ints:
-      return c.int_count;
-    case ArgShape::effect:
-    case ArgShape::select:
-      return 1;
-    default:
-      return 0;
-  }
+int documented_count(const CommandRow& c) {
+  if (c.kind_count > 0 && c.kinds[0] == ArgKind::effect) return 1;
+  return c.kind_count;
 }
 
 TEST(Docs, TheReferenceListsEveryCommandWithItsArgumentCount) {
@@ -45,7 +38,7 @@ TEST(Docs, TheReferenceListsEveryCommandWithItsArgumentCount) {
   ASSERT_NE(table, std::string::npos);
   const std::string section = doc.substr(table, end - table);
   int rows = 0;
-  for (const CommandEntry& c : command_table) {
+  for (const CommandRow& c : command_rows) {
     const std::string row = "\n| `" + std::string(c.name) + "` | " + std::to_string(documented_count(c));
     EXPECT_NE(section.find(row), std::string::npos) << "no row " << row.substr(1);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "commands/commands.h"
 #include "core/state.h"
 #include "graphics/archive.h"
 #include "graphics/scene.h"
@@ -324,8 +325,8 @@ class AudioInProcess : public ::testing::Test {
 
 TEST_F(AudioInProcess, SwitchingAudioOnStartsThePieceAskedForWhileOff) {
   audio_off = 1;
-  set_script_text(" 7\r\n");
-  cmd_bgm_play();
+  set_script_text("#BGM_PLAY 7\r\n");
+  run_command();
   EXPECT_EQ(game_.read("play.mp3"), fixture_piece(0));
   EXPECT_EQ(scene_state.current_bgm, 7);
   // What the configuration screen does when audio is switched on.
@@ -342,8 +343,8 @@ TEST_F(AudioInProcess, SwitchingAudioOnStartsThePieceAskedForWhileOff) {
 TEST_F(AudioInProcess, TheLoopWaitsOnlyWhileTheKeepAliveHasNothingToDo) {
   reset_engine_for_test();
   read_archive_index(0);
-  set_script_text(" 7\r\n");
-  cmd_bgm_play();  // 500 ms
+  set_script_text("#BGM_PLAY 7\r\n");
+  run_command();  // 500 ms
   switch_mode(mode_message_waiting);
   auto tick = [](int calm_ticks) {
     plat_sleep(1);

@@ -2,9 +2,11 @@
 // per-pixel rendering of the rules, character moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "commands/commands.h"
 #include "core/state.h"
 #include "graphics/archive.h"
 #include "graphics/blend.h"
@@ -89,9 +91,13 @@ class Scene : public ::testing::Test {
     fill_noise(message_frame_picture, 6);
     fill_noise(message_frame_mask, 7);
   }
-  void command(void (*handler)(), const char* arguments) {
+  // Runs the handler on the arguments, read as the interpreter reads them
+  // for the handler's row.
+  void command(CommandHandler handler, const char* arguments) {
     set_script_text(arguments);
-    handler();
+    const auto row = std::find(std::begin(command_handlers), std::end(command_handlers), handler);
+    ASSERT_NE(row, std::end(command_handlers));
+    handler(read_arguments(command_rows[row - std::begin(command_handlers)]));
   }
 };
 
@@ -200,7 +206,7 @@ std::vector<int> shown;
 
 TEST_F(Scene, CharacterMovesAccelerate) {
   struct Case {
-    void (*handler)();
+    CommandHandler handler;
     const char* arguments;
     std::vector<int> positions;
     const int32_t* field;

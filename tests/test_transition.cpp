@@ -202,7 +202,7 @@ class Effect : public Transition {
   uint32_t effect(const char* arguments) {
     set_script_text(arguments);
     const uint32_t start = plat_time_ms();
-    cmd_effect();
+    cmd_effect(read_arguments(command_rows[find_command("EFFECT")]));
     return plat_time_ms() - start;
   }
 };

@@ -24,8 +24,6 @@ uint8_t* sound_buffer;
 
 namespace {
 
-constexpr int music_archive = 0;
-constexpr int sound_archive = 1;
 const char music_file[] = "play.mp3";
 
 // What the keep-alive found, for take_music_settled, and how many of its
@@ -163,8 +161,8 @@ int take_music_settled() {
   return settled;
 }
 
-void cmd_bgm_play() {
-  const int key = read_int_arg();
+void cmd_bgm_play(const Args& args) {
+  const int key = args[0];
   requested_bgm = key;
   close_music_device();
   if (audio_off != 0) {
@@ -176,9 +174,11 @@ void cmd_bgm_play() {
   scene_state.current_bgm = key;
 }
 
-void cmd_bgm_stop() {
+void stop_music() {
   close_music_device();
   play_music_entry(0);
 }
 
-void cmd_wav_play() { play_sound_by_key(read_int_arg()); }
+void cmd_bgm_stop(const Args&) { stop_music(); }
+
+void cmd_wav_play(const Args& args) { play_sound_by_key(args[0]); }

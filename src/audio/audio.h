@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "language/language.h"
+
 extern int requested_bgm;
 extern char mci_open_command[256];
 extern uint8_t* music_buffer;
@@ -22,6 +24,10 @@ int take_music_settled();
 void close_music_device();
 void release_music_buffer();
 
-void cmd_bgm_play();
-void cmd_bgm_stop();
-void cmd_wav_play();
+// The music off: the device closed, and the first entry of the music
+// archive played in its place, as BGM_STOP does.
+void stop_music();
+
+void cmd_bgm_play(const Args& args);
+void cmd_bgm_stop(const Args& args);
+void cmd_wav_play(const Args& args);

@@ -35,8 +35,9 @@ void run_command() {
   ++script_cursor;
   char name[command_name_size];
   read_word(name, sizeof name);
-  if (const CommandEntry* entry = find_command(name)) {
-    entry->handler();
+  const int row = find_command(name);
+  if (row >= 0) {
+    command_handlers[row](read_arguments(command_rows[row]));
     return;
   }
   char text[command_name_size + 64];

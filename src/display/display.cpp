@@ -142,4 +142,4 @@ void toggle_full_screen() {
   else enter_full_screen();
 }
 
-void cmd_window_full() { enter_full_screen(); }
+void cmd_window_full(const Args&) { enter_full_screen(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "language/language.h"
 
 extern int fullscreen_active;
 extern DisplayMode full_screen_mode;
@@ -31,4 +32,4 @@ void enter_full_screen();
 void leave_full_screen();
 // Full screen if in the window, the window if full screen.
 void toggle_full_screen();
-void cmd_window_full();
+void cmd_window_full(const Args& args);

@@ -16,10 +16,7 @@ namespace {
 
 void scene_at(int x, int y) { surface_blit(window_dc, x, y, screen_width, screen_height, scene_surface, 0, 0); }
 
-void flash() {
-  const int green = read_int_arg();
-  const int blue = read_int_arg();
-  const int red = read_int_arg();
+void flash(int green, int blue, int red) {
   for (size_t i = 0; i < pixel_bytes; i += 4) {
     scene_pixels[i] = static_cast<uint8_t>(blue);
     scene_pixels[i + 1] = static_cast<uint8_t>(green);
@@ -46,12 +43,13 @@ void sway_to(int k) {
 
 }  // namespace
 
-void cmd_effect() {
-  const int n = read_int_arg();
-  if (n >= 6) return;
+// The colour of a flash follows its number; the table reads it only then.
+void cmd_effect(const Args& args) {
+  const int n = args[0];
+  if (n >= effect_count) return;
   copy_surface(saved_surface, screen_surface);
   if (n <= 1) {
-    flash();
+    flash(args[1], args[2], args[3]);
   } else if (n == 2 || n == 4) {
     shake(n == 2);
   } else if (n == 3) {

@@ -74,11 +74,11 @@ void move_field(int32_t* field, int from, int to, int step) {
   show_at(to);
 }
 
-void character_move(bool horizontal) {
-  const int layer = read_int_arg();
-  const int from = read_int_arg();
-  const int to = read_int_arg();
-  const int step = read_int_arg();
+void character_move(bool horizontal, const Args& args) {
+  const int layer = args[0];
+  const int from = args[1];
+  const int to = args[2];
+  const int step = args[3];
   int32_t* field = layer == 1 ? (horizontal ? &scene_state.char1_x : &scene_state.char1_y)
                               : (horizontal ? &scene_state.char2_x : &scene_state.char2_y);
   move_field(field, from, to, step);
@@ -90,31 +90,29 @@ void clear_scene_state() { std::memset(&scene_state, 0, sizeof scene_state); }
 
 void reload_layers() {
   if (scene_state.event_key > 0) return;
-  load_picture_into(background_buffer, 11, scene_state.back_key);
+  load_picture_into(background_buffer, back_archive, scene_state.back_key);
   if (scene_state.char1_archive <= 0) return;
   load_layer(layer_1);
   if (scene_state.char2_archive <= 0) return;
   load_layer(layer_2);
 }
 
-void cmd_load_back_cg() {
-  const int key = read_int_arg();
-  const int frame = read_int_arg();
+void cmd_load_back_cg(const Args& args) {
+  const int key = args[0];
+  const int frame = args[1];
   scene_state.back_key = key;
   scene_state.message_frame_shown = frame;
   clear_fields(2, 12);
-  load_picture_into(background_buffer, 11, key);
+  load_picture_into(background_buffer, back_archive, key);
 }
 
 namespace {
 
 // LOAD_CHAR1_CG / LOAD_CHAR2_CG: archive, key, x, y, frame; the fields after
 // the layer's four are cleared up to the event picture's.
-void load_character_command(const CharacterLayer& layer) {
-  int32_t values[4];
-  for (int32_t& v : values) v = read_int_arg();
-  const int frame = read_int_arg();
-  std::copy(values, values + 4, layer.fields);
+void load_character_command(const CharacterLayer& layer, const Args& args) {
+  std::copy(args.values, args.values + 4, layer.fields);
+  const int frame = args[4];
   scene_state.message_frame_shown = frame;
   clear_fields(layer.record_field + 4, 12);
   load_layer(layer);
@@ -122,40 +120,40 @@ void load_character_command(const CharacterLayer& layer) {
 
 }  // namespace
 
-void cmd_load_char1_cg() { load_character_command(layer_1); }
-void cmd_load_char2_cg() { load_character_command(layer_2); }
+void cmd_load_char1_cg(const Args& args) { load_character_command(layer_1, args); }
+void cmd_load_char2_cg(const Args& args) { load_character_command(layer_2, args); }
 
-void cmd_load_event_cg() {
-  const int archive = read_int_arg();
-  const int key = read_int_arg();
-  const int frame = read_int_arg();
+void cmd_load_event_cg(const Args& args) {
+  const int archive = args[0];
+  const int key = args[1];
+  const int frame = args[2];
   scene_state.event_archive = archive;
   scene_state.event_key = key;
   scene_state.message_frame_shown = frame;
   clear_fields(2, 10);
 }
 
-void cmd_load_day_cg() {
-  scene_state.day_key = read_int_arg();
-  load_picture(12, scene_state.day_key);
-  load_picture(12, 0);
+void cmd_load_day_cg(const Args& args) {
+  scene_state.day_key = args[0];
+  load_picture(day_archive, scene_state.day_key);
+  load_picture(day_archive, 0);
 }
 
-void cmd_filter_mode() {
-  scene_state.filter_mode = read_int_arg();
-  scene_state.filter_blue = read_int_arg();
-  scene_state.filter_green = read_int_arg();
-  scene_state.filter_red = read_int_arg();
-  scene_state.filter_strength = read_int_arg();
+void cmd_filter_mode(const Args& args) {
+  scene_state.filter_mode = args[0];
+  scene_state.filter_blue = args[1];
+  scene_state.filter_green = args[2];
+  scene_state.filter_red = args[3];
+  scene_state.filter_strength = args[4];
 }
 
-void cmd_cg_copy() {
+void cmd_cg_copy(const Args& args) {
   copy_pixel_buffer(previous_scene, scene_pixels);
   compose_scene();
   switch_mode(mode_transition_running);
-  transition_number = read_int_arg();
+  transition_number = args[0];
   copy_surface(saved_surface, screen_surface);
 }
 
-void cmd_char_cg_pos_x_move() { character_move(true); }
-void cmd_char_cg_pos_y_move() { character_move(false); }
+void cmd_char_cg_pos_x_move(const Args& args) { character_move(true, args); }
+void cmd_char_cg_pos_y_move(const Args& args) { character_move(false, args); }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "language/language.h"
+
 struct SceneState {
   int32_t back_key;
   int32_t char1_archive;
@@ -58,12 +60,12 @@ void apply_colour_filter(int first, int last);
 // window (for tools and tests; null by default).
 extern void (*character_move_observer)(int position);
 
-void cmd_load_back_cg();
-void cmd_load_char1_cg();
-void cmd_load_char2_cg();
-void cmd_load_event_cg();
-void cmd_load_day_cg();
-void cmd_cg_copy();
-void cmd_char_cg_pos_x_move();
-void cmd_char_cg_pos_y_move();
-void cmd_filter_mode();
+void cmd_load_back_cg(const Args& args);
+void cmd_load_char1_cg(const Args& args);
+void cmd_load_char2_cg(const Args& args);
+void cmd_load_event_cg(const Args& args);
+void cmd_load_day_cg(const Args& args);
+void cmd_cg_copy(const Args& args);
+void cmd_char_cg_pos_x_move(const Args& args);
+void cmd_char_cg_pos_y_move(const Args& args);
+void cmd_filter_mode(const Args& args);

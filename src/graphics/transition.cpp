@@ -131,29 +131,23 @@ void transition_step() {
     transition_ending();
     return;
   }
-  switch (transition_number) {
-    case 3:
+  switch (transition_kind(transition_number)) {
+    case TransitionKind::cross_fade:
       cross_fade();
       break;
-    case 10:
+    case TransitionKind::random_wipe:
       soft_wipe(11 + random_variant());
       break;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
+    case TransitionKind::wipe:
       soft_wipe(transition_number);
       break;
-    case 20:
+    case TransitionKind::random_blinds:
       blinds(21 + random_variant());
       break;
-    case 21:
-    case 22:
-    case 23:
-    case 24:
+    case TransitionKind::blinds:
       blinds(transition_number);
       break;
-    default:  // 0, and every number the table does not list: a cut
+    case TransitionKind::cut:  // 0, and every number the table does not list
       transition_ending();
       break;
   }

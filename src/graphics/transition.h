@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "language/language.h"
+
 extern int transition_number;
 extern int effect_delay_ms;
 
@@ -24,7 +26,7 @@ void transition_step();
 // script running.
 void transition_ending();
 void effect_wait(int ms);
-void cmd_effect();
+void cmd_effect(const Args& args);
 
 // Called at the start of every effect_wait with its length (for tools and
 // tests; null by default).

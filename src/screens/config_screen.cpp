@@ -99,7 +99,7 @@ void config_click() {
     resume_music();
   } else if (b == button_music_off) {
     audio_off = 1;
-    cmd_bgm_stop();
+    stop_music();
   }
   draw_config_screen();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "graphics/surfaces.h"
+#include "language/language.h"
 #include "persist/savefile.h"
 
 // 1 when the message window's menu button, not a right click or Esc,
@@ -115,8 +116,8 @@ void title_hover();
 void title_click();
 void map_hover();
 void map_click();
-void cmd_title_check();
-void cmd_map_select();
+void cmd_title_check(const Args& args);
+void cmd_map_select(const Args& args);
 
 // ------------------------------------------------------ save and load screens
 

@@ -19,10 +19,6 @@ PixelBuffer title_hover_2;
 
 namespace {
 
-// The archive of the title and map pictures.
-constexpr int title_archive = 13;
-constexpr int title_hover_sound = 6;
-
 enum TitleButton { button_start, button_load, button_quit };
 constexpr int title_button_count = 3;
 // Hit rectangles: left, top, right, bottom, all inclusive.
@@ -34,8 +30,10 @@ struct TitlePicture {
   PixelBuffer* buffer;
   int key;
 };
-const TitlePicture title_pictures[] = {
-    {&title_normal, 28}, {&title_hover_0, 29}, {&title_hover_1, 30}, {&title_hover_2, 31}};
+const TitlePicture title_pictures[title_picture_count] = {{&title_normal, title_picture_keys[0]},
+                                                          {&title_hover_0, title_picture_keys[1]},
+                                                          {&title_hover_1, title_picture_keys[2]},
+                                                          {&title_hover_2, title_picture_keys[3]}};
 
 void set_title_regions() {
   clear_hit_regions();
@@ -45,14 +43,14 @@ void set_title_regions() {
 
 }  // namespace
 
-void cmd_title_check() {
+void cmd_title_check(const Args&) {
   set_title_regions();
   for (const TitlePicture& p : title_pictures)
     if (!*p.buffer) *p.buffer = alloc_pixel_buffer();
   // The load screen opened from the title shows its pictures in these two.
   for (int k = 0; k < 2; ++k)
     if (!menu_pictures[k]) menu_pictures[k] = alloc_pixel_buffer();
-  for (const TitlePicture& p : title_pictures) load_picture_into(*p.buffer, title_archive, p.key);
+  for (const TitlePicture& p : title_pictures) load_picture_into(*p.buffer, screen_picture_archive, p.key);
   forget_screen_picture();
   switch_mode(mode_title_screen_open);
 }
@@ -87,7 +85,7 @@ void title_hover() {
 void title_click() {
   switch (hit_test()) {
     case button_start:
-      set_and_load_script("test_01.kvo");
+      set_and_load_script(first_script_file);
       switch_mode(mode_script_running);
       release_title_pictures();
       break;

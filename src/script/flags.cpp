@@ -12,26 +12,26 @@ void set_flag(int i, int32_t v) {
 
 }  // namespace
 
-void cmd_flag_copy() {
-  const int i = read_int_arg();
-  const int v = read_int_arg();
+void cmd_flag_copy(const Args& args) {
+  const int i = args[0];
+  const int v = args[1];
   set_flag(i, v);
 }
 
-void cmd_flag_count() {
-  const int i = read_int_arg();
-  const int v = read_int_arg();
+void cmd_flag_count(const Args& args) {
+  const int i = args[0];
+  const int v = args[1];
   set_flag(i, static_cast<int32_t>(static_cast<uint32_t>(flag_value(i)) + static_cast<uint32_t>(v)));
 }
 
-void cmd_flag_check_even() {
-  const int i = read_int_arg();
-  const int v = read_int_arg();
+void cmd_flag_check_even(const Args& args) {
+  const int i = args[0];
+  const int v = args[1];
   if (flag_value(i) != v) skip_to_branch();
 }
 
-void cmd_flag_check_big() {
-  const int i = read_int_arg();
-  const int v = read_int_arg();
+void cmd_flag_check_big(const Args& args) {
+  const int i = args[0];
+  const int v = args[1];
   if (!(flag_value(i) >= v)) skip_to_branch();
 }

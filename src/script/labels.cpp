@@ -41,7 +41,7 @@ int jump_to_label(const char* target) {
   return 1;
 }
 
-void cmd_label_jump() {
+void cmd_label_jump(const Args&) {
   char label[label_size];
   if (read_label(label)) jump_to_label(label);
 }

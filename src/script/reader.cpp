@@ -20,6 +20,16 @@ void read_word(char* buffer, size_t size) { script_cursor = copy_word(loaded_scr
 
 int read_int_arg() { return read_int_at(loaded_script(), &script_cursor); }
 
+Args read_arguments(const CommandRow& row) {
+  Args args{};
+  while (args.count < row.kind_count) {
+    const int value = read_int_arg();
+    args.values[args.count] = value;
+    if (arguments_end_after(row.kinds[args.count++], value)) break;
+  }
+  return args;
+}
+
 int read_label(char* buffer) {
   const LabelRead read = read_label_at(loaded_script(), &script_cursor, buffer);
   if (read == LabelRead::too_long) plat_message_box(0, text_label_too_long, caption_error_latin, box_ok);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "language/language.h"
 #include "script/tokens.h"
 
 // ------------------------------------------------------------ script files
@@ -32,7 +33,7 @@ void scramble_bytes(uint8_t* bytes, size_t size);
 void load_script(const char* file_name);
 // Empties script_file_name, appends name (bounded) and loads that script.
 void set_and_load_script(const char* name);
-void cmd_file_jump();
+void cmd_file_jump(const Args& args);
 
 // ------------------------------------------------------ readers and skips
 
@@ -49,6 +50,9 @@ inline ScriptText loaded_script() { return {script_buffer, script_buffer_size}; 
 // size - 1 of those that are not ';', and stops at the first other byte.
 void read_word(char* buffer, size_t size);
 int read_int_arg();
+// The integers of a command's row at the cursor, read in order; an effect
+// other than a flash ends them early (see arguments_end_after).
+Args read_arguments(const CommandRow& row);
 int read_label(char* buffer);  // 1 on success
 void skip_to_branch();
 void skip_block();
@@ -60,11 +64,11 @@ inline uint8_t byte_before(size_t p) { return loaded_script().before(p); }
 
 // ------------------------------------------------------- flags and labels
 
-void cmd_flag_copy();
-void cmd_flag_count();
-void cmd_flag_check_even();
-void cmd_flag_check_big();
-void cmd_label_jump();
+void cmd_flag_copy(const Args& args);
+void cmd_flag_count(const Args& args);
+void cmd_flag_check_even(const Args& args);
+void cmd_flag_check_big(const Args& args);
+void cmd_label_jump(const Args& args);
 // Moves the cursor behind the label line that carries target ("*NAME:")
 // and returns 1; a missing label is reported in a box and returns 0.
 int jump_to_label(const char* target);

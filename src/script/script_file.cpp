@@ -32,7 +32,7 @@ void set_and_load_script(const char* name) {
   load_script(script_file_name);
 }
 
-void cmd_file_jump() {
+void cmd_file_jump(const Args&) {
   // A name too long for the file-name field or without its ';' names no
   // file of the game.
   char name[script_file_name_size];

@@ -19,7 +19,7 @@ constexpr Colour choice_colour = {255, 255, 255};
 constexpr Colour choice_hover_colour = {255, 0, 0};
 constexpr Colour choice_shadow = {30, 30, 30};
 constexpr int choice_height = 28;
-constexpr int row_erase_width = 755 - 32;  // up to the message buttons
+constexpr int row_erase_width = message_buttons_x - page_left_x;
 
 struct HoverFrame {
   bool valid;
@@ -120,8 +120,8 @@ void reset_choices() {
 // before the first branch, which a pick skips to). A count below one offers
 // nothing and does not wait: the script goes on, and its first branch
 // separator then leaves the choice block.
-void cmd_select() {
-  const int n = std::min(read_int_arg(), choice_capacity);
+void cmd_select(const Args& args) {
+  const int n = std::min(args[0], choice_capacity);
   end_skip();
   if (n < 1) {
     choice_count = 0;

@@ -1,8 +1,8 @@
 // Choices.
 #pragma once
 
-constexpr int choice_capacity = 4;
-constexpr int choice_text_size = 255;
+#include "language/language.h"
+
 extern int choice_count;
 extern char choice_texts[choice_capacity][choice_text_size];
 extern int choice_y[choice_capacity];
@@ -18,4 +18,4 @@ void draw_choice_hover();
 void clear_choice_texts();
 // No choices, no rows, and no hover frame remembered.
 void reset_choices();
-void cmd_select();
+void cmd_select(const Args& args);

@@ -23,8 +23,8 @@ uint32_t last_reveal_time;
 int blank_marker_active;
 int page_on_two_lines;
 char page_text[256];
-char upper_line_buffer[256];
-char lower_line_buffer[256];
+char upper_line_buffer[two_line_size];
+char lower_line_buffer[two_line_size];
 
 namespace {
 
@@ -137,7 +137,7 @@ void reset_text_settings() {
     c.font_size = start_font_size;
     c.text_colour = {255, 255, 255};
     c.shadow_colour = {30, 30, 30};
-    c.x = c.home_x = 32;
+    c.x = c.home_x = page_left_x;
     c.y = c.home_y = home_y[i];
   }
 }
@@ -284,17 +284,17 @@ void end_page() {
   }
 }
 
-void cmd_a() { end_page(); }
+void cmd_a(const Args&) { end_page(); }
 
 void restore_page(char* text) { text_channels[0].read_pos = text; }
 
-void cmd_double_word_out() {
+void cmd_double_word_out(const Args&) {
   two_line_mode = 1;
   page_on_two_lines = 1;
   begin_page_reading();
   // One byte less than a normal page, so that the text, "#A" and the
   // terminator all fit page_text.
-  copy_page(false, page_text_limit - 1);
+  copy_page(false, two_line_page_limit);
   push_backlog_line(page_text);
   std::strcat(page_text, "#A");
   text_channels[0].read_pos = newest_backlog_line();
@@ -303,18 +303,18 @@ void cmd_double_word_out() {
   switch_mode(mode_text_printing);
 }
 
-void cmd_message_area_change() {
-  const int x = read_int_arg();
-  const int y = read_int_arg();
+void cmd_message_area_change(const Args& args) {
+  const int x = args[0];
+  const int y = args[1];
   for (int channel : {0, 2, 3}) {
     text_channels[channel].x = x;
     text_channels[channel].y = y;
   }
 }
 
-void cmd_message_color_change() {
-  text_colour_r = read_int_arg();
-  text_colour_g = read_int_arg();
-  text_colour_b = read_int_arg();
+void cmd_message_color_change(const Args& args) {
+  text_colour_r = args[0];
+  text_colour_g = args[1];
+  text_colour_b = args[2];
   for (int channel : {0, 2, 3}) text_channels[channel].text_colour = normal_text_colour();
 }

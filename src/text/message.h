@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "language/language.h"
 #include "platform/platform.h"
 
 struct Colour {
@@ -32,15 +33,13 @@ extern int blank_marker_active;
 extern int page_on_two_lines;
 
 extern char page_text[256];
-extern char upper_line_buffer[256];
-extern char lower_line_buffer[256];
+extern char upper_line_buffer[two_line_size];
+extern char lower_line_buffer[two_line_size];
 
-constexpr int page_text_limit = 254;    // bytes of text a page keeps
 constexpr int inline_name_limit = 51;   // bytes of an inline command name
 constexpr int inline_number_limit = 9;  // characters of an inline number
 constexpr int line_break_height = 35;   // "$R" moves the pen down this far
 constexpr int text_weight = 580;
-constexpr int start_font_size = 28;  // every channel's size at start-up
 
 // What one reveal step found.
 enum RevealResult { reveal_end, reveal_nothing, reveal_one_byte, reveal_two_bytes };
@@ -96,12 +95,12 @@ void toggle_auto_mode();
 // What both end-of-page commands do first: the two-line page is over, the
 // page waits (or, while skipping, is wiped at once), the pens go home.
 void end_page();
-void cmd_a();
+void cmd_a(const Args& args);
 // The page of a loaded game: channel 0 reads it.
 void restore_page(char* text);
-void cmd_double_word_out();
-void cmd_message_area_change();
-void cmd_message_color_change();
+void cmd_double_word_out(const Args& args);
+void cmd_message_area_change(const Args& args);
+void cmd_message_color_change(const Args& args);
 
 // Puts the text the player reads on screen on the clipboard: the waiting
 // page as its reveal drew it (two-byte characters whole, the inline

@@ -12,7 +12,7 @@ namespace {
 enum MessageButton { button_backlog_back, button_backlog_forward, button_menu, button_skip };
 
 // The button column: x 755-770, y 450-587 of the frame and button pictures.
-constexpr int column_x = 755, column_y = 450, column_width = 16, column_height = 138;
+constexpr int column_x = message_buttons_x, column_y = 450, column_width = 16, column_height = 138;
 
 // The picture the column was last found or made to show, and the screen's
 // generation then: while neither changes, the column needs no look.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "commands/commands.h"
 #include "graphics/archive.h"
 #include "platform/platform.h"
 #include "support/audio_fixture.h"
@@ -70,11 +71,11 @@ TEST_F(DesktopAudio, ThePieceSoundsLoopsAndBgmStopSwitchesToSlotZero) {
   const std::string raw = game_.path() + "/captured.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  set_script_text(" 3\r\n");
-  cmd_bgm_play();  // the 1000 ms piece of 440 Hz
+  set_script_text("#BGM_PLAY 3\r\n");
+  run_command();  // the 1000 ms piece of 440 Hz
   ASSERT_EQ(status(), "playing");
   keep_alive_for(2300);
-  cmd_bgm_stop();  // slot 0: 300 ms of 880 Hz
+  cmd_bgm_stop(Args{});  // slot 0: 300 ms of 880 Hz
   keep_alive_for(900);
   close_music_device();
   release_music_buffer();
@@ -112,8 +113,8 @@ TEST_F(DesktopAudio, WithoutASoundDeviceTheGameRunsSilently) {
         {
           setenv("SDL_AUDIODRIVER", c.driver, 1);
           if (c.alsa_config) setenv("ALSA_CONFIG_PATH", c.alsa_config, 1);
-          set_script_text(" 3\r\n");
-          cmd_bgm_play();
+          set_script_text("#BGM_PLAY 3\r\n");
+          run_command();
           const bool music = status() == "playing";
           play_sound_by_key(1);
           const bool sound = Mix_Playing(0) == 1;

@@ -7,38 +7,19 @@
 #include <set>
 #include <string_view>
 
-#include "commands/commands.h"
 #include "graphics/archive.h"
 #include "kvo.h"
+#include "language/language.h"
 #include "platform/common/encoding.h"
 #include "script/script.h"
 
 namespace {
 
-constexpr size_t page_limit = 254;      // a page must fit a backlog line
-constexpr size_t two_page_limit = 253;  // a two-line page keeps "#A" behind it
-constexpr size_t two_line_limit = 255;  // each line of a two-line page
+constexpr size_t page_limit = page_text_limit;
+constexpr size_t choice_line_limit = choice_text_size - 1;
+constexpr size_t two_page_limit = two_line_page_limit;
+constexpr size_t two_line_limit = two_line_size - 1;
 constexpr size_t token_limit = int_token_size - 1;
-constexpr int text_right_edge = 755;  // the message buttons start here
-
-// The scripts a map starts, by map number 1-4 (as the map screen names them).
-const char* const map_scripts[4][5] = {
-    {"s_03", "s_04", "s_02", "s_05", nullptr},
-    {"s_07", "s_08", "s_09", nullptr, nullptr},
-    {"s_11", "s_12", "s_13", nullptr, nullptr},
-    {"s_16", "s_17", "s_18", "s_19", "s_20"},
-};
-// The pictures of archive 13 a map shows (its base, then its places), by
-// map number 1-4; 0 ends a list.
-const int map_pictures[4][6] = {
-    {8, 9, 10, 11, 12, 0},
-    {13, 14, 15, 16, 0, 0},
-    {13, 14, 15, 16, 0, 0},
-    {17, 18, 19, 20, 21, 22},
-};
-constexpr int title_pictures[] = {28, 29, 30, 31};
-constexpr int music_archive = 0, sound_archive = 1, back_archive = 11, day_archive = 12, screen_picture_archive = 13;
-constexpr int map_hover_sound = 5, title_hover_sound = 6;
 
 bool is_number(const std::string& token) {
   size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
@@ -58,7 +39,7 @@ struct BranchUse {
   uint32_t separators_before;
 };
 
-class Linter {
+class Linter : CommandLint {
  public:
   Linter(const std::string& text, const FileCheck& exists, const KeyCheck& keys)
       : t_(text), text_{reinterpret_cast<const uint8_t*>(text.data()), text.size()}, exists_(exists), keys_(keys) {}
@@ -324,41 +305,57 @@ class Linter {
       error(start, "'#' without a command name (a comment starts with '##')");
       return p;
     }
-    const CommandEntry* command = find_command(read);
-    if (!command) {
+    const int found = find_command(read);
+    if (found < 0) {
       error(start, "unknown command #" + name);
       return p;
     }
+    const CommandRow& row = command_rows[found];
     ends_in_handoff_ = false;
-    std::vector<int> v;
-    switch (command->shape) {
-      case ArgShape::none:
-        if (name == "TITLE_CHECK") title_check(start);
-        if (name != "A" && name != "RA") rest_of_line(p, name);
+    switch (row.reading) {
+      case Reading::page_end:
         return p;
-      case ArgShape::ints:
-        if (!ints(&p, name, command->int_count, &v)) return p;
-        check_values(start, name, v);
-        if (name == "MAP_SELECT" && v[0] >= 1 && v[0] <= 4) ends_in_handoff_ = true;
-        rest_of_line(p, name);
-        return p;
-      case ArgShape::effect:
-        if (!ints(&p, name, 1, &v)) return p;
-        if (v[0] <= 1 && !ints(&p, name, 3, &v)) return p;
-        if (v[0] >= 6) warning(start, "EFFECT " + std::to_string(v[0]) + " draws nothing (effects are 0-5)");
-        rest_of_line(p, name);
-        return p;
-      case ArgShape::select:
+      case Reading::arguments:
+        return arguments(row, start, p);
+      case Reading::choices:
         return select(start, p);
-      case ArgShape::label:
+      case Reading::label:
         return label_jump(start, p);
-      case ArgShape::file_name:
+      case Reading::file_name:
         return file_jump(start, p);
-      case ArgShape::two_line:
+      case Reading::two_line_page:
         return two_line_page(start, p);
     }
     return p;
   }
+
+  // A command whose handler the table gives its arguments: they are read
+  // as the interpreter reads them and checked by the row.
+  size_t arguments(const CommandRow& row, size_t start, size_t p) {
+    std::vector<int> v;
+    for (int k = 0; k < row.kind_count; ++k) {
+      if (!ints(&p, row.name, 1, &v)) return p;
+      if (arguments_end_after(row.kinds[k], v.back())) break;
+    }
+    Args args{};
+    args.count = static_cast<int>(v.size());
+    std::copy(v.begin(), v.end(), args.values);
+    at_ = start;
+    name_ = row.name;
+    lint_arguments(row, args, *this);
+    rest_of_line(p, row.name);
+    return p;
+  }
+
+  // What the rows' rules tell and ask, about the command at at_.
+  size_t at_ = 0;
+  std::string name_;
+  void error(const std::string& text) override { error(at_, text); }
+  void warning(const std::string& text) override { warning(at_, text); }
+  bool has_file(const std::string& file) override { return exists_(file); }
+  void need_entry(int archive, int key, const char* what) override { need(at_, name_, archive, key, what); }
+  void hands_off() override { ends_in_handoff_ = true; }
+  void branches(int count) override { branch(at_, at_, count, name_); }
 
   // Reads `count` integer arguments as the interpreter reads them.
   bool ints(size_t* p, const std::string& name, int count, std::vector<int>* values) {
@@ -432,79 +429,13 @@ class Linter {
     }
   }
 
-  void check_values(size_t at, const std::string& name, const std::vector<int>& v) {
-    auto flag = [&](int i) {
-      if (i < 0 || i >= game_flag_count) error(at, name + ": flag " + std::to_string(i) + " is outside 0-254");
-    };
-    auto archive = [&](int a) {
-      if (a < 2 || a > 99 || (a >= 10 && a <= 14))
-        warning(at, name + ": archive " + std::to_string(a) + " is not a picture archive of characters or events");
-    };
-    auto frame = [&](int f) {
-      if (f != 0 && f != 1) warning(at, name + ": the frame argument is 0 or 1");
-    };
-    if (name == "CG_COPY") {
-      const int n = v[0];
-      if (!(n == 0 || n == 3 || (n >= 10 && n <= 14) || (n >= 20 && n <= 24)))
-        error(at, "CG_COPY " + std::to_string(n) + " is no transition (0, 3, 10-14, 20-24)");
-    } else if (name == "FLAG_COPY" || name == "FLAG_COUNT" || name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") {
-      flag(v[0]);
-      if (name == "FLAG_CHECK_EVEN" || name == "FLAG_CHECK_BIG") branch(at, at, 1, name);
-    } else if (name == "LOAD_BACK_CG") {
-      frame(v[1]);
-      need(at, name, back_archive, v[0], "picture");
-    } else if (name == "LOAD_CHAR1_CG" || name == "LOAD_CHAR2_CG") {
-      archive(v[0]);
-      frame(v[4]);
-      need(at, name, v[0], v[1], "picture");
-      need(at, name, v[0], 0, "mask picture");
-    } else if (name == "LOAD_EVENT_CG") {
-      archive(v[0]);
-      frame(v[2]);
-      need(at, name, v[0], v[1], "picture");
-    } else if (name == "LOAD_DAY_CG") {
-      need(at, name, day_archive, v[0], "picture");
-      need(at, name, day_archive, 0, "picture");
-    } else if (name == "BGM_PLAY") {
-      need(at, name, music_archive, v[0], "music");
-    } else if (name == "WAV_PLAY") {
-      need(at, name, sound_archive, v[0], "sound");
-    } else if (name == "CHAR_CG_POS_X_MOVE" || name == "CHAR_CG_POS_Y_MOVE") {
-      if (v[1] != v[2] && v[3] <= 0)
-        error(at, name + ": a step of " + std::to_string(v[3]) + " never reaches its target");
-    } else if (name == "MESSAGE_COLOR_CHANGE") {
-      for (int c : v)
-        if (c < 0 || c > 255) warning(at, name + ": colour components are 0-255; only the low byte is used");
-    } else if (name == "FILTER_MODE") {
-      if (v[4] < 0 || v[4] > 255) warning(at, name + ": the strength is 0-255");
-    } else if (name == "MAP_SELECT") {
-      if (v[0] < 1 || v[0] > 4) {
-        warning(at, "MAP_SELECT " + std::to_string(v[0]) + " opens no map; the script goes on");
-        return;
-      }
-      for (const char* s : map_scripts[v[0] - 1])
-        if (s && !exists_(std::string(s) + ".kvo"))
-          error(at, "MAP_SELECT " + std::to_string(v[0]) + " starts " + s + ".kvo, which is not in the folder");
-      for (int key : map_pictures[v[0] - 1])
-        if (key) need(at, name, screen_picture_archive, key, "picture");
-      need(at, name, sound_archive, map_hover_sound, "sound");
-    }
-  }
-
-  void title_check(size_t at) {
-    ends_in_handoff_ = true;
-    if (!exists_("test_01.kvo")) error(at, "TITLE_CHECK starts test_01.kvo, which is not in the folder");
-    for (int key : title_pictures) need(at, "TITLE_CHECK", screen_picture_archive, key, "picture");
-    need(at, "TITLE_CHECK", sound_archive, title_hover_sound, "sound");
-  }
-
   size_t select(size_t start, size_t p) {
     std::vector<int> v;
     if (!ints(&p, "SELECT", 1, &v)) return p;
     const int n = v[0];
     if (first_select_ == std::string::npos) first_select_ = start;
-    if (n < 1 || n > 4) {
-      error(start, "SELECT " + std::to_string(n) + ": the number of choices is 1-4");
+    if (n < 1 || n > choice_capacity) {
+      error(start, "SELECT " + std::to_string(n) + ": the number of choices is 1-" + std::to_string(choice_capacity));
       return p;
     }
     for (int i = 0; i < n; ++i) {
@@ -515,9 +446,9 @@ class Linter {
         error(p, "SELECT " + std::to_string(n) + ": choice line " + std::to_string(i + 1) + " is missing");
         return p;
       }
-      if (end - p > page_limit)
-        error(p,
-              "choice line is " + std::to_string(end - p) + " bytes; at most " + std::to_string(page_limit) + " fit");
+      if (end - p > choice_line_limit)
+        error(p, "choice line is " + std::to_string(end - p) + " bytes; at most " + std::to_string(choice_line_limit) +
+                     " fit");
       const size_t comma = t_.find(',', p);
       if (comma < end) error(comma, "',' in a choice (a save could not read it back)");
       p = end;
@@ -658,7 +589,7 @@ class Linter {
     const std::string& s = page.text;
     if (s.size() > limit)
       error(start, what + " is " + std::to_string(s.size()) + " bytes; at most " + std::to_string(limit) + " fit");
-    int x = 32, font = 28, breaks = 0;
+    int x = page_left_x, font = start_font_size, breaks = 0;
     bool wide_reported = false;
     for (size_t i = 0; i < s.size(); ++i) {
       const uint8_t b = static_cast<uint8_t>(s[i]);
@@ -683,7 +614,7 @@ class Linter {
         std::string name;
         while (q < s.size() && static_cast<uint8_t>(s[q]) >= 0x21 && static_cast<uint8_t>(s[q]) <= 0x7F) name += s[q++];
         if (name == "R") {
-          x = 32;
+          x = page_left_x;
           ++breaks;
           wide_reported = false;
         } else if (name == "FONT_M_CHANGE" || name == "WAIT") {
@@ -697,7 +628,7 @@ class Linter {
       } else if (b > 0x20) {
         x += font / 2;
       }
-      if (x > text_right_edge && !wide_reported) {
+      if (x > message_buttons_x && !wide_reported) {
         warning(src, "this line of the " + what + " runs under the message buttons (x " + std::to_string(x) + ")");
         wide_reported = true;
       }

@@ -1,0 +1,40 @@
+// Every script command, in the system's order: one row each, as
+//   COMMAND(NAME, handler, reading, lint rule, argument kinds...)
+// with the columns of CommandRow (language.h). A user of the list defines
+// COMMAND to take the columns it needs, includes this file and undefines
+// COMMAND; the handlers are the command layer's.
+// clang-format off
+//      name                  handler                   reading        rule               argument kinds
+COMMAND(A,                    cmd_a,                    page_end,      nullptr)
+COMMAND(RA,                   cmd_ra,                   page_end,      nullptr)
+COMMAND(LOAD_BACK_CG,         cmd_load_back_cg,         arguments,     nullptr,           back_picture, frame)
+COMMAND(LOAD_CHAR1_CG,        cmd_load_char1_cg,        arguments,     nullptr,           picture_archive, character_picture, number, number, frame)
+COMMAND(LOAD_CHAR2_CG,        cmd_load_char2_cg,        arguments,     nullptr,           picture_archive, character_picture, number, number, frame)
+COMMAND(LOAD_EVENT_CG,        cmd_load_event_cg,        arguments,     nullptr,           picture_archive, event_picture, frame)
+COMMAND(LOAD_DAY_CG,          cmd_load_day_cg,          arguments,     nullptr,           day_picture)
+COMMAND(CG_COPY,              cmd_cg_copy,              arguments,     nullptr,           transition)
+COMMAND(EFFECT,               cmd_effect,               arguments,     nullptr,           effect, number, number, number)
+COMMAND(BGM_PLAY,             cmd_bgm_play,             arguments,     nullptr,           music)
+COMMAND(BGM_STOP,             cmd_bgm_stop,             arguments,     nullptr)
+COMMAND(WAV_PLAY,             cmd_wav_play,             arguments,     nullptr,           sound)
+COMMAND(FLAG_INIT,            cmd_flag_init,            arguments,     nullptr)
+COMMAND(WAIT,                 cmd_wait,                 arguments,     nullptr,           number)
+COMMAND(TITLE_CHECK,          cmd_title_check,          arguments,     lint_title_check)
+COMMAND(SELECT,               cmd_select,               choices,       nullptr,           number)
+COMMAND(FLAG_COPY,            cmd_flag_copy,            arguments,     nullptr,           flag, number)
+COMMAND(FLAG_COUNT,           cmd_flag_count,           arguments,     nullptr,           flag, number)
+COMMAND(FLAG_CHECK_EVEN,      cmd_flag_check_even,      arguments,     lint_condition,    flag, number)
+COMMAND(FLAG_CHECK_BIG,       cmd_flag_check_big,       arguments,     lint_condition,    flag, number)
+COMMAND(LABEL_JUMP,           cmd_label_jump,           label,         nullptr)
+COMMAND(FILE_JUMP,            cmd_file_jump,            file_name,     nullptr)
+COMMAND(DOUBLE_WORD_OUT,      cmd_double_word_out,      two_line_page, nullptr)
+COMMAND(CHAR_CG_POS_X_MOVE,   cmd_char_cg_pos_x_move,   arguments,     lint_move,         number, number, number, number)
+COMMAND(CHAR_CG_POS_Y_MOVE,   cmd_char_cg_pos_y_move,   arguments,     lint_move,         number, number, number, number)
+COMMAND(FILTER_MODE,          cmd_filter_mode,          arguments,     nullptr,           number, number, number, number, strength)
+COMMAND(MESSAGE_AREA_CHANGE,  cmd_message_area_change,  arguments,     nullptr,           number, number)
+COMMAND(MESSAGE_COLOR_CHANGE, cmd_message_color_change, arguments,     nullptr,           colour, colour, colour)
+COMMAND(MAP_SELECT,           cmd_map_select,           arguments,     lint_map_select,   map)
+COMMAND(SYS_SAVE,             cmd_sys_save,             arguments,     nullptr)
+COMMAND(SYS_LOAD,             cmd_sys_load,             arguments,     nullptr)
+COMMAND(WINDOW_FULL,          cmd_window_full,          arguments,     nullptr)
+// clang-format on
