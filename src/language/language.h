@@ -74,6 +74,15 @@ constexpr int page_left_x = 32;
 constexpr int message_buttons_x = 755;
 constexpr int start_font_size = 28;
 
+// ------------------------------------------------------- inline commands
+
+// The commands inside a page's text, "$NAME": a line break, and the font
+// size and a pause, each with a number behind it. Any other name is
+// passed over.
+enum class InlineCommand { unknown, line_break, font_size, wait };
+InlineCommand inline_command(const char* name, size_t length);
+inline bool inline_takes_number(InlineCommand c) { return c == InlineCommand::font_size || c == InlineCommand::wait; }
+
 // ---------------------------------------------------------------- commands
 
 // The arguments a command row reads, each an integer read as the engine

@@ -217,19 +217,25 @@ void run_inline_command(int channel) {
     if (n < inline_name_limit) name[n++] = *c.read_pos;
     ++c.read_pos;
   }
-  name[n] = 0;
-  if (std::strcmp(name, "R") == 0) {
-    c.x = c.home_x;
-    c.y += line_break_height;
-  } else if (std::strcmp(name, "FONT_M_CHANGE") == 0) {
-    // Glyphs are drawn in cells of 1 to max_cell_height: a larger size is
-    // taken as the tallest, and one below 1 as 0, which draws nothing and
-    // moves nothing. The pen, which moves by the size, then stays far
-    // inside an int.
-    c.font_size = std::clamp(read_inline_number(channel), 0, max_cell_height);
-  } else if (std::strcmp(name, "WAIT") == 0) {
-    const int ms = read_inline_number(channel);
-    if (ms > 0) plat_sleep(static_cast<uint32_t>(ms));
+  switch (inline_command(name, n)) {
+    case InlineCommand::line_break:
+      c.x = c.home_x;
+      c.y += line_break_height;
+      break;
+    case InlineCommand::font_size:
+      // Glyphs are drawn in cells of 1 to max_cell_height: a larger size is
+      // taken as the tallest, and one below 1 as 0, which draws nothing and
+      // moves nothing. The pen, which moves by the size, then stays far
+      // inside an int.
+      c.font_size = std::clamp(read_inline_number(channel), 0, max_cell_height);
+      break;
+    case InlineCommand::wait: {
+      const int ms = read_inline_number(channel);
+      if (ms > 0) plat_sleep(static_cast<uint32_t>(ms));
+      break;
+    }
+    case InlineCommand::unknown:
+      break;
   }
 }
 

@@ -35,10 +35,9 @@ void put_page(const char* p) {
     if (b == '$') {
       const char* name = ++p;
       while (byte_at(p) >= 0x21 && byte_at(p) <= 0x7F) ++p;
-      const size_t n = static_cast<size_t>(p - name);
-      auto is = [&](const char* command) { return n == std::strlen(command) && std::memcmp(name, command, n) == 0; };
-      if (is("R")) put('\n');
-      else if (is("FONT_M_CHANGE") || is("WAIT")) skip_inline_number(p);
+      const InlineCommand command = inline_command(name, static_cast<size_t>(p - name));
+      if (command == InlineCommand::line_break) put('\n');
+      else if (inline_takes_number(command)) skip_inline_number(p);
       continue;
     }
     if (b >= 0x80) {

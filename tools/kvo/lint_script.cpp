@@ -613,13 +613,14 @@ class Linter : CommandLint {
         size_t q = i + 1;
         std::string name;
         while (q < s.size() && static_cast<uint8_t>(s[q]) >= 0x21 && static_cast<uint8_t>(s[q]) <= 0x7F) name += s[q++];
-        if (name == "R") {
+        const InlineCommand command = inline_command(name.data(), name.size());
+        if (command == InlineCommand::line_break) {
           x = page_left_x;
           ++breaks;
           wide_reported = false;
-        } else if (name == "FONT_M_CHANGE" || name == "WAIT") {
+        } else if (inline_takes_number(command)) {
           const int n = inline_number(page, &q, name);
-          if (name == "FONT_M_CHANGE" && n > 0) font = n;
+          if (command == InlineCommand::font_size && n > 0) font = n;
         } else {
           warning(src, "inline command $" + name + " is unknown and ignored");
         }
