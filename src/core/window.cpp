@@ -4,5 +4,4 @@
 intptr_t app_instance;
 WindowHandle main_window;
 Surface* window_dc;
-intptr_t main_menu;
 DisplayMode desktop_mode;

@@ -75,7 +75,6 @@ int create_main_window(intptr_t, int show_command) {
 intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam) {
   switch (id) {
     case msg_create:
-      main_menu = plat_get_menu(window);
       plat_set_small_icon(window);
       begin_start_up();
       return 0;
