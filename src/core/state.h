@@ -12,9 +12,8 @@
 
 // ------------------------------------------------------------ the window
 
-extern intptr_t app_instance;  // WinMain keeps the handle it is given; nothing reads it
 extern WindowHandle main_window;
-extern Surface* window_dc;  // what the window shows
+extern Surface* window_dc;        // what the window shows
 extern DisplayMode desktop_mode;  // the display mode found at start-up
 
 // ------------------------------------------------------------- engine modes
