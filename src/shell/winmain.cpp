@@ -14,7 +14,7 @@ const char app_name[] = "velmora_avg_sys";
 
 }  // namespace
 
-int WinMain(intptr_t, const char*, int show_command) {
+int WinMain(int show_command) {
   if (plat_create_instance_guard(app_name)) {
     plat_message_box(0, text_another_copy_running, caption_double_start, box_ok);
     return 0;
