@@ -7,9 +7,9 @@
 
 #include "platform/common/encoding.h"
 #include "platform/common/files.h"
-#include "platform/common/frame.h"
 #include "platform/common/json.h"
 #include "platform/common/player_files.h"
+#include "platform/common/window_frame.h"
 
 void (*headless_turn_hook)();
 uint64_t (*headless_wake_hook)();
