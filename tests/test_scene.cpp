@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -187,6 +188,36 @@ TEST_F(Scene, LoadCommandsClearTheFieldsTheyReplace) {
   EXPECT_EQ(scene_state.filter_blue, 10);
   command(cmd_load_day_cg, "3");
   EXPECT_EQ(scene_state.day_key, 3);
+}
+
+TEST_F(Scene, EachLoadCommandClearsExactlyTheFieldsItCovers) {
+  GameFolder game;
+  write_archive(game, 11, {{4, flat_bmp(8, 8, 1, 1, 1), "bg"}});
+  write_archive(game, 20, {{0, flat_bmp(8, 8, 2, 2, 2), "mask"}, {7, flat_bmp(8, 8, 3, 3, 3), "pic"}});
+  InFolder in(game.path());
+  read_archive_index(11);
+  read_archive_index(20);
+  // Fields: back, c1 archive, key, x, y, c2 archive, key, x, y, reserved,
+  // event archive, key, bgm, frame, day, reserved, filter mode, b, g, r, strength.
+  const SceneState before = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+  struct Case {
+    CommandHandler handler;
+    const char* arguments;
+    SceneState after;
+  } const cases[] = {
+      {cmd_load_back_cg, "4 1", {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 43, 1, 45, 46, 47, 48, 49, 50, 51}},
+      {cmd_load_char1_cg, "20 7 -5 6 0", {31, 20, 7, -5, 6, 0, 0, 0, 0, 0, 0, 0, 43, 0, 45, 46, 47, 48, 49, 50, 51}},
+      {cmd_load_char2_cg, "20 7 8 9 1", {31, 32, 33, 34, 35, 20, 7, 8, 9, 0, 0, 0, 43, 1, 45, 46, 47, 48, 49, 50, 51}},
+      {cmd_load_event_cg, "20 7 1", {31, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 7, 43, 1, 45, 46, 47, 48, 49, 50, 51}},
+  };
+  for (const Case& c : cases) {
+    scene_state = before;
+    command(c.handler, c.arguments);
+    std::array<int32_t, 21> got, want;
+    std::memcpy(got.data(), &scene_state, sizeof got);
+    std::memcpy(want.data(), &c.after, sizeof want);
+    EXPECT_EQ(got, want) << c.arguments;
+  }
 }
 
 TEST_F(Scene, CgCopyComposesSavesTheScreenAndStartsTheTransition) {

@@ -12,12 +12,8 @@
 
 // ------------------------------------------------------------ the window
 
-extern intptr_t app_instance;  // WinMain keeps the handle it is given; nothing reads it
 extern WindowHandle main_window;
-extern Surface* window_dc;  // what the window shows
-// The window's menu bar, taken off for full screen and put back after it;
-// the window has none, so it stays 0.
-extern intptr_t main_menu;
+extern Surface* window_dc;        // what the window shows
 extern DisplayMode desktop_mode;  // the display mode found at start-up
 
 // ------------------------------------------------------------- engine modes

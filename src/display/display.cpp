@@ -66,7 +66,6 @@ void enter_scaled_full_screen() {
     return;
   }
   saved_window_style = style;
-  if (main_menu) plat_set_menu(main_window, 0);
   plat_enable_input_method(0);
   full_screen_scaled = 1;
   fullscreen_active = 1;
@@ -101,7 +100,6 @@ void enter_full_screen() {
   }
   plat_sleep(30);
   saved_window_style = plat_set_window_style(main_window, style_popup);
-  if (main_menu) plat_set_menu(main_window, 0);
   plat_enable_input_method(0);
   plat_set_window_pos(main_window, 0, 0, 0, 800, 600, pos_show_window);
   plat_show_window(main_window, show_maximized);
@@ -130,7 +128,6 @@ void leave_full_screen() {
   plat_set_window_pos(main_window, 0, 0, 0, width, height, pos_show_window);
   center_window();
   plat_set_window_style(main_window, saved_window_style);
-  if (main_menu) plat_set_menu(main_window, main_menu);
   plat_enum_windows(restore_window, nullptr);
   plat_set_focus(main_window);
   fullscreen_active = 0;

@@ -22,10 +22,12 @@ struct CharacterLayer {
   PixelBuffer* picture;
   PixelBuffer* mask;
   MaskColumns* columns;
-  int record_field;  // the archive's field, counted from 1 in record order
+  int32_t SceneState::*next_field;  // the field after its four, in record order
 };
-const CharacterLayer layer_1 = {&scene_state.char1_archive, &char1_picture, &char1_mask, &char1_mask_columns, 2};
-const CharacterLayer layer_2 = {&scene_state.char2_archive, &char2_picture, &char2_mask, &char2_mask_columns, 6};
+const CharacterLayer layer_1 = {&scene_state.char1_archive, &char1_picture, &char1_mask, &char1_mask_columns,
+                                &SceneState::char2_archive};
+const CharacterLayer layer_2 = {&scene_state.char2_archive, &char2_picture, &char2_mask, &char2_mask_columns,
+                                &SceneState::scene_reserved_1};
 
 // The layer's picture and its mask, measured for the composition.
 void load_layer(const CharacterLayer& layer) {
@@ -34,12 +36,23 @@ void load_layer(const CharacterLayer& layer) {
   measure_mask(*layer.mask, *layer.columns);
 }
 
-// Zeroes SceneState fields first to last, counted from 1 in record order.
-void clear_fields(int first, int last) {
-  int32_t fields[21];
-  std::memcpy(fields, &scene_state, sizeof fields);
-  for (int f = first; f <= last; ++f) fields[f - 1] = 0;
-  std::memcpy(&scene_state, fields, sizeof fields);
+// The SceneState fields of what is drawn over the background, in record
+// order: the two character layers, the reserved field after them and the
+// event picture.
+constexpr int32_t SceneState::*layer_fields[] = {
+    &SceneState::char1_archive,    &SceneState::char1_key,     &SceneState::char1_x,   &SceneState::char1_y,
+    &SceneState::char2_archive,    &SceneState::char2_key,     &SceneState::char2_x,   &SceneState::char2_y,
+    &SceneState::scene_reserved_1, &SceneState::event_archive, &SceneState::event_key,
+};
+
+// Zeroes the fields of layer_fields from first to last.
+void clear_fields(int32_t SceneState::*first, int32_t SceneState::*last) {
+  bool clearing = false;
+  for (int32_t SceneState::*field : layer_fields) {
+    clearing = clearing || field == first;
+    if (clearing) scene_state.*field = 0;
+    if (field == last) return;
+  }
 }
 
 void show_scene() { copy_surface(window_dc, scene_surface); }
@@ -102,7 +115,7 @@ void cmd_load_back_cg(const Args& args) {
   const int frame = args[1];
   scene_state.back_key = key;
   scene_state.message_frame_shown = frame;
-  clear_fields(2, 12);
+  clear_fields(&SceneState::char1_archive, &SceneState::event_key);
   load_picture_into(background_buffer, back_archive, key);
 }
 
@@ -114,7 +127,7 @@ void load_character_command(const CharacterLayer& layer, const Args& args) {
   std::copy(args.values, args.values + 4, layer.fields);
   const int frame = args[4];
   scene_state.message_frame_shown = frame;
-  clear_fields(layer.record_field + 4, 12);
+  clear_fields(layer.next_field, &SceneState::event_key);
   load_layer(layer);
 }
 
@@ -130,7 +143,7 @@ void cmd_load_event_cg(const Args& args) {
   scene_state.event_archive = archive;
   scene_state.event_key = key;
   scene_state.message_frame_shown = frame;
-  clear_fields(2, 10);
+  clear_fields(&SceneState::char1_archive, &SceneState::scene_reserved_1);
 }
 
 void cmd_load_day_cg(const Args& args) {

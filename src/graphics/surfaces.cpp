@@ -17,7 +17,6 @@ uint8_t* scene_pixels;
 uint8_t* blend_pixels;
 uint8_t* staging_pixels;
 
-PixelBuffer button_strip_work;
 PixelBuffer message_frame_picture;
 PixelBuffer message_frame_mask;
 PixelBuffer button_strip_0;
@@ -32,9 +31,8 @@ PixelBuffer char2_mask;
 PixelBuffer previous_scene;
 
 PixelBuffer* const permanent_buffers[permanent_buffer_count] = {
-    &button_strip_work, &message_frame_picture, &message_frame_mask, &button_strip_0, &button_strip_1, &button_strip_2,
-    &button_strip_3,    &background_buffer,     &char1_picture,      &char1_mask,     &char2_picture,  &char2_mask,
-    &previous_scene,
+    &message_frame_picture, &message_frame_mask, &button_strip_0, &button_strip_1, &button_strip_2, &button_strip_3,
+    &background_buffer,     &char1_picture,      &char1_mask,     &char2_picture,  &char2_mask,     &previous_scene,
 };
 
 void create_dib_header() {

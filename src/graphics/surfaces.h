@@ -19,7 +19,6 @@ extern uint8_t* blend_pixels;
 extern uint8_t* staging_pixels;
 
 // The permanent pixel buffers, in allocation order.
-extern PixelBuffer button_strip_work;
 extern PixelBuffer message_frame_picture;
 extern PixelBuffer message_frame_mask;
 extern PixelBuffer button_strip_0;
@@ -33,7 +32,7 @@ extern PixelBuffer char2_picture;
 extern PixelBuffer char2_mask;
 extern PixelBuffer previous_scene;
 
-constexpr int permanent_buffer_count = 13;
+constexpr int permanent_buffer_count = 12;
 extern PixelBuffer* const permanent_buffers[permanent_buffer_count];
 
 void create_dib_header();

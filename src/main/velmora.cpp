@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     scale = fitting;
   }
   plat_set_window_scale(scale);
-  const int code = WinMain(1, 0, "", show_normal);
+  const int code = WinMain(show_normal);
   plat_close_backend();
   return code;
 }

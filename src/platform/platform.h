@@ -286,8 +286,6 @@ void plat_set_window_pos(WindowHandle window, WindowHandle insert_after, int x, 
                          uint32_t flags);
 // Returns the previous style.
 uint32_t plat_set_window_style(WindowHandle window, uint32_t style);
-intptr_t plat_get_menu(WindowHandle window);
-void plat_set_menu(WindowHandle window, intptr_t menu);
 // Calls visit for every top-level window in the platform's order until it
 // returns 0.
 void plat_enum_windows(int (*visit)(WindowHandle window, void* context), void* context);

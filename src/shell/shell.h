@@ -7,9 +7,9 @@
 
 #include "platform/platform.h"
 
-int WinMain(intptr_t instance, intptr_t previous_instance, const char* command_line, int show_command);
-int register_main_class(intptr_t instance);
-int create_main_window(intptr_t instance, int show_command);
+int WinMain(int show_command);
+int register_main_class();
+int create_main_window(int show_command);
 intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
 void frame_tick();
 // What the frame ticks that follow can change while no message arrives, as

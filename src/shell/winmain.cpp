@@ -14,8 +14,7 @@ const char app_name[] = "velmora_avg_sys";
 
 }  // namespace
 
-int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
-  app_instance = instance;
+int WinMain(int show_command) {
   if (plat_create_instance_guard(app_name)) {
     plat_message_box(0, text_another_copy_running, caption_double_start, box_ok);
     return 0;
@@ -23,8 +22,8 @@ int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
   // The font is read, and opened at the pages' first size, while the window
   // and the pictures come up.
   plat_prepare_text(start_font_size);
-  if (!register_main_class(instance)) return 0;
-  if (!create_main_window(instance, show_command)) return 0;
+  if (!register_main_class()) return 0;
+  if (!create_main_window(show_command)) return 0;
   // One message or one frame tick a turn, each after a sleep of 1 ms. While
   // the ticks to come would change nothing, the sleep goes on through their
   // turns, until a message comes or the moment one of them would change
@@ -55,9 +54,9 @@ int WinMain(intptr_t instance, intptr_t, const char*, int show_command) {
   }
 }
 
-int register_main_class(intptr_t) { return plat_register_class(app_name, window_proc); }
+int register_main_class() { return plat_register_class(app_name, window_proc); }
 
-int create_main_window(intptr_t, int show_command) {
+int create_main_window(int show_command) {
   int width, height;
   main_window_outer_size(&width, &height);
   WindowHandle window =
@@ -75,7 +74,6 @@ int create_main_window(intptr_t, int show_command) {
 intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam) {
   switch (id) {
     case msg_create:
-      main_menu = plat_get_menu(window);
       plat_set_small_icon(window);
       begin_start_up();
       return 0;

@@ -318,7 +318,7 @@ class Linter : CommandLint {
       case Reading::arguments:
         return arguments(row, start, p);
       case Reading::choices:
-        return select(start, p);
+        return select(row, start, p);
       case Reading::label:
         return label_jump(start, p);
       case Reading::file_name:
@@ -429,9 +429,9 @@ class Linter : CommandLint {
     }
   }
 
-  size_t select(size_t start, size_t p) {
+  size_t select(const CommandRow& row, size_t start, size_t p) {
     std::vector<int> v;
-    if (!ints(&p, "SELECT", 1, &v)) return p;
+    if (!ints(&p, row.name, row.kind_count, &v)) return p;
     const int n = v[0];
     if (first_select_ == std::string::npos) first_select_ = start;
     if (n < 1 || n > choice_capacity) {

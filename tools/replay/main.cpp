@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   headless_configure(config);
   start_driver(run);
   if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out);
-  const int code = WinMain(1, 0, "", show_normal);
+  const int code = WinMain(show_normal);
   const int stop = driver_stop_code();
   if (stop >= 0) {
     headless_close_log();

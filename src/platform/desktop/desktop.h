@@ -14,7 +14,6 @@ struct DesktopWindow {
   SDL_Window* sdl;   // null until created and after destruction
   Surface* surface;  // what the window shows; lives for the process
   uint32_t style;
-  intptr_t menu;
   uint32_t presented;  // surface generation shown last
   bool repaint;        // the window lost its contents: present regardless
   int scale;           // the window's client area is 800 x 600 times this

@@ -208,7 +208,6 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
                            (outer_height - fh) * scale(), SDL_WINDOW_HIDDEN);
   if (!w.sdl) return 0;
   w.style = style;
-  w.menu = 0;
   if (!w.surface) w.surface = surface_create();
   w.presented = w.surface->generation;
   w.repaint = true;
@@ -325,12 +324,6 @@ uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
     if (width > 0 && height > 0) SDL_SetWindowSize(w.sdl, width, height);
   }
   return old;
-}
-
-intptr_t plat_get_menu(WindowHandle handle) { return handle == main_handle ? desktop_window.menu : 0; }
-
-void plat_set_menu(WindowHandle handle, intptr_t menu) {
-  if (handle == main_handle) desktop_window.menu = menu;
 }
 
 // The other windows of the desktop belong to other programs and are not

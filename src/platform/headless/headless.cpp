@@ -7,9 +7,9 @@
 
 #include "platform/common/encoding.h"
 #include "platform/common/files.h"
-#include "platform/common/frame.h"
 #include "platform/common/json.h"
 #include "platform/common/player_files.h"
+#include "platform/common/window_frame.h"
 
 void (*headless_turn_hook)();
 uint64_t (*headless_wake_hook)();
@@ -33,7 +33,6 @@ struct VirtualWindow {
   bool visible;
   Rect rect;
   uint32_t style;
-  intptr_t menu;
   Surface* surface;
   bool covers_desktop;
   Rect windowed_rect;  // where the window was before it covered the desktop
@@ -67,7 +66,7 @@ void client_origin(int* x, int* y) {
     top = (window.style & style_caption) ? frame_caption_height : 0;
   }
   *x = window.rect.left + frame;
-  *y = window.rect.top + frame + top + (window.menu ? frame_menu_height : 0);
+  *y = window.rect.top + frame + top;
 }
 
 // The outer width or height of a window whose client area is `scale` times
@@ -204,7 +203,6 @@ WindowHandle plat_create_window(const char*, const char*, uint32_t style, int ou
   window.exists = true;
   window.visible = false;
   window.style = style;
-  window.menu = 0;
   int fw, fh;
   frame_size(style, &fw, &fh);
   window.rect = {0, 0, scaled_outer(outer_width, fw), scaled_outer(outer_height, fh)};
@@ -309,11 +307,6 @@ uint32_t plat_set_window_style(WindowHandle handle, uint32_t style) {
   window.style = style;
   log_window("style", "\"style\": " + json_string(style_name(style)));
   return old;
-}
-
-intptr_t plat_get_menu(WindowHandle handle) { return handle == main_handle ? window.menu : 0; }
-void plat_set_menu(WindowHandle handle, intptr_t menu) {
-  if (handle == main_handle) window.menu = menu;
 }
 
 void plat_enum_windows(int (*visit)(WindowHandle, void*), void* context) {

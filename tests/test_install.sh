@@ -3,7 +3,7 @@
 # needs of it: the programs, answering the same --version; a valid desktop
 # entry; the icon files at the sizes their folders name; manual pages that
 # render without a warning and name every option the programs take.
-# usage: install_test.sh BUILD_DIR SOURCE_DIR
+# usage: test_install.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
 source=$2

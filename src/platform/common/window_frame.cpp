@@ -1,5 +1,5 @@
 // Outer window rectangles from client rectangles.
-#include "platform/common/frame.h"
+#include "platform/common/window_frame.h"
 
 #include "platform/platform.h"
 

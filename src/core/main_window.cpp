@@ -1,8 +1,6 @@
 // The window the engine draws to, as the shell creates it.
 #include "core/state.h"
 
-intptr_t app_instance;
 WindowHandle main_window;
 Surface* window_dc;
-intptr_t main_menu;
 DisplayMode desktop_mode;
