@@ -379,10 +379,10 @@ TEST_F(Menu, AfterFlagInitOnlyTheFullScreenAndMusicOnMarksShow) {
       }
 }
 
-// The save screen's labels are blended over themselves at every frame: the
-// hover step says it changed the screen exactly in the frames whose pixels
-// moved, so the labels settle once the blend has and not before, and each
-// change of the slot under the pointer moves them again.
+// The save screen's labels are blended over themselves frame after frame:
+// the hover step says it changed the screen exactly in the frames whose
+// pixels moved, so the labels settle once the blend has and not before, and
+// each change of the slot under the pointer moves them again.
 TEST_F(Menu, TheSlotScreenSaysItChangedTheScreenExactlyWhileItsLabelsMove) {
   page();
   right_click_at(10, 10);

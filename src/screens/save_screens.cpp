@@ -53,13 +53,13 @@ void each_box_row(const Rect (&boxes)[save_slot_count], Row&& row) {
       row(screen_surface->pixels + pixel_offset(box.left, y), static_cast<size_t>(box.right - box.left) * 4);
 }
 
-// The labels are blended over themselves at every frame, so their pixels
-// move on for a while after each change until the blend settles. What the
-// last frame that drew them found: the labels, the slot under the pointer
-// and the screen's generation after it, and whether it left every pixel as
-// it found it. Drawing the same labels over the same pixels again leaves
-// them so again: once settled, the labels are not drawn until one of these
-// changes.
+// Each frame blends the labels over what the frame before left, so their
+// pixels move on for a while after each change, until the blend settles.
+// What the last frame that drew them knew: the labels, the slot under the
+// pointer, the screen's generation after it, and whether it left every
+// pixel as it found it. Drawing the same labels over the same pixels again
+// leaves them so again: once settled, the labels are not drawn until one of
+// these changes.
 struct LabelsDrawn {
   bool settled;
   int hovered;
