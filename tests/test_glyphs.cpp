@@ -1,10 +1,12 @@
 // The glyph layer: face resolution, placement, antialiasing, advances, CP932
-// conversion, the glyph cache, and the shadowed drawing built on it.
+// conversion, the glyph cache, what a draw says it changed and where it may
+// write, and the shadowed drawing built on it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/surfaces.h"
 #include "platform/common/glyphs.h"
@@ -26,9 +28,9 @@ struct Canvas {
   }
 };
 
-void draw(Canvas& c, const std::string& cp932_text, int x, int y, int height = 28, Colour colour = {255, 255, 255}) {
-  plat_draw_text(c.surface, cp932_text.data(), static_cast<int>(cp932_text.size()), x, y, height, 580, colour.red,
-                 colour.green, colour.blue);
+int draw(Canvas& c, const std::string& cp932_text, int x, int y, int height = 28, Colour colour = {255, 255, 255}) {
+  return plat_draw_text(c.surface, cp932_text.data(), static_cast<int>(cp932_text.size()), x, y, height, 580,
+                        colour.red, colour.green, colour.blue);
 }
 
 TEST(Glyphs, TheGothicFaceIsAJapaneseOne) {
@@ -122,6 +124,49 @@ TEST(Glyphs, CellHeightsOutsideTheScreenDrawNothing) {
   draw(c, "A", 50, 50, 100000);
   draw(c, "A", 790, 590);  // partly off the surface: clipped
   EXPECT_EQ(pixels_not(c.surface, background, 0, 0, 790, 590), 0);
+}
+
+// The box holds every pixel a draw of the text changes, clipped where the
+// text leaves the surface; each draw says whether it changed a pixel, and
+// the same text blended over itself says so until the blend has settled.
+TEST(Glyphs, TheTextBoxHoldsWhatADrawChangesAndTheDrawSaysWhetherItDid) {
+  const struct {
+    const char* what;
+    std::string text;
+    int x, y, height;
+  } cases[] = {
+      {"kana, a descender and a low line", cp932("ぁ月gy_"), 100, 100, 16},
+      {"past the right and bottom edges", "AB", 790, 590, 28},
+      {"past the left and top edges", cp932("あ"), -10, -10, 28},
+      {"nothing to ink", "  ", 50, 50, 28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas;
+    const Rect box = plat_text_box(c.text.data(), static_cast<int>(c.text.size()), c.x, c.y, c.height);
+    const std::vector<uint8_t> blank(canvas.surface->pixels, canvas.surface->pixels + pixel_bytes);
+    const Colour colours[] = {{150, 150, 150}, {255, 255, 255}};
+    for (int k = 0; k < 2; ++k) {
+      int draws = 0;
+      for (bool settled = false; !settled; ++draws) {
+        ASSERT_LT(draws, 1000);
+        const std::vector<uint8_t> before(canvas.surface->pixels, canvas.surface->pixels + pixel_bytes);
+        const int said = draw(canvas, c.text, c.x, c.y, c.height, colours[k]);
+        EXPECT_EQ(said, std::memcmp(before.data(), canvas.surface->pixels, pixel_bytes) != 0 ? 1 : 0);
+        settled = said == 0;
+      }
+    }
+    int outside = 0, inside = 0;
+    for (int y = 0; y < screen_height; ++y)
+      for (int x = 0; x < screen_width; ++x) {
+        const int at = pixel_offset(x, y);
+        if (std::memcmp(canvas.surface->pixels + at, blank.data() + at, 4) == 0) continue;
+        const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+        ++(in ? inside : outside);
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(inside > 0, c.text != "  ");
+  }
 }
 
 TEST(Glyphs, ShadowedTextAndPageGlyphsLayTheShadowFirst) {

@@ -1,6 +1,7 @@
 // The system menu and the configuration screen over a game that waits: when
 // right click and Esc open and close them, their pictures and hover, the
-// scene view, the buttons and their marks.
+// scene view, the buttons and their marks; and what the save screen's hover
+// says it changed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -376,6 +377,42 @@ TEST_F(Menu, AfterFlagInitOnlyTheFullScreenAndMusicOnMarksShow) {
       if (place != std::pair{300, 189} && place != std::pair{299, 339}) {
         EXPECT_FALSE(marked(place.first, place.second)) << place.first << "," << place.second;
       }
+}
+
+// The save screen's labels are blended over themselves frame after frame:
+// the hover step says it changed the screen exactly in the frames whose
+// pixels moved, so the labels settle once the blend has and not before, and
+// each change of the slot under the pointer moves them again.
+TEST_F(Menu, TheSlotScreenSaysItChangedTheScreenExactlyWhileItsLabelsMove) {
+  page();
+  right_click_at(10, 10);
+  click_region(1);
+  ASSERT_EQ(save_screen_open, 1);
+  const auto centre = [](int slot) {
+    return std::pair{(hit_regions[slot][0] + hit_regions[slot][2]) / 2,
+                     (hit_regions[slot][1] + hit_regions[slot][3]) / 2};
+  };
+  const struct {
+    const char* what;
+    std::pair<int, int> at;
+  } cases[] = {{"slot 5", centre(5)}, {"slot 8", centre(8)}, {"no slot", {5, 5}}, {"slot 5 again", centre(5)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    move_to(c.at.first, c.at.second);
+    int frames = 0;
+    for (bool settled = false; !settled; ++frames) {
+      ASSERT_LT(frames, 5000) << "the labels never settled";
+      const std::vector<uint8_t> before = screen_bytes();
+      const int said = slot_hover();
+      ASSERT_EQ(said, screen_bytes() != before ? 1 : 0) << "frame " << frames;
+      settled = said == 0;
+    }
+    // The hover's change moved the pixels; once settled they stay.
+    EXPECT_GE(frames, 2);
+    const std::vector<uint8_t> settled = screen_bytes();
+    EXPECT_EQ(slot_hover(), 0);
+    EXPECT_TRUE(screen_bytes() == settled);
+  }
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ TEST(SaveScreens, AFullDiskKeepsTheOldFileAndTellsThePlayer) {
 
 namespace {
 
-// The labels are drawn over themselves at every tick; once they have
+// The labels are drawn over themselves tick after tick; once they have
 // settled the idle wait holds the screen still, and it looks the same as
 // when every tick is run.
 TEST(SaveScreens, TheSlotScreenSettlesAndThenWaitsWithTheIdleRule) {

@@ -77,8 +77,8 @@ void free_permanent_buffers() {
 
 void copy_pixel_buffer(uint8_t* destination, const uint8_t* source) { std::memcpy(destination, source, pixel_bytes); }
 
-void copy_surface(Surface* destination, const Surface* source) {
-  surface_blit(destination, 0, 0, screen_width, screen_height, source, 0, 0);
+int copy_surface(Surface* destination, const Surface* source) {
+  return surface_blit(destination, 0, 0, screen_width, screen_height, source, 0, 0);
 }
 
 void present_screen() {

@@ -43,8 +43,9 @@ void free_pixel_buffer(PixelBuffer buffer);
 void alloc_permanent_buffers();
 void free_permanent_buffers();
 void copy_pixel_buffer(uint8_t* destination, const uint8_t* source);
-// Full-area source copy of one surface onto another.
-void copy_surface(Surface* destination, const Surface* source);
+// Full-area source copy of one surface onto another; 1 when a pixel of the
+// destination changed.
+int copy_surface(Surface* destination, const Surface* source);
 void present_screen();
 
 // Byte offset of screen pixel (x, y) in a bottom-up buffer.

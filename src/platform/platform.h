@@ -15,6 +15,10 @@
 
 // ---------------------------------------------------------------- surfaces
 
+struct Rect {
+  int left, top, right, bottom;
+};
+
 constexpr int screen_width = 800;
 constexpr int screen_height = 600;
 constexpr size_t pixel_bytes = 1920000;        // 800 x 600 x 4
@@ -101,14 +105,16 @@ inline void surface_touch(Surface* s) {
 
 // Source-copy block transfer of w x h pixels from (sx, sy) of src to (dx, dy)
 // of dst, in screen coordinates (y downwards). Whatever falls outside either
-// surface is clipped; the uncovered part of dst is left as it was.
-void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy);
+// surface is clipped; the uncovered part of dst is left as it was. Returns 1
+// when a pixel of dst changed, 0 when it holds what it held.
+int surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy);
 
 // 1:1 copy of a rectangle of a pixel buffer laid out as `header` describes
 // onto dst. The source rectangle's y counts from the bottom line of the
 // buffer; (dx, dy) is the top-left of the destination in screen coordinates.
-void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels, const DibHeader* header,
-                         int sx, int sy_from_bottom);
+// Returns 1 when a pixel of dst changed.
+int surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels, const DibHeader* header,
+                        int sx, int sy_from_bottom);
 
 // Constant-alpha blend of all of src onto all of dst: each channel becomes
 // the nearest integer of src * alpha / 255 + dst * (255 - alpha) / 255.
@@ -145,8 +151,14 @@ constexpr int max_cell_height = 600;
 // Draws len bytes of CP932 text at (x, y) (the top-left of the cell) in one
 // colour over the unchanged background. cell_height is the font's ascent
 // plus descent in pixels; below 1 or above max_cell_height nothing is drawn.
-void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int weight, uint8_t red,
-                    uint8_t green, uint8_t blue);
+// Returns 1 when a pixel changed: text drawn over the same text whose blend
+// has settled changes none.
+int plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int weight, uint8_t red,
+                   uint8_t green, uint8_t blue);
+// The rectangle (screen coordinates, right and bottom exclusive; empty when
+// right <= left) of every pixel that plat_draw_text with the same text,
+// place and cell height may write, whatever the colour.
+Rect plat_text_box(const char* text, int len, int x, int y, int cell_height);
 
 // ---------------------------------------------------------------- windows
 
@@ -213,10 +225,6 @@ struct Message {
 };
 
 typedef intptr_t (*WindowProc)(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
-
-struct Rect {
-  int left, top, right, bottom;
-};
 
 // Window styles.
 enum WindowStyle : uint32_t {

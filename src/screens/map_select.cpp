@@ -50,19 +50,18 @@ void cmd_map_select(const Args& args) {
   switch_mode(mode_map_select_open);
 }
 
-void map_hover() {
+int map_hover() {
   const int h = hit_test();
   if (h < 0 || h >= map_place_limit) {
     hover_sound_state = 4;
-    show_screen_picture(map_base);
-    return;
+    return show_screen_picture(map_base);
   }
   // States 5-9 stand for places 0-4.
   if (hover_sound_state != 5 + h) {
     play_sound_by_key(map_hover_sound);
     hover_sound_state = 5 + h;
   }
-  show_screen_picture(*map_buffers[1 + h]);
+  return show_screen_picture(*map_buffers[1 + h]);
 }
 
 void map_click() {

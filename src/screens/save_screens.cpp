@@ -3,6 +3,7 @@
 // and the back button.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/bounded.h"
 #include "core/state.h"
@@ -32,6 +33,43 @@ void draw_label(int slot, Colour colour) {
   const char* label = slot_labels[slot - 1];
   draw_text_shadowed(screen_surface, label, label_height, label_x(slot), label_y(slot), colour, label_shadow);
 }
+
+// Every pixel that drawing slot's label, its shadow included, may write.
+Rect label_box(int slot) {
+  const char* label = slot_labels[slot - 1];
+  const int length = static_cast<int>(std::strlen(label)), x = label_x(slot), y = label_y(slot);
+  Rect box = plat_text_box(label, length, x, y, label_height);
+  const Rect shadow = plat_text_box(label, length, x + 1, y + 1, label_height);
+  if (shadow.right > shadow.left)
+    widen_rect(&box.left, &box.top, &box.right, &box.bottom, shadow.left, shadow.top, shadow.right, shadow.bottom);
+  return box;
+}
+
+// Calls row(pixels, bytes) for each row of every box, box after box.
+template <typename Row>
+void each_box_row(const Rect (&boxes)[save_slot_count], Row&& row) {
+  for (const Rect& box : boxes)
+    for (int y = box.top; y < box.bottom && box.right > box.left; ++y)
+      row(screen_surface->pixels + pixel_offset(box.left, y), static_cast<size_t>(box.right - box.left) * 4);
+}
+
+// Each frame blends the labels over what the frame before left, so their
+// pixels move on for a while after each change, until the blend settles.
+// What the last frame that drew them knew: the labels, the slot under the
+// pointer, the screen's generation after it, and whether it left every
+// pixel as it found it. Drawing the same labels over the same pixels again
+// leaves them so again: once settled, the labels are not drawn until one of
+// these changes.
+struct LabelsDrawn {
+  bool settled;
+  int hovered;
+  uint32_t screen_generation;
+  char labels[save_slot_count][slot_label_size];
+};
+LabelsDrawn labels_drawn;
+
+// The pixels of the labels' boxes as the frame drawing them found them.
+std::vector<uint8_t> label_pixels;
 
 int ask(const char* question, int slot, const char* caption) {
   char text[128];
@@ -105,11 +143,33 @@ void draw_slot_labels() {
   }
 }
 
-void slot_hover() {
+int slot_hover() {
   const int h = hit_test();
+  if (labels_drawn.settled && labels_drawn.hovered == h &&
+      labels_drawn.screen_generation == screen_surface->generation &&
+      std::memcmp(labels_drawn.labels, slot_labels, sizeof slot_labels) == 0) {
+    present_screen();
+    return 0;
+  }
+  Rect boxes[save_slot_count];
+  for (int slot = 1; slot <= save_slot_count; ++slot) boxes[slot - 1] = label_box(slot);
+  label_pixels.clear();
+  each_box_row(boxes,
+               [](const uint8_t* row, size_t bytes) { label_pixels.insert(label_pixels.end(), row, row + bytes); });
   for (int slot = 1; slot <= save_slot_count; ++slot) draw_label(slot, label_grey);
   if (h >= 1 && h <= save_slot_count) draw_label(h, label_white);
+  bool kept = true;
+  size_t at = 0;
+  each_box_row(boxes, [&](const uint8_t* row, size_t bytes) {
+    kept = kept && std::memcmp(label_pixels.data() + at, row, bytes) == 0;
+    at += bytes;
+  });
+  labels_drawn.settled = kept;
+  labels_drawn.hovered = h;
+  labels_drawn.screen_generation = screen_surface->generation;
+  std::memcpy(labels_drawn.labels, slot_labels, sizeof slot_labels);
   present_screen();
+  return kept ? 0 : 1;
 }
 
 void save_click() {

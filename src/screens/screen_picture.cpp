@@ -16,15 +16,16 @@ ScreenShown screen_shown;
 
 }  // namespace
 
-void show_screen_picture(PixelBuffer picture) {
-  if (!picture) return;
+int show_screen_picture(PixelBuffer picture) {
+  if (!picture) return 0;
   if (picture == screen_shown.picture && scene_surface->generation == screen_shown.scene_generation &&
       screen_surface->generation == screen_shown.screen_generation)
-    return;
+    return 0;
   copy_pixel_buffer(scene_pixels, picture);
   surface_touch(scene_surface);
   copy_surface(screen_surface, scene_surface);
   screen_shown = {picture, scene_surface->generation, screen_surface->generation};
+  return 1;
 }
 
 void forget_screen_picture() { screen_shown.picture = nullptr; }

@@ -67,7 +67,9 @@ void show_message_window();
 
 // --------------------------------------------------------------- system menu
 
-void system_menu_hover();
+// The hover steps of the screens return 1 when they changed the screen or
+// the scene, 0 when they left both as they were.
+int system_menu_hover();
 void system_menu_click();
 void view_scene();
 
@@ -103,8 +105,9 @@ void show_title_buttons();
 // title for a game does; safe to call again.
 void release_title_pictures();
 // Puts a screen picture into scene_pixels and on the screen; a frame that
-// would show the same picture again copies nothing.
-void show_screen_picture(PixelBuffer picture);
+// would show the same picture again copies nothing. Returns 1 when it wrote
+// the scene, 0 when it copied nothing.
+int show_screen_picture(PixelBuffer picture);
 // The next show_screen_picture copies whatever it is given (for a buffer
 // refilled or freed, whose address may come back with other pixels).
 void forget_screen_picture();
@@ -112,9 +115,9 @@ void forget_screen_picture();
 void return_to_title();
 // Frees the title screen's pictures.
 void release_title_pictures();
-void title_hover();
+int title_hover();
 void title_click();
-void map_hover();
+int map_hover();
 void map_click();
 void cmd_title_check(const Args& args);
 void cmd_map_select(const Args& args);
@@ -128,7 +131,7 @@ extern char slot_labels[save_slot_count][slot_label_size];
 
 void open_save_screen();
 void open_load_screen();
-void slot_hover();
+int slot_hover();
 void save_click();
 void load_click();
 // The first field of the slot's file, "データ無し" without a file, or

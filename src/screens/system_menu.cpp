@@ -36,9 +36,9 @@ void open_system_menu() {
 // Shows the menu with the button under the mouse lit. The pictures were
 // blended when the menu opened, so a frame whose picture is already on the
 // screen copies nothing.
-void system_menu_hover() {
+int system_menu_hover() {
   const int h = hit_test();
-  show_screen_picture(h >= 0 && h < menu_button_count ? menu_pictures[h + 2] : menu_pictures[1]);
+  return show_screen_picture(h >= 0 && h < menu_button_count ? menu_pictures[h + 2] : menu_pictures[1]);
 }
 
 void system_menu_click() {

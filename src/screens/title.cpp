@@ -67,19 +67,18 @@ void release_title_pictures() {
   forget_screen_picture();
 }
 
-void title_hover() {
+int title_hover() {
   const int h = hit_test();
   if (h < 0 || h >= title_button_count) {
     hover_sound_state = 0;
-    show_screen_picture(title_normal);
-    return;
+    return show_screen_picture(title_normal);
   }
   // States 1-3 stand for buttons 0-2.
   if (hover_sound_state != h + 1) {
     play_sound_by_key(title_hover_sound);
     hover_sound_state = h + 1;
   }
-  show_screen_picture(*title_pictures[h + 1].buffer);
+  return show_screen_picture(*title_pictures[h + 1].buffer);
 }
 
 void title_click() {

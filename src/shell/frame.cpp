@@ -1,5 +1,7 @@
 // The frame tick: the steps of the modes that are set, in the mode table's
 // order; and when the loop may sleep after one.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,18 +12,73 @@
 #include "shell/shell.h"
 #include "text/message.h"
 
-void frame_tick() {
+namespace {
+
+// Whether a step of the last frame tick changed the screen or the scene, as
+// the steps said.
+int tick_changed;
+
+int run_steps() {
   if (timer_waiting == 1) {
     wait_step();
-    return;
+    return 0;
   }
   if (window_hidden == 1) {
     music_keep_alive();
-    return;
+    return 0;
   }
+  int changed = 0;
   for (int i = 0; i < mode_row_count; ++i)
-    if (mode_rows[i].tick && mode_row_active(mode_rows[i])) mode_rows[i].tick();
+    if (mode_rows[i].tick && mode_row_active(mode_rows[i])) changed |= mode_rows[i].tick();
   music_keep_alive();
+  return changed;
+}
+
+#ifndef NDEBUG
+// Debug builds hold the steps to their word: each surface as the last tick
+// left it, and its generation then. A tick that starts with the generation
+// as it was has the copy of the pixels it starts from; when it says it
+// changed nothing, its pixels must still be those.
+struct SurfaceCopy {
+  Surface** surface;
+  const char* name;
+  std::vector<uint8_t> pixels;
+  uint32_t generation;
+};
+SurfaceCopy surface_copies[] = {{&screen_surface, "screen", {}, 0}, {&scene_surface, "scene", {}, 0}};
+
+void check_word(const bool (&fresh)[2], int changed) {
+  for (int k = 0; k < 2; ++k) {
+    SurfaceCopy& c = surface_copies[k];
+    const Surface* s = *c.surface;
+    if (!s || (fresh[k] && s->generation == c.generation)) continue;
+    if (fresh[k] && !changed && std::memcmp(c.pixels.data(), s->pixels, pixel_bytes) != 0) {
+      std::fprintf(stderr,
+                   "a frame tick said it changed nothing, yet the %s's pixels differ from those it started with "
+                   "(or they were written without surface_touch)\n",
+                   c.name);
+      std::abort();
+    }
+    c.pixels.assign(s->pixels, s->pixels + pixel_bytes);
+    c.generation = s->generation;
+  }
+}
+#endif
+
+}  // namespace
+
+void frame_tick() {
+#ifndef NDEBUG
+  bool fresh[2];
+  for (int k = 0; k < 2; ++k) {
+    const SurfaceCopy& c = surface_copies[k];
+    fresh[k] = *c.surface && !c.pixels.empty() && (*c.surface)->generation == c.generation;
+  }
+#endif
+  tick_changed = run_steps();
+#ifndef NDEBUG
+  check_word(fresh, tick_changed);
+#endif
 }
 
 namespace {
@@ -39,38 +96,6 @@ bool modes_unchanged() {
   return same;
 }
 
-// Whether the last tick wrote the screen or the scene, from their
-// generations; every tick notes them.
-uint32_t screen_seen, scene_seen;
-bool screen_written, scene_written;
-void note_surfaces() {
-  screen_written = screen_surface->generation != screen_seen;
-  scene_written = scene_surface->generation != scene_seen;
-  screen_seen = screen_surface->generation;
-  scene_seen = scene_surface->generation;
-}
-
-// Whether the last tick left the scene unwritten and the screen's pixels as
-// they were. The slot labels are drawn over themselves at every tick, and
-// once the blend has settled each tick writes the picture it found; that
-// takes a few hundred ticks at most, since drawing the same labels again can
-// only move each byte on in the same direction. The copy of the screen is
-// the picture after the tick before only when `copy_fresh` (every tick of a
-// screen that hovers keeps it so); the pixels are compared only when the
-// screen was written.
-std::vector<uint8_t> screen_pixels_seen;
-bool copy_fresh;
-bool surfaces_still(bool fresh) {
-  bool same = true;
-  if (screen_written || !fresh) {
-    if (screen_pixels_seen.empty()) screen_pixels_seen.resize(pixel_bytes);
-    same = fresh && std::memcmp(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes) == 0;
-    if (!same) std::memcpy(screen_pixels_seen.data(), screen_surface->pixels, pixel_bytes);
-  }
-  copy_fresh = true;
-  return same && !scene_written;
-}
-
 void due_at(IdleWait* idle, uint32_t moment) {
   if (!idle->timed || static_cast<int32_t>(moment - idle->deadline) < 0) idle->deadline = moment;
   idle->timed = 1;
@@ -84,10 +109,11 @@ void due_at(IdleWait* idle, uint32_t moment) {
 // - the steps of the screens that hover (the waiting page, the choices, the
 //   slot, title and map screens, the backlog, the system menu and the
 //   configuration screen) draw what the pointer's last position, the modes
-//   and the screen call for, and leave it as they found it when it is drawn
-//   already: once a tick has run in these modes with no message since the
-//   tick before it, and has left the pixels as they were, the next ones draw
-//   nothing new;
+//   and the screen call for, and say whether that changed a pixel: once a
+//   tick has run in these modes with no message since the tick before it,
+//   and no step of it changed the screen or the scene, the next ones draw
+//   nothing new (the slot labels, blended over themselves, say so once the
+//   blend has settled, within a few hundred ticks);
 // - the music keep-alive asks and does nothing more while the piece plays;
 //   the device's own wait ends when it stops.
 // The interpreter works at every tick, but at the end of the script, where
@@ -95,9 +121,6 @@ void due_at(IdleWait* idle, uint32_t moment) {
 // no tick leaves one running.
 IdleWait frame_idle(int calm_ticks) {
   const bool modes_same = modes_unchanged();
-  note_surfaces();
-  const bool fresh = copy_fresh;
-  copy_fresh = false;
   const int music_settled = take_music_settled();
   IdleWait idle = {1, 0, 0};
   const IdleWait busy = {0, 0, 0};
@@ -120,12 +143,9 @@ IdleWait frame_idle(int calm_ticks) {
   bool hovering = false;
   for (int i = 0; i < mode_row_count; ++i)
     hovering = hovering || (mode_rows[i].hovers && mode_row_active(mode_rows[i]));
-  // The pixels are looked at only here, where nothing else is at work: a
+  // What the steps said counts only here, where nothing else is at work: a
   // tick that reveals or runs a transition changes the screen anyway.
-  if (hovering) {
-    const bool still = surfaces_still(fresh);
-    if (!modes_same || calm_ticks < 2 || !still) return busy;
-  }
+  if (hovering && (!modes_same || calm_ticks < 2 || tick_changed)) return busy;
   if (!music_settled) return busy;
   return idle;
 }

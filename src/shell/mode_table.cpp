@@ -12,51 +12,70 @@
 
 namespace {
 
-void reveal_step_shown() {
-  reveal_tick();
-  present_screen();
+// A step that does not say what it changed: every write that changes a
+// pixel moves its surface's generation, so one that left both generations
+// as they were changed nothing.
+int judged_by_generations(void (*step)()) {
+  const uint32_t screen = screen_surface->generation, scene = scene_surface->generation;
+  step();
+  return screen_surface->generation != screen || scene_surface->generation != scene;
 }
 
-void transition_step_shown() {
-  transition_step();
+int interpreter_tick() { return judged_by_generations(interpreter_step); }
+
+int reveal_step_shown() {
+  const int changed = judged_by_generations(reveal_tick);
   present_screen();
+  return changed;
 }
 
-void message_buttons_step() {
+int transition_step_shown() {
+  const int changed = judged_by_generations(transition_step);
+  present_screen();
+  return changed;
+}
+
+int message_buttons_step() {
   clear_hit_regions();
-  draw_message_buttons();
+  const int changed = draw_message_buttons();
   present_screen();
+  return changed;
 }
 
-void choice_step() {
+int choice_step() {
   clear_hit_regions();
-  draw_message_buttons();
+  int changed = draw_message_buttons();
   clear_hit_regions();
   choice_layout(choice_count);
-  draw_choice_hover();
+  changed |= draw_choice_hover();
   present_screen();
+  return changed;
 }
 
-void title_step() {
-  title_hover();
+int title_step() {
+  const int changed = title_hover();
   present_screen();
+  return changed;
 }
 
-void map_step() {
-  map_hover();
+int map_step() {
+  const int changed = map_hover();
   present_screen();
+  return changed;
 }
 
 // The system menu and the configuration screen hover and take clicks only
 // while nothing covers them.
-void system_menu_step() {
-  if (!menu_uncovered()) return;
-  system_menu_hover();
+int system_menu_step() {
+  if (!menu_uncovered()) return 0;
+  const int changed = system_menu_hover();
   present_screen();
+  return changed;
 }
 
-void config_step() {
+int config_step() {
   if (menu_uncovered()) present_screen();
+  return 0;
 }
 
 void system_menu_click_uncovered() {
@@ -75,7 +94,7 @@ void backlog_opens(int up) {
 
 const ModeRow mode_rows[] = {
     // flag, level, and above, tick, click, ends, wheel, right click, hovers
-    {&script_running, 1, false, interpreter_step, nullptr, false, nullptr, cancel_ignored, false},
+    {&script_running, 1, false, interpreter_tick, nullptr, false, nullptr, cancel_ignored, false},
     {&text_printing, 1, false, reveal_step_shown, nullptr, false, nullptr, cancel_ignored, false},
     {&transition_running, 1, false, transition_step_shown, nullptr, false, nullptr, cancel_ignored, false},
     {&message_waiting, 1, false, message_buttons_step, message_click, true, backlog_opens, cancel_opens_menu, true},

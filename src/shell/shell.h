@@ -53,13 +53,17 @@ enum CancelRule { cancel_none, cancel_opens_menu, cancel_closes_menu, cancel_ign
 // a click goes to the active rows' click handlers in turn until one that
 // `ends` the click has run; the wheel goes to the first active row with a
 // wheel handler; a right click follows the highest rule of the active rows.
-// `hovers`: the step draws what the pointer and the screen call for and
-// nothing more once drawn, so the loop may sleep over it until a message.
+// `tick` returns 1 when the step changed the screen or the scene, 0 when it
+// left every pixel of both as it was (a step that draws over what it drew
+// before, changing nothing, returns 0). `hovers`: the step draws what the
+// pointer, the modes and the screen call for, so once a tick has changed
+// nothing with no message since the tick before it, the ticks after it
+// change nothing either, and the loop may sleep over it until a message.
 struct ModeRow {
   int* flag;
   int level;
   bool and_above;
-  void (*tick)();
+  int (*tick)();
   void (*click)();
   bool ends;
   void (*wheel)(int up);

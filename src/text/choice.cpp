@@ -33,8 +33,8 @@ HoverFrame last_hover;
 // The number of choice rows that exist for a count of n.
 int rows_of(int n) { return std::clamp(n, 0, choice_capacity); }
 
-void draw_choice(int i, Colour colour) {
-  draw_text_shadowed(screen_surface, choice_texts[i], choice_height, 32, choice_y[i], colour, choice_shadow);
+int draw_choice(int i, Colour colour) {
+  return draw_text_shadowed(screen_surface, choice_texts[i], choice_height, 32, choice_y[i], colour, choice_shadow);
 }
 
 }  // namespace
@@ -86,25 +86,30 @@ int on_choice_click() {
 // Each line's row is first put back from the scene, so that antialiased
 // edges do not thicken under the redrawing; a frame whose picture would come
 // out as the last one did (same screen, scene, texts, rows and hover) is
-// skipped.
-void draw_choice_hover() {
+// skipped. A frame drawn afresh counts as a change when one of its writes
+// changed a pixel, even where the rows come out as they were: it follows a
+// change of the screen, the scene, the texts, the rows or the hover.
+int draw_choice_hover() {
   const int h = hit_test();
   const bool same = last_hover.valid && last_hover.screen_generation == screen_surface->generation &&
                     last_hover.scene_generation == scene_surface->generation && last_hover.hovered == h &&
                     std::memcmp(last_hover.y, choice_y, sizeof choice_y) == 0 &&
                     std::memcmp(last_hover.texts, choice_texts, sizeof choice_texts) == 0;
-  if (same) return;
+  if (same) return 0;
+  int changed = 0;
   for (int i = 0; i < choice_capacity; ++i)
     if (choice_texts[i][0] != 0)
-      surface_blit(screen_surface, 32, choice_y[i], row_erase_width, choice_height + 2, scene_surface, 32, choice_y[i]);
-  for (int i = 0; i < choice_capacity; ++i) draw_choice(i, choice_colour);
-  if (h >= 0 && h < choice_capacity) draw_choice(h, choice_hover_colour);
+      changed |= surface_blit(screen_surface, 32, choice_y[i], row_erase_width, choice_height + 2, scene_surface, 32,
+                              choice_y[i]);
+  for (int i = 0; i < choice_capacity; ++i) changed |= draw_choice(i, choice_colour);
+  if (h >= 0 && h < choice_capacity) changed |= draw_choice(h, choice_hover_colour);
   last_hover.valid = true;
   last_hover.screen_generation = screen_surface->generation;
   last_hover.scene_generation = scene_surface->generation;
   last_hover.hovered = h;
   std::memcpy(last_hover.y, choice_y, sizeof choice_y);
   std::memcpy(last_hover.texts, choice_texts, sizeof choice_texts);
+  return changed;
 }
 
 void clear_choice_texts() { std::memset(choice_texts, 0, sizeof choice_texts); }

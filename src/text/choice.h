@@ -14,7 +14,8 @@ void draw_choices(int n);
 // click_opens_menu (message.h) for the menu button and click_opens_backlog
 // for the back button, which the caller opens.
 int on_choice_click();
-void draw_choice_hover();
+// The choice rows with the one under the pointer lit; 1 when a pixel changed.
+int draw_choice_hover();
 void clear_choice_texts();
 // No choices, no rows, and no hover frame remembered.
 void reset_choices();

@@ -62,9 +62,12 @@ void reveal_tick();
 void reveal_page_at_once();
 // The normal text colour: the low bytes of text_colour_r/_g/_b.
 Colour normal_text_colour();
-void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour, Colour shadow);
+// The text in its colour over its shadow, one pixel down and right; 1 when
+// a pixel changed.
+int draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour, Colour shadow);
 void set_message_buttons();
-void draw_message_buttons();
+// The button column as the pointer lights it; 1 when a pixel changed.
+int draw_message_buttons();
 // What a click on a waiting page or on waiting choices asks of its caller.
 enum ClickResult { click_done = 0, click_opens_menu = 1, click_opens_backlog = 2 };
 // A click on a waiting page: a message button, or the page is over. Returns
@@ -82,12 +85,14 @@ void turn_page();
 // The pages that go on by themselves. While Ctrl is held (ctrl_skip) a page
 // that was read, or any page with skip_unread_pages, is skipped as the skip
 // button does; the skip ends at a page not read and when Ctrl is let go.
-void ctrl_skip_step();
+// The step returns 1 when it wiped the waiting page off the screen.
+int ctrl_skip_step();
 void end_ctrl_skip();
 // While auto_mode is set, a waiting page turns by itself after
 // auto_delay_ms and 60 ms a character; auto_page_due tells when (0 when no
-// page waits for it).
-void auto_page_step();
+// page waits for it). The step returns 1 when it changed the screen (the
+// mark drawn, the page turned).
+int auto_page_step();
 int auto_page_due(uint32_t* moment);
 // The auto mode switched on or off, its mark shown or taken away.
 void toggle_auto_mode();

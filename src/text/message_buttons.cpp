@@ -21,10 +21,12 @@ uint32_t column_generation;
 
 }  // namespace
 
-void draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour, Colour shadow) {
+int draw_text_shadowed(Surface* surface, const char* text, int height, int x, int y, Colour colour, Colour shadow) {
   const int length = static_cast<int>(std::strlen(text));
-  plat_draw_text(surface, text, length, x + 1, y + 1, height, text_weight, shadow.red, shadow.green, shadow.blue);
-  plat_draw_text(surface, text, length, x, y, height, text_weight, colour.red, colour.green, colour.blue);
+  const int shadowed =
+      plat_draw_text(surface, text, length, x + 1, y + 1, height, text_weight, shadow.red, shadow.green, shadow.blue);
+  return plat_draw_text(surface, text, length, x, y, height, text_weight, colour.red, colour.green, colour.blue) |
+         shadowed;
 }
 
 void forget_button_column() {
@@ -39,27 +41,29 @@ void set_message_buttons() {
   set_hit_region(button_skip, 755, 570, 771, 588);
 }
 
-void draw_message_buttons() {
-  if (scene_state.message_frame_shown != 1) return;
+int draw_message_buttons() {
+  if (scene_state.message_frame_shown != 1) return 0;
   set_message_buttons();
   const PixelBuffer strips[] = {button_strip_0, button_strip_1, button_strip_2, button_strip_3};
   const int h = hit_test();
   const PixelBuffer picture = h >= 0 && h < 4 ? strips[h] : message_frame_picture;
-  if (!picture) return;
-  if (picture == column_picture && screen_surface->generation == column_generation) return;
+  if (!picture) return 0;
+  if (picture == column_picture && screen_surface->generation == column_generation) return 0;
   // A column already showing this picture is left alone, so that a waiting
   // screen stays unchanged from frame to frame.
   bool shown = true;
   for (int y = column_y; y < column_y + column_height && shown; ++y)
     shown = std::memcmp(screen_surface->pixels + pixel_offset(column_x, y), picture + pixel_offset(column_x, y),
                         column_width * 4) == 0;
+  int changed = 0;
   if (!shown) {
     const int from_bottom = screen_height - (column_y + column_height);
-    surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header, column_x,
-                        from_bottom);
+    changed = surface_draw_pixels(screen_surface, column_x, column_y, column_width, column_height, picture, dib_header,
+                                  column_x, from_bottom);
   }
   column_picture = picture;
   column_generation = screen_surface->generation;
+  return changed;
 }
 
 int on_message_click() {

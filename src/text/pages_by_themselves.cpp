@@ -22,8 +22,8 @@ int auto_delay;
 constexpr int mark_x = 734, mark_y = 436, mark_width = 60, mark_height = 20;
 constexpr Colour mark_colour = {255, 255, 0};
 
-void draw_auto_mark() {
-  draw_text_shadowed(screen_surface, "AUTO", 14, mark_x + 2, mark_y + 2, mark_colour, {30, 30, 30});
+int draw_auto_mark() {
+  return draw_text_shadowed(screen_surface, "AUTO", 14, mark_x + 2, mark_y + 2, mark_colour, {30, 30, 30});
 }
 
 void erase_auto_mark() {
@@ -47,16 +47,19 @@ int shown_characters() {
 
 }  // namespace
 
-void ctrl_skip_step() {
-  if (skip_mode == 1 || (page_was_read == 0 && skip_unread_pages == 0)) return;
+int ctrl_skip_step() {
+  if (skip_mode == 1 || (page_was_read == 0 && skip_unread_pages == 0)) return 0;
+  int wiped = 0;
   if (message_waiting == 1) {
     start_skip();
+    wiped = 1;
   } else if (text_printing == 1) {
     skip_pages();
   } else {
-    return;
+    return 0;
   }
   ctrl_started_skip = true;
+  return wiped;
 }
 
 void end_ctrl_skip() {
@@ -65,16 +68,21 @@ void end_ctrl_skip() {
   ctrl_started_skip = false;
 }
 
-void auto_page_step() {
-  if (message_waiting != 1 || skip_mode == 1) return;
+int auto_page_step() {
+  if (message_waiting != 1 || skip_mode == 1) return 0;
+  int changed = 0;
   if (timed_page != pages_begun) {
     timed_page = pages_begun;
     auto_start = clock_now();
     auto_delay = auto_delay_ms + 60 * shown_characters();
-    draw_auto_mark();
+    changed = draw_auto_mark();
     present_screen();
   }
-  if (clock_reached(auto_start, auto_delay)) turn_page();
+  if (clock_reached(auto_start, auto_delay)) {
+    turn_page();
+    changed = 1;
+  }
+  return changed;
 }
 
 int auto_page_due(uint32_t* moment) {

@@ -455,30 +455,46 @@ bool blend_run(uint8_t* p, const uint8_t* coverage, int n, uint8_t red, uint8_t 
   return changed;
 }
 
-// The bounding rectangle of the runs in which a pixel changed.
+// The bounding rectangle of a set of runs.
 struct Inked {
   int left = screen_width, top = screen_height, right = 0, bottom = 0;
+  void add(int x0, int x1, int y) {
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y + 1);
+  }
 };
 
-void draw_glyph_mask(Surface* dst, const GlyphMask& glyph, int pen_x, int top, uint8_t red, uint8_t green, uint8_t blue,
-                     Inked& inked) {
-  for (const GlyphSpan& span : glyph.spans) {
-    const int y = top + span.y;
-    if (y < 0 || y >= screen_height) continue;
-    int x0 = pen_x + span.x;
-    const int x1 = std::min(x0 + span.length, screen_width);
-    const uint8_t* coverage = glyph.coverage.data() + span.coverage;
-    if (x0 < 0) {
-      coverage -= x0;
-      x0 = 0;
+// Calls run(y, x0, x1, coverage) for each run of the text's glyphs that lies
+// on the surface, pixels x0 .. x1 - 1 of row y, in the order they are drawn.
+template <typename Run>
+void text_runs(const char* text, int len, int x, int top, int cell_height, Run&& run) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  size_t left = static_cast<size_t>(len);
+  int pen = x;
+  while (left > 0) {
+    const uint32_t entry = decode(bytes, left);
+    const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
+    bytes += length;
+    left -= length;
+    if (code_point == no_character || code_point < 0x20) continue;
+    const GlyphMask* glyph = glyph_for(cell_height, code_point);
+    if (!glyph || pen >= screen_width) break;
+    for (const GlyphSpan& span : glyph->spans) {
+      const int y = top + span.y;
+      if (y < 0 || y >= screen_height) continue;
+      int x0 = pen + span.x;
+      const int x1 = std::min(x0 + span.length, screen_width);
+      const uint8_t* coverage = glyph->coverage.data() + span.coverage;
+      if (x0 < 0) {
+        coverage -= x0;
+        x0 = 0;
+      }
+      if (x1 <= x0) continue;
+      run(y, x0, x1, coverage);
     }
-    if (x1 <= x0) continue;
-    uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - y) * screen_width + x0) * 4;
-    if (!blend_run(p, coverage, x1 - x0, red, green, blue)) continue;
-    inked.left = std::min(inked.left, x0);
-    inked.right = std::max(inked.right, x1);
-    inked.top = std::min(inked.top, y);
-    inked.bottom = std::max(inked.bottom, y + 1);
+    pen += glyph->advance;
   }
 }
 
@@ -554,28 +570,27 @@ void glyph_add_row(GlyphMask& glyph, const uint8_t* row, int width, int x_offset
 }
 
 // The face has one weight; weights below bold draw it as it is.
-void plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int, uint8_t red,
-                    uint8_t green, uint8_t blue) {
-  if (!dst || !text || len <= 0 || cell_height <= 0 || cell_height > max_cell_height) return;
-  if (!ready()) return;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
-  size_t left = static_cast<size_t>(len);
-  int pen = x;
+int plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int cell_height, int, uint8_t red,
+                   uint8_t green, uint8_t blue) {
+  if (!dst || !text || len <= 0 || cell_height <= 0 || cell_height > max_cell_height) return 0;
+  if (!ready()) return 0;
+  // The runs in which a pixel changed.
   Inked inked;
-  while (left > 0) {
-    const uint32_t entry = decode(bytes, left);
-    const uint32_t length = entry >> 24, code_point = entry & 0xFFFFFF;
-    bytes += length;
-    left -= length;
-    if (code_point == no_character || code_point < 0x20) continue;
-    const GlyphMask* glyph = glyph_for(cell_height, code_point);
-    if (!glyph || pen >= screen_width) break;
-    draw_glyph_mask(dst, *glyph, pen, y, red, green, blue, inked);
-    pen += glyph->advance;
-  }
+  text_runs(text, len, x, y, cell_height, [&](int row, int x0, int x1, const uint8_t* coverage) {
+    uint8_t* p = dst->pixels + (static_cast<size_t>(screen_height - 1 - row) * screen_width + x0) * 4;
+    if (blend_run(p, coverage, x1 - x0, red, green, blue)) inked.add(x0, x1, row);
+  });
   // Text drawn over the same text again changes nothing once the blend has
   // settled: the surface then counts as unchanged.
-  if (inked.right <= inked.left) return;
+  if (inked.right <= inked.left) return 0;
   ++dst->generation;
   surface_note_change(dst, inked.left, inked.top, inked.right, inked.bottom);
+  return 1;
+}
+
+Rect plat_text_box(const char* text, int len, int x, int y, int cell_height) {
+  Inked box;
+  if (text && len > 0 && cell_height > 0 && cell_height <= max_cell_height && ready())
+    text_runs(text, len, x, y, cell_height, [&](int row, int x0, int x1, const uint8_t*) { box.add(x0, x1, row); });
+  return {box.left, box.top, box.right, box.bottom};
 }

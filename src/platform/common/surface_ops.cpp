@@ -94,10 +94,12 @@ namespace {
 struct Change {
   int left = screen_width, top = screen_height, right = 0, bottom = 0;
   bool any() const { return right > left; }
-  void note(Surface* dst) const {
-    if (!any()) return;
+  // Returns whether a pixel changed.
+  int note(Surface* dst) const {
+    if (!any()) return 0;
     ++dst->generation;
     surface_note_change(dst, left, top, right, bottom);
+    return 1;
   }
 };
 
@@ -199,11 +201,11 @@ void surface_forget_copies() {
   next_record = 0;
 }
 
-void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy) {
-  if (!dst || !src) return;
-  if (!clip(dx, dy, w, h, sx, sy)) return;
+int surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src, int sx, int sy) {
+  if (!dst || !src) return 0;
+  if (!clip(dx, dy, w, h, sx, sy)) return 0;
   const bool whole = dst != src && dx == 0 && dy == 0 && sx == 0 && sy == 0 && w == screen_width && h == screen_height;
-  if (whole && repeats_last_copy(dst, src)) return;
+  if (whole && repeats_last_copy(dst, src)) return 0;
   const bool trail_only = whole && follows_last_copy(dst, src);
   if (trail_only) {
     // Outside the trail the two still hold the same pixels.
@@ -221,7 +223,7 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
     for (int y = 0; y < h; ++y)
       copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
   }
-  change.note(dst);
+  const int changed = change.note(dst);
 #ifndef NDEBUG
   if (trail_only && std::memcmp(dst->pixels, src->pixels, pixel_bytes) != 0) {
     std::fprintf(stderr, "surface written without surface_touch: a copy of its changes alone left it stale\n");
@@ -229,17 +231,18 @@ void surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src
   }
 #endif
   if (whole) note_copy(dst, src);
+  return changed;
 }
 
-void surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels, const DibHeader* header,
-                         int sx, int sy_from_bottom) {
-  if (!dst || !pixels || !header || header->width != screen_width || header->height != screen_height) return;
+int surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_t* pixels, const DibHeader* header,
+                        int sx, int sy_from_bottom) {
+  if (!dst || !pixels || !header || header->width != screen_width || header->height != screen_height) return 0;
   // The source rectangle's top line in screen coordinates.
   int sy = screen_height - (sy_from_bottom + h);
-  if (!clip(dx, dy, w, h, sx, sy)) return;
+  if (!clip(dx, dy, w, h, sx, sy)) return 0;
   Change change;
   for (int y = 0; y < h; ++y)
     copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4, dx, dy + y,
              change);
-  change.note(dst);
+  return change.note(dst);
 }
