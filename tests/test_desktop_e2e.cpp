@@ -395,6 +395,45 @@ void DesktopPages::shows_what_the_replay_shows() {
 
 TEST_F(DesktopPages, ShowsWhatTheReplayShowsAndTurnsPagesOnClickAndSpace) { shows_what_the_replay_shows(); }
 
+namespace {
+
+// The modes (as /proc/sysvipc/shm gives them, octal, SHM_DEST 01000 among
+// them) of the shared-memory segments that process `pid` made.
+std::vector<int> segments_made_by(pid_t pid) {
+  std::vector<int> modes;
+  FILE* table = std::fopen("/proc/sysvipc/shm", "r");
+  if (!table) return modes;
+  char line[512];
+  std::fgets(line, sizeof line, table);  // the heading
+  long key, id, size;
+  int mode, creator;
+  while (std::fgets(line, sizeof line, table))
+    if (std::sscanf(line, "%ld %ld %o %ld %d", &key, &id, &mode, &size, &creator) == 5 && creator == pid)
+      modes.push_back(mode);
+  std::fclose(table);
+  return modes;
+}
+
+}  // namespace
+
+// Once the game has drawn, its only segment is the one it shares with the
+// server: the user's alone, and marked to go with the last process that
+// maps it. Without sharing (VELMORA_X11_SHM=0) it makes none: its pixels
+// go in the requests, never through a segment of SDL's that anyone may map.
+TEST_F(DesktopPages, TheOnlySegmentIsTheGamesOwnMarkedForRemoval) {
+  ASSERT_EQ(logged(1), "あいう");
+  const char* switch_value = std::getenv("VELMORA_X11_SHM");
+  const bool sharing = !(switch_value && std::strcmp(switch_value, "0") == 0);
+  const std::vector<int> modes = segments_made_by(copy->pid());
+  if (!sharing) {
+    EXPECT_TRUE(modes.empty()) << "a segment of mode " << std::oct << modes[0];
+    return;
+  }
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0] & 0777, 0600);
+  EXPECT_NE(modes[0] & 01000, 0) << "the segment is not marked for removal";
+}
+
 // A server that shares no memory with the game gets its pixels all the same.
 class DesktopPagesWithoutSharedMemory : public DesktopPages {
  protected:

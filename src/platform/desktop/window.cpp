@@ -101,9 +101,9 @@ namespace {
 // The shared pixels, as a surface to draw on.
 SDL_Surface* shared_surface;
 
-// What the window's pixels are drawn on: pixels shared with the X server
-// (shared_surface) where it can, else SDL's surface of the window. Null
-// when there is none.
+// What the window's pixels are drawn on: on X the game's own image of them
+// (shared_surface: shared with the server where it can share), else SDL's
+// surface of the window. Null when there is none.
 SDL_Surface* window_pixels() {
   int width = 0, height = 0;
   SDL_GetWindowSize(desktop_window.sdl, &width, &height);

@@ -17,23 +17,25 @@ int desktop_x11_events_queued();
 // elsewhere (Wayland, a visual with a palette).
 int desktop_x11_fill_black();
 
-// The window's pixels in memory shared with the X server (its MIT-SHM
-// extension): a present writes them and sends the part that changed, which
-// the server reads from there.
+// The window's pixels as the game keeps them for the X server: in memory
+// shared with it (its MIT-SHM extension), which it reads a present's part
+// from; or, where it cannot share, in the game's own memory, whose part a
+// present sends it. A present writes them and sends the part that changed.
 struct X11Pixels {
   void* pixels;
   int pitch;
   int width, height;
   uint32_t format;  // SDL's pixel format
 };
-// Shared pixels of the size given for the window whose connection was last
+// The pixels of the size given for the window whose connection was last
 // asked for, kept while that size stays; their contents are lost when the
-// size changes. Returns 0 where they cannot be had: not X, a server on
-// another machine, no shared memory, pixels of other than 32 bits, or
-// VELMORA_X11_SHM=0 in the environment.
+// size changes. They are shared unless the server is on another machine,
+// has no shared memory or cannot attach the game's, or VELMORA_X11_SHM=0 is
+// in the environment. Returns 0 where there are none: not X, or pixels of
+// other than 32 bits.
 int desktop_x11_share_pixels(int width, int height, X11Pixels* out);
-// Sends a rectangle of the shared pixels to the window. With `wait` it
+// Sends a rectangle of the pixels to the window. With `wait` it
 // returns once the server has taken it; without, it only sends it on.
 void desktop_x11_send_pixels(int x, int y, int width, int height, int wait);
-// Gives the shared pixels up (before the window goes).
+// Gives the pixels up (before the window goes).
 void desktop_x11_drop_pixels();
