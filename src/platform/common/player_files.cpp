@@ -1,4 +1,4 @@
-// The player's own files, the text log and screenshots.
+// The player's own files and screenshots.
 #include "platform/common/player_files.h"
 
 #include <unistd.h>
@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/common/encoding.h"
 #include "platform/common/png_write.h"
 #include "platform/common/user_folders.h"
 #include "platform/platform.h"
@@ -16,8 +15,6 @@ std::string user_folder;
 std::string screenshot_folder;
 
 namespace {
-
-FILE* text_log;
 
 std::string env_or(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
@@ -50,18 +47,6 @@ int plat_user_file_path(const char* name, char* path, size_t size) {
   if (user_folder.empty() || !make_folders(user_folder)) return 0;
   const int n = std::snprintf(path, size, "%s/%s", user_folder.c_str(), name);
   return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
-}
-
-bool open_text_log(const std::string& path) {
-  text_log = path == "-" ? stdout : std::fopen(path.c_str(), "a");
-  return text_log != nullptr;
-}
-
-void plat_text_log(const char* text) {
-  if (!text_log) return;
-  const std::string line = cp932_to_utf8(text, std::strlen(text));
-  std::fprintf(text_log, "%s\n", line.c_str());
-  std::fflush(text_log);
 }
 
 int write_screenshot(const uint8_t* pixels, const std::string& stamp) {

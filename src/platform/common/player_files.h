@@ -12,7 +12,8 @@ extern std::string screenshot_folder;
 // $XDG_PICTURES_DIR/velmora from user-dirs.dirs, else ~/Pictures/velmora.
 std::string default_screenshot_folder();
 // Opens the text log: a file appended to, or "-" for the standard output.
-// Returns false when the file cannot be opened.
+// Returns false when the file cannot be opened, or is a FIFO no one reads.
+// From then on SIGPIPE is ignored.
 bool open_text_log(const std::string& path);
 // Writes the picture into screenshot_folder as GAME-STAMP.png. Returns 1
 // when it was written, and says where on stderr.
