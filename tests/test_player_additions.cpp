@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/common/pad.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -148,6 +150,52 @@ TEST(HiddenWindow, ShowsTheSceneAloneAndAnyClickBringsThePageBackWithoutGoingOn)
     EXPECT_EQ(json_number(back, "message_waiting"), 1);
     EXPECT_EQ(page_of(back), "一のページ");
     EXPECT_TRUE(r.output("back.png") == r.output("page.png"));
+  }
+}
+
+// A background under the message window's frame and its lit buttons,
+// pages and then choices.
+void framed_game(const GameFolder& game) {
+  std::vector<ArchiveInput> window = {{0, flat_bmp(800, 600, 255, 255, 255), "mask"},
+                                      {6, flat_bmp(800, 600, 40, 40, 120), "frame"}};
+  for (int key = 2; key <= 5; ++key)
+    window.push_back({key, flat_bmp(800, 600, static_cast<uint8_t>(key * 40), 200, 40), "button"});
+  write_archive(game, 10, window);
+  write_archive(game, 11, {{1, flat_bmp(800, 600, 200, 120, 60), "back"}});
+  game.script("s_00.kvo", std::string("#LOAD_BACK_CG 1 1\r\n#CG_COPY 0\r\n") + pages);
+}
+
+// Hidden and brought back, the window leaves the frame, the button column
+// and the choice rows as it found them: the pages and the choices after it
+// look as they do in a run that never hid it.
+TEST(HiddenWindow, GivesBackTheFrameForThePagesAndChoicesAfterIt) {
+  GameFolder game;
+  framed_game(game);
+  const std::string first = "until message_waiting\n";
+  const std::string hide_and_back = "key h\nrun 5\nclick 300 100\nrun 5\n";
+  const std::string second =
+      "click 300 100\nuntil message_waiting\nshot page.png\nstate page.json\nclick 300 100\n"
+      "until message_waiting\nclick 300 100\nuntil message_waiting\nclick 300 100\nuntil choice_waiting\n";
+  // The pointer over a choice row and the menu button, then away.
+  const std::string look = "move 100 470\nrun 5\nmove 760 455\nrun 5\nmove 300 100\nrun 5\nshot choices.png\n";
+  const ReplayOutcome reference = run_replay(game, first + second + look);
+  ASSERT_EQ(reference.exit_code, 0) << reference.error_output;
+  ASSERT_EQ(json_number(reference.output("page.json"), "message_frame_shown"), 1);
+  const struct {
+    const char* name;
+    std::string events;
+  } cases[] = {
+      {"hidden over the first page", first + hide_and_back + second + look},
+      {"hidden over the choices", first + second + hide_and_back + look},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReplayOutcome r = run_replay(game, c.events);
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_EQ(json_number(r.output("page.json"), "message_frame_shown"), 1);
+    EXPECT_EQ(page_of(r.output("page.json")), "二のページ");
+    EXPECT_TRUE(r.output("page.png") == reference.output("page.png"));
+    EXPECT_TRUE(r.output("choices.png") == reference.output("choices.png"));
   }
 }
 
