@@ -1,10 +1,13 @@
 // Back into a loaded game: the screen the load came from is let go, the
-// scene and the page or the choices are shown again, and the music plays.
+// scene and the page or the choices are shown again, the page becomes the
+// backlog's newest, and the music plays.
 #include "audio/audio.h"
 #include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/savefile.h"
 #include "screens/screens.h"
+#include "text/backlog_store.h"
 #include "text/message.h"
 #include "text/waiting.h"
 
@@ -16,6 +19,10 @@ void restore_game(int previous_resume_state) {
   compose_scene();
   copy_surface(screen_surface, scene_surface);
   if (resume_state == resume_page) reveal_page_at_once();
+  // The loaded page is the newest from here on: the backlog returns to it
+  // and the clipboard copies it, drawn on one line as the reveal drew it.
+  take_loaded_page(restored_page_text);
+  page_on_two_lines = 0;
   return_to_waiting(resume_state == resume_page ? resume_page : resume_choices);
   if (scene_state.current_bgm == 0) {
     close_music_device();

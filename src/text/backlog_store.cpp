@@ -15,6 +15,14 @@ void push_backlog_line(const char* text) {
   bounded_copy(newest_backlog_line(), backlog_line_size, text);
 }
 
+void take_loaded_page(const char* text) {
+  // An empty line would end the backlog's paging back.
+  if (text[0] == 0) return;
+  char line[backlog_line_size];
+  bounded_copy(line, sizeof line, text);
+  if (std::strcmp(line, newest_backlog_line()) != 0) push_backlog_line(line);
+}
+
 int last_backlog_line(int origin) { return origin == resume_choices ? backlog_lines - 1 : backlog_lines - 2; }
 
 void reset_backlog() {
