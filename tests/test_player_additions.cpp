@@ -199,6 +199,56 @@ TEST(HiddenWindow, GivesBackTheFrameForThePagesAndChoicesAfterIt) {
   }
 }
 
+// Return acts as Space does: a left click at the pointer when it is let go,
+// never as the end of Alt+Return.
+TEST(ReturnKey, ClicksOnItsReleaseAsSpaceDoes) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  const struct {
+    const char* events;
+    const char* page;
+    const char* mode;
+  } cases[] = {
+      {"key space", "二のページ", "message_waiting"},
+      {"key return", "二のページ", "message_waiting"},
+      {"press return", "一のページ", "message_waiting"},
+      {"move 763 478\nkey return", "一のページ", "backlog_open"},  // the back button under the pointer
+      {"key alt+return", "一のページ", "message_waiting"},
+      {"press alt+return\nrelease return", "一のページ", "message_waiting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    const ReplayOutcome r = run_replay(game, std::string("until message_waiting\nmove 300 100\n") + c.events +
+                                                 "\nrun 200\nuntil not text_printing\nstate after.json\n");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::string after = r.output("after.json");
+    EXPECT_EQ(page_of(after), c.page);
+    EXPECT_EQ(json_number(after, c.mode), 1);
+  }
+}
+
+// Every key runs the arrow keys' pointer move as it goes down and as it
+// comes up, the player's keys too; Space and Return click instead on
+// their release.
+TEST(ArrowKeys, EveryKeyMovesThePointerWhileAnArrowIsHeld) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  const struct {
+    const char* key;
+    int moved;  // how far up the pointer went after the arrow's own 8
+  } cases[] = {{"z", 16}, {"a", 16}, {"h", 16}, {"s", 16}, {"tab", 16}, {"space", 8}, {"return", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const ReplayOutcome r = run_replay(game, std::string("until message_waiting\nmove 300 300\npress up\nkey ") +
+                                                 c.key + "\nrun 5\nstate after.json\n");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::vector<long long> mouse = json_int_array(r.output("after.json"), "mouse");
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0], 300);
+    EXPECT_EQ(mouse[1], 300 - 8 - c.moved);
+  }
+}
+
 TEST(Screenshot, SAndPrintWriteThePictureAndSayWhere) {
   GameFolder game;
   game.script("s_00.kvo", pages);

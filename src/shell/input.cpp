@@ -97,6 +97,9 @@ void on_player_key(uintptr_t key) {
   }
 }
 
+// Whether Return went down on its own since its last release.
+bool return_down;
+
 int* arrow_flag(uintptr_t key) {
   switch (key) {
     case key_left:
@@ -130,6 +133,7 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
   if (modifiers & key_with_alt) {
     // Alt+Return: the configuration screen's two switches in one key,
     // with the screen's mark following while it is open.
+    if (key == key_return) return_down = false;
     if (id == msg_key_down && key == key_return) {
       toggle_full_screen();
       if (menu_level == 2 && menu_uncovered()) draw_config_screen();
@@ -145,22 +149,29 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
     else end_ctrl_skip();
     return;
   }
+  int* arrow = arrow_flag(key);
   if (window_hidden == 1) {
-    // Any key brings the window back, and does nothing more.
+    // Any key brings the window back, and does nothing more; an arrow's
+    // state is still followed.
+    if (arrow) *arrow = id == msg_key_down ? 1 : 0;
     if (id == msg_key_up) show_message_window();
     return;
   }
-  if (player_key(key, modifiers)) {
-    if (id == msg_key_up) on_player_key(key);
-    return;
-  }
-  int* arrow = arrow_flag(key);
   if (id == msg_key_down) {
     if (arrow) *arrow = 1;
+    // Return clicks on its release only when it went down alone, not as
+    // the end of Alt+Return.
+    if (key == key_return) return_down = true;
     move_cursor_by_keys();
     return;
   }
-  if (key == key_space) {
+  if (player_key(key, modifiers)) {
+    on_player_key(key);
+    move_cursor_by_keys();
+    return;
+  }
+  if (key == key_space || (key == key_return && return_down)) {
+    if (key == key_return) return_down = false;
     route_click();
   } else if (key == key_escape) {
     menu_opened_by_button = 0;
