@@ -34,7 +34,7 @@ void read_three_pages(const GameFolder& game, const std::string& user) {
 }
 
 const char* const hold_ctrl =
-    "until message_waiting\npress ctrl\nrun 300\nstate held.json\nrelease ctrl\nrun 50\n"
+    "until message_waiting\npress ctrl\nrun 500\nstate held.json\nrelease ctrl\nrun 50\n"
     "state let_go.json\n";
 
 TEST(CtrlSkip, SkipsThePagesReadInAnEarlierRunAndStopsAtTheFirstUnreadOne) {
@@ -70,8 +70,9 @@ TEST(CtrlSkip, WithSkipUnreadGoesOnToTheChoicesAndReleasingEndsIt) {
   EXPECT_EQ(json_number(held, "text_speed"), 20);
 
   // Let go on a page, Ctrl's skip ends there and the speed comes back.
-  const ReplayOutcome midway = run_replay(
-      game, "until message_waiting\npress ctrl\nrun 1\nrelease ctrl\nrun 20\nstate let_go.json\n", "--skip-unread");
+  const ReplayOutcome midway =
+      run_replay(game, "until message_waiting\npress ctrl\nuntil ctrl_skip\nrelease ctrl\nrun 20\nstate let_go.json\n",
+                 "--skip-unread");
   ASSERT_EQ(midway.exit_code, 0) << midway.error_output;
   const std::string let_go = midway.output("let_go.json");
   EXPECT_EQ(json_number(let_go, "skip_mode"), 0);
@@ -79,6 +80,39 @@ TEST(CtrlSkip, WithSkipUnreadGoesOnToTheChoicesAndReleasingEndsIt) {
   // It stopped on the next page, short of the choices a skip would reach.
   EXPECT_EQ(page_of(let_go), "二のページ");
   EXPECT_EQ(json_number(let_go, "choice_waiting"), 0);
+}
+
+// Ctrl skips only once it has been held alone for a moment: Ctrl+C on its
+// way skips nothing and copies the page that was on screen when Ctrl went
+// down, as does a Ctrl+C after a hold that skipped.
+TEST(CtrlSkip, WaitsAMomentSoThatCtrlCCopiesThePageAndSkipsNothing) {
+  GameFolder game, user;
+  game.script("s_00.kvo", pages);
+  read_three_pages(game, user.path());
+  const struct {
+    const char* events;
+    const char* page;       // the page that waits afterwards
+    const char* clipboard;  // what Ctrl+C copied
+  } cases[] = {
+      {"press ctrl\nrun 50\nkey ctrl+c\nrun 300\nrelease ctrl", "一のページ", "一のページ"},
+      {"press ctrl\nrun 150\nrelease ctrl\nrun 300\nkey ctrl+c", "一のページ", "一のページ"},
+      {"press ctrl\nrun 500\nkey ctrl+c\nrelease ctrl", "四のページ", "一のページ"},
+      {"press ctrl\nrun 500\nrelease ctrl\nkey ctrl+c", "四のページ", "四のページ"},
+  };
+  for (const char* arguments : {"", " --idle-wait"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.events) + arguments);
+      const ReplayOutcome r =
+          run_replay(game, std::string("until message_waiting\n") + c.events + "\nstate after.json\n",
+                     "--user-data " + user.path() + arguments);
+      ASSERT_EQ(r.exit_code, 0) << r.error_output;
+      const std::string after = r.output("after.json");
+      EXPECT_EQ(page_of(after), c.page);
+      EXPECT_EQ(json_number(after, "message_waiting"), 1);
+      EXPECT_EQ(json_number(after, "skip_mode"), 0);
+      EXPECT_EQ(json_text(after, "clipboard"), c.clipboard);
+    }
+  }
 }
 
 TEST(TabSkip, SwitchesTheSkipOnUntilTheChoicesAndOffAgain) {

@@ -136,6 +136,11 @@ IdleWait frame_idle(int calm_ticks) {
     if (static_cast<int32_t>(clock_now() - auto_turn) >= 0) return busy;
     due_at(&idle, auto_turn);
   }
+  uint32_t ctrl_skips;
+  if (ctrl_skip_due(&ctrl_skips)) {
+    if (static_cast<int32_t>(clock_now() - ctrl_skips) >= 0) return busy;
+    due_at(&idle, ctrl_skips);
+  }
   if (text_printing == 1) {
     if (text_speed == 99 || clock_reached(last_reveal_time, text_speed)) return busy;
     due_at(&idle, last_reveal_time + static_cast<uint32_t>(text_speed));

@@ -130,6 +130,7 @@ void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
 }
 
 void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
+  if (id == msg_key_down && key != key_control) ctrl_chord();
   if (modifiers & key_with_alt) {
     // Alt+Return: the configuration screen's two switches in one key,
     // with the screen's mark following while it is open.
@@ -141,12 +142,13 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
     return;
   }
   if ((modifiers & key_with_ctrl) && key == 'C') {
-    if (id == msg_key_down) copy_screen_text();
+    // The page that was on screen when Ctrl went down.
+    if (id == msg_key_down) copy_kept_screen_text();
     return;
   }
   if (key == key_control) {
-    if (id == msg_key_down) ctrl_skip = 1;
-    else end_ctrl_skip();
+    if (id == msg_key_down) hold_ctrl();
+    else release_ctrl();
     return;
   }
   int* arrow = arrow_flag(key);
