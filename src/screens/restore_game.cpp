@@ -18,11 +18,12 @@ void restore_game(int previous_resume_state) {
   scene_state.message_frame_shown = 1;
   compose_scene();
   copy_surface(screen_surface, scene_surface);
-  if (resume_state == resume_page) reveal_page_at_once();
-  // The loaded page is the newest from here on: the backlog returns to it
-  // and the clipboard copies it, drawn on one line as the reveal drew it.
+  // The loaded page is the newest from here on, drawn from its backlog
+  // line as leaving the backlog draws it again, and copied from there.
   take_loaded_page(restored_page_text);
+  if (restored_page_text[0] != 0) text_channels[0].read_pos = newest_backlog_line();
   page_on_two_lines = 0;
+  if (resume_state == resume_page) reveal_page_at_once();
   return_to_waiting(resume_state == resume_page ? resume_page : resume_choices);
   if (scene_state.current_bgm == 0) {
     close_music_device();
