@@ -27,6 +27,7 @@ int run_steps() {
     music_keep_alive();
     return 0;
   }
+  arm_ctrl_skip();
   int changed = 0;
   for (int i = 0; i < mode_row_count; ++i)
     if (mode_rows[i].tick && mode_row_active(mode_rows[i])) changed |= mode_rows[i].tick();

@@ -100,7 +100,7 @@ const ModeRow mode_rows[] = {
     {&message_waiting, 1, false, message_buttons_step, message_click, true, backlog_opens, cancel_opens_menu, true},
     {&choice_waiting, 1, false, choice_step, choice_click, true, backlog_opens, cancel_opens_menu, true},
     // Ctrl held and the auto mode: a page goes on by itself.
-    {&ctrl_held, 1, false, ctrl_hold_step, nullptr, false, nullptr, cancel_none, false},
+    {&ctrl_skip, 1, false, ctrl_skip_step, nullptr, false, nullptr, cancel_none, false},
     {&auto_mode, 1, false, auto_page_step, nullptr, false, nullptr, cancel_none, false},
     {&save_screen_open, 1, false, slot_hover, save_click, false, nullptr, cancel_closes_menu, true},
     {&load_screen_open, 1, false, slot_hover, load_click, false, nullptr, cancel_closes_menu, true},

@@ -37,12 +37,8 @@ void release_ctrl() {
   end_ctrl_skip();
 }
 
-int ctrl_hold_step() {
-  if (ctrl_skip == 0) {
-    if (!ctrl_alone || !clock_reached(ctrl_down_at, ctrl_skip_delay_ms)) return 0;
-    ctrl_skip = 1;
-  }
-  return ctrl_skip_step();
+void arm_ctrl_skip() {
+  if (ctrl_held == 1 && ctrl_skip == 0 && ctrl_alone && clock_reached(ctrl_down_at, ctrl_skip_delay_ms)) ctrl_skip = 1;
 }
 
 int ctrl_skip_due(uint32_t* moment) {

@@ -89,17 +89,17 @@ void turn_page();
 int ctrl_skip_step();
 void end_ctrl_skip();
 // Ctrl (or the controller's skip button) held: ctrl_held is 1 from its
-// press to its release. Held alone for ctrl_skip_delay_ms it sets
-// ctrl_skip and the step above skips; another key going down meanwhile
-// makes it a chord (Ctrl+C), which skips nothing until Ctrl goes down
-// again. ctrl_skip_due tells when the moment is up (0 when no hold waits
-// for it).
+// press to its release. Held alone for ctrl_skip_delay_ms, arm_ctrl_skip
+// (at the start of each frame tick) sets ctrl_skip and the step above
+// skips; another key going down meanwhile makes it a chord (Ctrl+C), which
+// skips nothing until Ctrl goes down again. ctrl_skip_due tells when the
+// moment is up (0 when no hold waits for it).
 constexpr int ctrl_skip_delay_ms = 200;
 extern int ctrl_held;
 void hold_ctrl();
 void ctrl_chord();
 void release_ctrl();
-int ctrl_hold_step();
+void arm_ctrl_skip();
 int ctrl_skip_due(uint32_t* moment);
 // While auto_mode is set, a waiting page turns by itself after
 // auto_delay_ms and 60 ms a character; auto_page_due tells when (0 when no
