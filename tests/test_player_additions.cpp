@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/common/pad.h"
 #include "support/fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ void read_three_pages(const GameFolder& game, const std::string& user) {
 }
 
 const char* const hold_ctrl =
-    "until message_waiting\npress ctrl\nrun 300\nstate held.json\nrelease ctrl\nrun 50\n"
+    "until message_waiting\npress ctrl\nrun 500\nstate held.json\nrelease ctrl\nrun 50\n"
     "state let_go.json\n";
 
 TEST(CtrlSkip, SkipsThePagesReadInAnEarlierRunAndStopsAtTheFirstUnreadOne) {
@@ -68,8 +70,9 @@ TEST(CtrlSkip, WithSkipUnreadGoesOnToTheChoicesAndReleasingEndsIt) {
   EXPECT_EQ(json_number(held, "text_speed"), 20);
 
   // Let go on a page, Ctrl's skip ends there and the speed comes back.
-  const ReplayOutcome midway = run_replay(
-      game, "until message_waiting\npress ctrl\nrun 1\nrelease ctrl\nrun 20\nstate let_go.json\n", "--skip-unread");
+  const ReplayOutcome midway =
+      run_replay(game, "until message_waiting\npress ctrl\nuntil ctrl_skip\nrelease ctrl\nrun 20\nstate let_go.json\n",
+                 "--skip-unread");
   ASSERT_EQ(midway.exit_code, 0) << midway.error_output;
   const std::string let_go = midway.output("let_go.json");
   EXPECT_EQ(json_number(let_go, "skip_mode"), 0);
@@ -77,6 +80,39 @@ TEST(CtrlSkip, WithSkipUnreadGoesOnToTheChoicesAndReleasingEndsIt) {
   // It stopped on the next page, short of the choices a skip would reach.
   EXPECT_EQ(page_of(let_go), "二のページ");
   EXPECT_EQ(json_number(let_go, "choice_waiting"), 0);
+}
+
+// Ctrl skips only once it has been held alone for a moment: Ctrl+C on its
+// way skips nothing and copies the page that was on screen when Ctrl went
+// down, as does a Ctrl+C after a hold that skipped.
+TEST(CtrlSkip, WaitsAMomentSoThatCtrlCCopiesThePageAndSkipsNothing) {
+  GameFolder game, user;
+  game.script("s_00.kvo", pages);
+  read_three_pages(game, user.path());
+  const struct {
+    const char* events;
+    const char* page;       // the page that waits afterwards
+    const char* clipboard;  // what Ctrl+C copied
+  } cases[] = {
+      {"press ctrl\nrun 50\nkey ctrl+c\nrun 300\nrelease ctrl", "一のページ", "一のページ"},
+      {"press ctrl\nrun 150\nrelease ctrl\nrun 300\nkey ctrl+c", "一のページ", "一のページ"},
+      {"press ctrl\nrun 500\nkey ctrl+c\nrelease ctrl", "四のページ", "一のページ"},
+      {"press ctrl\nrun 500\nrelease ctrl\nkey ctrl+c", "四のページ", "四のページ"},
+  };
+  for (const char* arguments : {"", " --idle-wait"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.events) + arguments);
+      const ReplayOutcome r =
+          run_replay(game, std::string("until message_waiting\n") + c.events + "\nstate after.json\n",
+                     "--user-data " + user.path() + arguments);
+      ASSERT_EQ(r.exit_code, 0) << r.error_output;
+      const std::string after = r.output("after.json");
+      EXPECT_EQ(page_of(after), c.page);
+      EXPECT_EQ(json_number(after, "message_waiting"), 1);
+      EXPECT_EQ(json_number(after, "skip_mode"), 0);
+      EXPECT_EQ(json_text(after, "clipboard"), c.clipboard);
+    }
+  }
 }
 
 TEST(TabSkip, SwitchesTheSkipOnUntilTheChoicesAndOffAgain) {
@@ -148,6 +184,102 @@ TEST(HiddenWindow, ShowsTheSceneAloneAndAnyClickBringsThePageBackWithoutGoingOn)
     EXPECT_EQ(json_number(back, "message_waiting"), 1);
     EXPECT_EQ(page_of(back), "一のページ");
     EXPECT_TRUE(r.output("back.png") == r.output("page.png"));
+  }
+}
+
+// A background under the message window's frame and its lit buttons,
+// pages and then choices.
+void framed_game(const GameFolder& game) {
+  std::vector<ArchiveInput> window = {{0, flat_bmp(800, 600, 255, 255, 255), "mask"},
+                                      {6, flat_bmp(800, 600, 40, 40, 120), "frame"}};
+  for (int key = 2; key <= 5; ++key)
+    window.push_back({key, flat_bmp(800, 600, static_cast<uint8_t>(key * 40), 200, 40), "button"});
+  write_archive(game, 10, window);
+  write_archive(game, 11, {{1, flat_bmp(800, 600, 200, 120, 60), "back"}});
+  game.script("s_00.kvo", std::string("#LOAD_BACK_CG 1 1\r\n#CG_COPY 0\r\n") + pages);
+}
+
+// Hidden and brought back, the window leaves the frame, the button column
+// and the choice rows as it found them: the pages and the choices after it
+// look as they do in a run that never hid it.
+TEST(HiddenWindow, GivesBackTheFrameForThePagesAndChoicesAfterIt) {
+  GameFolder game;
+  framed_game(game);
+  const std::string first = "until message_waiting\n";
+  const std::string hide_and_back = "key h\nrun 5\nclick 300 100\nrun 5\n";
+  const std::string second =
+      "click 300 100\nuntil message_waiting\nshot page.png\nstate page.json\nclick 300 100\n"
+      "until message_waiting\nclick 300 100\nuntil message_waiting\nclick 300 100\nuntil choice_waiting\n";
+  // The pointer over a choice row and the menu button, then away.
+  const std::string look = "move 100 470\nrun 5\nmove 760 455\nrun 5\nmove 300 100\nrun 5\nshot choices.png\n";
+  const ReplayOutcome reference = run_replay(game, first + second + look);
+  ASSERT_EQ(reference.exit_code, 0) << reference.error_output;
+  ASSERT_EQ(json_number(reference.output("page.json"), "message_frame_shown"), 1);
+  const struct {
+    const char* name;
+    std::string events;
+  } cases[] = {
+      {"hidden over the first page", first + hide_and_back + second + look},
+      {"hidden over the choices", first + second + hide_and_back + look},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReplayOutcome r = run_replay(game, c.events);
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_EQ(json_number(r.output("page.json"), "message_frame_shown"), 1);
+    EXPECT_EQ(page_of(r.output("page.json")), "二のページ");
+    EXPECT_TRUE(r.output("page.png") == reference.output("page.png"));
+    EXPECT_TRUE(r.output("choices.png") == reference.output("choices.png"));
+  }
+}
+
+// Return acts as Space does: a left click at the pointer when it is let go,
+// never as the end of Alt+Return.
+TEST(ReturnKey, ClicksOnItsReleaseAsSpaceDoes) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  const struct {
+    const char* events;
+    const char* page;
+    const char* mode;
+  } cases[] = {
+      {"key space", "二のページ", "message_waiting"},
+      {"key return", "二のページ", "message_waiting"},
+      {"press return", "一のページ", "message_waiting"},
+      {"move 763 478\nkey return", "一のページ", "backlog_open"},  // the back button under the pointer
+      {"key alt+return", "一のページ", "message_waiting"},
+      {"press alt+return\nrelease return", "一のページ", "message_waiting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    const ReplayOutcome r = run_replay(game, std::string("until message_waiting\nmove 300 100\n") + c.events +
+                                                 "\nrun 200\nuntil not text_printing\nstate after.json\n");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::string after = r.output("after.json");
+    EXPECT_EQ(page_of(after), c.page);
+    EXPECT_EQ(json_number(after, c.mode), 1);
+  }
+}
+
+// Every key runs the arrow keys' pointer move as it goes down and as it
+// comes up, the player's keys too; Space and Return click instead on
+// their release.
+TEST(ArrowKeys, EveryKeyMovesThePointerWhileAnArrowIsHeld) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  const struct {
+    const char* key;
+    int moved;  // how far up the pointer went after the arrow's own 8
+  } cases[] = {{"z", 16}, {"a", 16}, {"h", 16}, {"s", 16}, {"tab", 16}, {"space", 8}, {"return", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const ReplayOutcome r = run_replay(game, std::string("until message_waiting\nmove 300 300\npress up\nkey ") +
+                                                 c.key + "\nrun 5\nstate after.json\n");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::vector<long long> mouse = json_int_array(r.output("after.json"), "mouse");
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0], 300);
+    EXPECT_EQ(mouse[1], 300 - 8 - c.moved);
   }
 }
 

@@ -130,6 +130,48 @@ INSTANTIATE_TEST_SUITE_P(Waits, SaveAndLoad,
                                                     "click 100 470\nrun 20\nuntil message_waiting\n"}),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
+// Played on past the save and loaded back, the loaded page (or the page
+// before the loaded choices) is the backlog's newest: leaving the backlog
+// and Ctrl+C show it, while the pages read before the load stay behind it.
+TEST(SaveScreens, AfterALoadTheBacklogReturnsToTheLoadedPage) {
+  const struct {
+    const char* name;
+    const char* script;  // or the fixture's own
+    const char* reach;
+    const char* go_on;
+    const char* newest;  // the backlog's newest line after the load
+    const char* copied;  // Ctrl+C over the loaded game
+    int backlog_page;    // the line the backlog opens on
+  } cases[] = {
+      {"page", "", first_page, "click 400 300\nrun 20\nuntil message_waiting\nclick 400 300\nuntil choice_waiting\n",
+       "First, page.", "First, page.", 28},
+      {"choices", "", choices, "click 100 470\nrun 20\nuntil message_waiting\n", "Event page.", "Left, go\\nRight", 29},
+      // Stored, and drawn, without the "#A" that its split into lines needs.
+      {"two-line page", "#LOAD_BACK_CG 1 1\r\n#CG_COPY 0\r\n#DOUBLE_WORD_OUT\r\nあいう$Rかき#A\r\n次のページ#A\r\n",
+       first_page, "click 400 300\nrun 20\nuntil message_waiting\n", "\\r\\nあいう$Rかき", "あいう\\nかき", 28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder game;
+    save_fixture_game(game, c.script);
+    const ReplayOutcome r = run_replay(
+        game, std::string(c.reach) + save_into(1) + c.go_on + load_from(1) + still +
+                  "shot loaded.png\nkey ctrl+c\nstate loaded.json\nwheel up 5 5\nrun 20\nstate backlog.json\n"
+                  "wheel down 5 5\nwheel down 5 5\n" +
+                  still + "shot left.png\nstate left.json\n");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::string loaded = r.output("loaded.json");
+    ASSERT_EQ(json_number(loaded, "load_screen_open"), 0);
+    const std::string backlog = loaded.substr(loaded.find("\"backlog\": ["));
+    EXPECT_NE(backlog.find(std::string("\"") + c.newest + "\"]"), std::string::npos) << backlog;
+    EXPECT_EQ(json_text(loaded, "clipboard"), c.copied);
+    EXPECT_EQ(json_number(r.output("backlog.json"), "backlog_open"), 1);
+    EXPECT_EQ(json_number(r.output("backlog.json"), "backlog_page"), c.backlog_page);
+    EXPECT_EQ(json_number(r.output("left.json"), "backlog_open"), 0);
+    EXPECT_TRUE(r.output("left.png") == r.output("loaded.png"));
+  }
+}
+
 TEST(SaveScreens, LabelsShowTheSavesAndTheStarSurvivesARestartOnlyThroughTheSettingsFile) {
   GameFolder game;
   save_fixture_game(game);

@@ -1,10 +1,13 @@
 // Back into a loaded game: the screen the load came from is let go, the
-// scene and the page or the choices are shown again, and the music plays.
+// scene and the page or the choices are shown again, the page becomes the
+// backlog's newest, and the music plays.
 #include "audio/audio.h"
 #include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/savefile.h"
 #include "screens/screens.h"
+#include "text/backlog_store.h"
 #include "text/message.h"
 #include "text/waiting.h"
 
@@ -15,6 +18,11 @@ void restore_game(int previous_resume_state) {
   scene_state.message_frame_shown = 1;
   compose_scene();
   copy_surface(screen_surface, scene_surface);
+  // The loaded page is the newest from here on, drawn from its backlog
+  // line as leaving the backlog draws it again, and copied from there.
+  take_loaded_page(restored_page_text);
+  if (restored_page_text[0] != 0) text_channels[0].read_pos = newest_backlog_line();
+  page_on_two_lines = 0;
   if (resume_state == resume_page) reveal_page_at_once();
   return_to_waiting(resume_state == resume_page ? resume_page : resume_choices);
   if (scene_state.current_bgm == 0) {

@@ -27,6 +27,7 @@ int run_steps() {
     music_keep_alive();
     return 0;
   }
+  arm_ctrl_skip();
   int changed = 0;
   for (int i = 0; i < mode_row_count; ++i)
     if (mode_rows[i].tick && mode_row_active(mode_rows[i])) changed |= mode_rows[i].tick();
@@ -135,6 +136,11 @@ IdleWait frame_idle(int calm_ticks) {
   if (auto_page_due(&auto_turn)) {
     if (static_cast<int32_t>(clock_now() - auto_turn) >= 0) return busy;
     due_at(&idle, auto_turn);
+  }
+  uint32_t ctrl_skips;
+  if (ctrl_skip_due(&ctrl_skips)) {
+    if (static_cast<int32_t>(clock_now() - ctrl_skips) >= 0) return busy;
+    due_at(&idle, ctrl_skips);
   }
   if (text_printing == 1) {
     if (text_speed == 99 || clock_reached(last_reveal_time, text_speed)) return busy;

@@ -97,6 +97,9 @@ void on_player_key(uintptr_t key) {
   }
 }
 
+// Whether Return went down on its own since its last release.
+bool return_down;
+
 int* arrow_flag(uintptr_t key) {
   switch (key) {
     case key_left:
@@ -127,9 +130,11 @@ void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
 }
 
 void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
+  if (id == msg_key_down && key != key_control) ctrl_chord();
   if (modifiers & key_with_alt) {
     // Alt+Return: the configuration screen's two switches in one key,
     // with the screen's mark following while it is open.
+    if (key == key_return) return_down = false;
     if (id == msg_key_down && key == key_return) {
       toggle_full_screen();
       if (menu_level == 2 && menu_uncovered()) draw_config_screen();
@@ -137,30 +142,38 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
     return;
   }
   if ((modifiers & key_with_ctrl) && key == 'C') {
-    if (id == msg_key_down) copy_screen_text();
+    // The page that was on screen when Ctrl went down.
+    if (id == msg_key_down) copy_kept_screen_text();
     return;
   }
   if (key == key_control) {
-    if (id == msg_key_down) ctrl_skip = 1;
-    else end_ctrl_skip();
-    return;
-  }
-  if (window_hidden == 1) {
-    // Any key brings the window back, and does nothing more.
-    if (id == msg_key_up) show_message_window();
-    return;
-  }
-  if (player_key(key, modifiers)) {
-    if (id == msg_key_up) on_player_key(key);
+    if (id == msg_key_down) hold_ctrl();
+    else release_ctrl();
     return;
   }
   int* arrow = arrow_flag(key);
+  if (window_hidden == 1) {
+    // Any key brings the window back, and does nothing more; an arrow's
+    // state is still followed.
+    if (arrow) *arrow = id == msg_key_down ? 1 : 0;
+    if (id == msg_key_up) show_message_window();
+    return;
+  }
   if (id == msg_key_down) {
     if (arrow) *arrow = 1;
+    // Return clicks on its release only when it went down alone, not as
+    // the end of Alt+Return.
+    if (key == key_return) return_down = true;
     move_cursor_by_keys();
     return;
   }
-  if (key == key_space) {
+  if (player_key(key, modifiers)) {
+    on_player_key(key);
+    move_cursor_by_keys();
+    return;
+  }
+  if (key == key_space || (key == key_return && return_down)) {
+    if (key == key_return) return_down = false;
     route_click();
   } else if (key == key_escape) {
     menu_opened_by_button = 0;

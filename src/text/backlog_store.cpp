@@ -1,6 +1,7 @@
 // The backlog's store of pages.
 #include "text/backlog_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bounded.h"
@@ -13,6 +14,18 @@ int backlog_origin;
 void push_backlog_line(const char* text) {
   std::memmove(backlog_store[0], backlog_store[1], sizeof backlog_store - sizeof backlog_store[0]);
   bounded_copy(newest_backlog_line(), backlog_line_size, text);
+}
+
+void take_loaded_page(const char* text) {
+  // An empty line would end the backlog's paging back.
+  if (text[0] == 0) return;
+  // A two-line page keeps its "#A" for the split into lines; the backlog
+  // keeps it as every page, without.
+  size_t length = std::strlen(text);
+  if (length >= 2 && std::strcmp(text + length - 2, "#A") == 0) length -= 2;
+  char line[backlog_line_size];
+  bounded_copy(line, std::min(sizeof line, length + 1), text);
+  if (std::strcmp(line, newest_backlog_line()) != 0) push_backlog_line(line);
 }
 
 int last_backlog_line(int origin) { return origin == resume_choices ? backlog_lines - 1 : backlog_lines - 2; }

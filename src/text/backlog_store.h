@@ -13,6 +13,11 @@ extern int backlog_origin;  // resume_page or resume_choices: what the backlog r
 inline char* newest_backlog_line() { return backlog_store[backlog_lines - 1]; }
 // Moves every line one up and stores text as the newest.
 void push_backlog_line(const char* text);
+// The page of a loaded game made the newest line, unless it already is (or
+// it is empty):
+// the pages before it stay, and the page the backlog returns to, or shows
+// last over choices, is the one the load put on screen.
+void take_loaded_page(const char* text);
 // The last line the backlog pages forward to from an origin: the page
 // before the waiting one, which is still on screen when the backlog opens,
 // or the newest page over choices. The backlog opens on it.

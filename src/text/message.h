@@ -82,12 +82,25 @@ void end_skip();
 // The waiting page is wiped and the script goes on, as a click on it does.
 void turn_page();
 
-// The pages that go on by themselves. While Ctrl is held (ctrl_skip) a page
+// The pages that go on by themselves. While Ctrl skips (ctrl_skip) a page
 // that was read, or any page with skip_unread_pages, is skipped as the skip
 // button does; the skip ends at a page not read and when Ctrl is let go.
 // The step returns 1 when it wiped the waiting page off the screen.
 int ctrl_skip_step();
 void end_ctrl_skip();
+// Ctrl (or the controller's skip button) held: ctrl_held is 1 from its
+// press to its release. Held alone for ctrl_skip_delay_ms, arm_ctrl_skip
+// (at the start of each frame tick) sets ctrl_skip and the step above
+// skips; another key going down meanwhile makes it a chord (Ctrl+C), which
+// skips nothing until Ctrl goes down again. ctrl_skip_due tells when the
+// moment is up (0 when no hold waits for it).
+constexpr int ctrl_skip_delay_ms = 200;
+extern int ctrl_held;
+void hold_ctrl();
+void ctrl_chord();
+void release_ctrl();
+void arm_ctrl_skip();
+int ctrl_skip_due(uint32_t* moment);
 // While auto_mode is set, a waiting page turns by itself after
 // auto_delay_ms and 60 ms a character; auto_page_due tells when (0 when no
 // page waits for it). The step returns 1 when it changed the screen (the
@@ -113,6 +126,12 @@ void cmd_message_color_change(const Args& args);
 // the backlog page shown, or the waiting choices one a line. Anywhere else
 // the clipboard keeps what it had.
 void copy_screen_text();
+// The text copy_screen_text would copy now, kept for Ctrl+C (the page on
+// screen when Ctrl went down); and, while Ctrl is held, that text put on
+// the clipboard, or otherwise (or when none was kept) the text on screen
+// now.
+void keep_screen_text();
+void copy_kept_screen_text();
 // The newest page as the reveal shows it, and the choices one a line, as
 // copy_screen_text puts them on the clipboard.
 const char* shown_page_text();

@@ -97,17 +97,40 @@ const char* shown_choices_text() {
   return finished();
 }
 
-void copy_screen_text() {
+namespace {
+
+// The text on screen gathered into copied_text; false when there is none.
+bool gather_screen_text() {
   copied_length = 0;
   if (backlog_open == 1) {
-    if (backlog_page < 0 || backlog_page >= backlog_lines) return;
+    if (backlog_page < 0 || backlog_page >= backlog_lines) return false;
     put_page(backlog_store[backlog_page]);
   } else if (message_waiting == 1) {
     put_newest_page();
   } else if (choice_waiting == 1) {
     put_choices();
   } else {
-    return;
+    return false;
   }
-  plat_set_clipboard_text(finished());
+  finished();
+  return true;
+}
+
+char kept_text[sizeof copied_text];
+bool text_kept;
+
+}  // namespace
+
+void copy_screen_text() {
+  if (gather_screen_text()) plat_set_clipboard_text(copied_text);
+}
+
+void keep_screen_text() {
+  text_kept = gather_screen_text();
+  if (text_kept) std::memcpy(kept_text, copied_text, copied_length + 1);
+}
+
+void copy_kept_screen_text() {
+  if (ctrl_held == 1 && text_kept) plat_set_clipboard_text(kept_text);
+  else copy_screen_text();
 }
