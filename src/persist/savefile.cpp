@@ -91,6 +91,9 @@ void load_save_text(const char* text, size_t size) {
 
   if (!read_text_field(restored_page_text, sizeof restored_page_text, &fits)) return;
   restore_page(restored_page_text);
+  // The loaded page is the game's page again: a save made next keeps it,
+  // not the page that was on screen before the load.
+  bounded_copy(page_text, sizeof page_text, restored_page_text);
   if (!read_int_field(&value)) return;
   choice_count = value;
   for (char* choice : choice_texts)
