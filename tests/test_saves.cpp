@@ -177,10 +177,11 @@ TEST(SaveScreens, AfterALoadTheBacklogReturnsToTheLoadedPage) {
 TEST(SaveScreens, ASaveRightAfterALoadKeepsTheLoadedPage) {
   GameFolder game;
   save_fixture_game(game);
-  const ReplayOutcome r = run_replay(
-      game, std::string(first_page) + save_into(1) + "click 400 300\nrun 20\nuntil message_waiting\n" + load_from(1) +
-                still + save_into(2),
-      "--now 2026-08-03T14:05");
+  const ReplayOutcome r =
+      run_replay(game,
+                 std::string(first_page) + save_into(1) + "click 400 300\nrun 20\nuntil message_waiting\n" +
+                     load_from(1) + still + save_into(2),
+                 "--now 2026-08-03T14:05");
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
   ASSERT_TRUE(game.exists("SAVE02.kvo"));
   EXPECT_TRUE(game.read("SAVE02.kvo") == game.read("SAVE01.kvo"));
