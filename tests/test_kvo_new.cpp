@@ -111,6 +111,9 @@ TEST(KvoNew, FaultsOfTheSourcesNameTheTxtFileAndItsLine) {
   const std::string expected =
       source + "/scripts/ending.txt:5:1: error: FILE_JUMP target s2_00.kvo is not in the folder\n" + source +
       "/scripts/s_00.txt:9:1: error: LOAD_BACK_CG: archive 11.kvo holds no picture 9\n" + source +
+      "/scripts/s_00.txt:9:1: warning: LOAD_BACK_CG changes the scene, but no CG_COPY shows it before the next "
+      "page\n" +
+      source +
       "/scripts/s_00.txt:11:1: error: the page runs on into the line #CG_COPY and shows it "
       "as text: end the page with #A or #RA before it\n" +
       source +

@@ -82,7 +82,26 @@ const Case broken[] = {
      "before it"},
     {"\n＃CG_COPY 3\n#FILE_JUMP s_01;\n",
      "t.txt:2:1: error: a full-width '＃' starts this line and is shown as text: commands start with '#'"},
+    // The scene changes, then a page comes before any CG_COPY shows it.
+    {"#LOAD_BACK_CG 1 1\n#CG_COPY 0\n#CHAR_CG_POS_X_MOVE 1 0 100 10\n#WAIT 10\nはい#A\n#FILE_JUMP s_01;\n",
+     "t.txt:3:1: warning: CHAR_CG_POS_X_MOVE changes the scene, but no CG_COPY shows it before the next page"},
+    {"#FILTER_MODE 1 0 0 0 128\n#LOAD_CHAR1_CG 20 1 0 0 1\n#DOUBLE_WORD_OUT\n上$R下#A\n#FILE_JUMP s_01;\n",
+     "t.txt:1:1: warning: FILTER_MODE changes the scene, but no CG_COPY shows it before the next page"},
 };
+
+// A scene change that a CG_COPY shows, or that is followed by a jump or a
+// branch (after which the walk cannot tell which page comes next), is no
+// trap.
+TEST(Lint, ASceneChangeShownOrFollowedByAJumpIsNoTrap) {
+  for (const char* source : {
+           "#LOAD_BACK_CG 1 1\n#BGM_STOP\n#CG_COPY 3\nはい#A\n#FILE_JUMP s_01;\n",
+           "#LOAD_BACK_CG 1 1\n#FILE_JUMP s_01;\nはい#A\n#FILE_JUMP s_01;\n",
+           "#LOAD_BACK_CG 1 1\n{\n#FLAG_CHECK_EVEN 1 0\n#CG_COPY 0\n/\n#CG_COPY 3\n}\nはい#A\n#FILE_JUMP s_01;\n",
+       }) {
+    const std::string out = joined(lint_text("t.txt", source, false, folder_has));
+    EXPECT_EQ(out.find("changes the scene"), std::string::npos) << source << "\n--- gave:\n" << out;
+  }
+}
 
 TEST(Lint, EachBrokenScriptGivesItsMessage) {
   for (const Case& c : broken) {
@@ -266,7 +285,10 @@ TEST(Lint, TitleAndMapNeedTheirScriptsPicturesAndSounds) {
   for (int key : {29, 30, 31})
     expected += s0 + "TITLE_CHECK: archive 13.kvo holds no picture " + std::to_string(key) + "\n";
   expected += s0 + "TITLE_CHECK: archive 01.kvo is not in the folder (sound 6)\n";
-  expected += s1 + "MAP_SELECT 1 starts s_05.kvo, which is not in the folder\n";
+  // s_05's place closes behind flag 14: the script may never be needed.
+  expected += game.path() +
+              "/s_01.kvo:1:1: warning: MAP_SELECT 1 starts s_05.kvo, which is not in the folder (unless flag 14 "
+              "closes the place first)\n";
   for (int key : {9, 10, 11, 12})
     expected += s1 + "MAP_SELECT: archive 13.kvo holds no picture " + std::to_string(key) + "\n";
   expected += s1 + "MAP_SELECT: archive 01.kvo is not in the folder (sound 5)\n";

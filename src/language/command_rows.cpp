@@ -12,9 +12,15 @@ std::string number_text(int n) { return std::to_string(n); }
 // FLAG_CHECK_EVEN / FLAG_CHECK_BIG: the branch taken when the test fails.
 void lint_condition(const CommandRow&, const Args&, CommandLint& lint) { lint.branches(1); }
 
+// The loads, the filter and the moves change the scene record alone: the
+// next page is drawn over the screen as it was until a CG_COPY shows it.
+void lint_scene(const CommandRow&, const Args&, CommandLint& lint) { lint.scene_changed(); }
+void lint_cg_copy(const CommandRow&, const Args&, CommandLint& lint) { lint.scene_shown(); }
+
 void lint_move(const CommandRow& row, const Args& args, CommandLint& lint) {
   if (args[1] != args[2] && args[3] <= 0)
     lint.error(std::string(row.name) + ": a step of " + number_text(args[3]) + " never reaches its target");
+  lint.scene_changed();
 }
 
 void lint_map_select(const CommandRow& row, const Args& args, CommandLint& lint) {
@@ -25,10 +31,16 @@ void lint_map_select(const CommandRow& row, const Args& args, CommandLint& lint)
   }
   lint.hands_off();
   const MapTable& map = map_tables[n - 1];
-  for (int p = 0; p < map.place_count; ++p)
-    if (!lint.has_file(map.places[p].script))
-      lint.error(std::string(row.name) + " " + number_text(n) + " starts " + map.places[p].script +
-                 ", which is not in the folder");
+  for (int p = 0; p < map.place_count; ++p) {
+    const MapPlace& place = map.places[p];
+    if (lint.has_file(place.script)) continue;
+    const std::string missing =
+        std::string(row.name) + " " + number_text(n) + " starts " + place.script + ", which is not in the folder";
+    // A place that a flag closes may be closed before it is ever clicked.
+    if (place.closing_flag >= 0)
+      lint.warning(missing + " (unless flag " + number_text(place.closing_flag) + " closes the place first)");
+    else lint.error(missing);
+  }
   lint.need_entry(screen_picture_archive, map.base_key, "picture");
   for (int p = 0; p < map.place_count; ++p) lint.need_entry(screen_picture_archive, map.places[p].hover_key, "picture");
   lint.need_entry(sound_archive, map_hover_sound, "sound");

@@ -146,6 +146,10 @@ class CommandLint {
   // The command picks one of `count` branches of the block around it: the
   // block needs that many '/' separators behind it.
   virtual void branches(int count) = 0;
+  // The command changes the scene record, which the screen shows only at
+  // the next CG_COPY; CG_COPY shows it.
+  virtual void scene_changed() = 0;
+  virtual void scene_shown() = 0;
 
  protected:
   ~CommandLint() = default;

@@ -247,10 +247,12 @@ class Linter : CommandLint {
           p = page(p);
           break;
         case Token::layout:
+          if (at(p) == '{' || at(p) == '}') forget_unshown();
           ++p;
           break;
         case Token::branch_skip:
           if (block_at(p) < 0) error(p, "'/' stands outside every { } block");
+          forget_unshown();
           ++p;
           break;
         case Token::comment:
@@ -269,6 +271,7 @@ class Linter : CommandLint {
   }
 
   size_t label_line(size_t p) {
+    forget_unshown();
     const size_t next = label_line_end(text_, p);
     if (before(p) != '\r' && before(p) != '\n') {
       if (p == 0) labels_.push_back({label_name(p), p, false});
@@ -354,8 +357,31 @@ class Linter : CommandLint {
   void warning(const std::string& text) override { warning(at_, text); }
   bool has_file(const std::string& file) override { return exists_(file); }
   void need_entry(int archive, int key, const char* what) override { need(at_, name_, archive, key, what); }
-  void hands_off() override { ends_in_handoff_ = true; }
-  void branches(int count) override { branch(at_, at_, count, name_); }
+  void hands_off() override {
+    ends_in_handoff_ = true;
+    forget_unshown();
+  }
+  void branches(int count) override {
+    branch(at_, at_, count, name_);
+    forget_unshown();
+  }
+  void scene_changed() override {
+    if (unshown_at_ == std::string::npos) unshown_at_ = at_, unshown_name_ = name_;
+  }
+  void scene_shown() override { forget_unshown(); }
+
+  // The first change of the scene since the last CG_COPY, which the next
+  // page would be drawn without; npos when there is none. Where the script
+  // may go elsewhere (a jump, a branch, a label) the walk no longer knows
+  // which page comes next and forgets it.
+  size_t unshown_at_ = std::string::npos;
+  std::string unshown_name_;
+  void forget_unshown() { unshown_at_ = std::string::npos; }
+  void page_begins() {
+    if (unshown_at_ != std::string::npos)
+      warning(unshown_at_, unshown_name_ + " changes the scene, but no CG_COPY shows it before the next page");
+    forget_unshown();
+  }
 
   // Reads `count` integer arguments as the interpreter reads them.
   bool ints(size_t* p, const std::string& name, int count, std::vector<int>* values) {
@@ -430,6 +456,7 @@ class Linter : CommandLint {
   }
 
   size_t select(const CommandRow& row, size_t start, size_t p) {
+    forget_unshown();
     std::vector<int> v;
     if (!ints(&p, row.name, row.kind_count, &v)) return p;
     const int n = v[0];
@@ -465,6 +492,7 @@ class Linter : CommandLint {
   }
 
   size_t label_jump(size_t start, size_t p) {
+    forget_unshown();
     ends_in_handoff_ = true;
     const size_t colon = on_line(p, ':');
     if (colon == std::string::npos) {
@@ -483,6 +511,7 @@ class Linter : CommandLint {
   }
 
   size_t file_jump(size_t start, size_t p) {
+    forget_unshown();
     ends_in_handoff_ = true;
     const size_t semicolon = on_line(p, ';');
     if (semicolon == std::string::npos) {
@@ -531,6 +560,7 @@ class Linter : CommandLint {
 
   size_t page(size_t p) {
     ends_in_handoff_ = false;
+    page_begins();
     const PageText page = copy_page(p, false);
     line_starts(page, "page", page.end != std::string::npos);
     if (page.end == std::string::npos) {
@@ -542,6 +572,7 @@ class Linter : CommandLint {
   }
 
   size_t two_line_page(size_t start, size_t p) {
+    page_begins();
     const PageText page = copy_page(p, true);
     line_starts(page, "two-line page", page.end != std::string::npos);
     if (page.end == std::string::npos) {
