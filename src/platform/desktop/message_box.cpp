@@ -84,6 +84,23 @@ uint32_t box_key_of(uint8_t button) {
   }
 }
 
+// The picture pixel under the pointer, when the pointer is over the window,
+// which the game's pointer then is at too. The window system is asked: the
+// window may have moved under a pointer that stood still, which no motion
+// report tells.
+bool pointer_over_window(int* x, int* y) {
+  if (SDL_GetMouseFocus() != desktop_window.sdl) return false;
+  int gx, gy, ox, oy, w, h;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  desktop_client_origin(&ox, &oy);
+  SDL_GetWindowSize(desktop_window.sdl, &w, &h);
+  if (gx < ox || gy < oy || gx >= ox + w || gy >= oy + h) return false;
+  desktop_window_to_picture(gx - ox, gy - oy, x, y);
+  desktop_pointer_x = ox + *x;
+  desktop_pointer_y = oy + *y;
+  return true;
+}
+
 // One box on the window, from its opening to its answer.
 class WindowBox {
  public:
@@ -94,13 +111,8 @@ class WindowBox {
     static Surface* cover = surface_create();
     cover_ = cover;
     DesktopWindow& w = desktop_window;
-    int wx = 0, wy = 0;
-    if (SDL_GetMouseFocus() == w.sdl) {
-      SDL_GetMouseState(&wx, &wy);
-      int x, y;
-      desktop_window_to_picture(wx, wy, &x, &y);
-      box_pointer_move(&input_, layout_, x, y);
-    }
+    int x, y;
+    if (pointer_over_window(&x, &y)) box_pointer_move(&input_, layout_, x, y);
     box_draw(cover_, w.surface, layout_, text_, caption_, input_.look, true);
     w.cover = cover_;
     w.repaint = true;
@@ -114,10 +126,15 @@ class WindowBox {
       if (before.focus != input_.look.focus || before.hover != input_.look.hover || before.held != input_.look.held)
         box_draw(cover_, w.surface, layout_, text_, caption_, input_.look, false);
     }
-    // The picture under the box comes back.
+    // The picture under the box comes back; one the game has not drawn yet
+    // is sent as it is, the black the window system filled it with gone.
     w.cover = nullptr;
     w.repaint = true;
+    w.server_fills_black = false;
     desktop_present();
+    // The window under the pointer hears where it is, as when a box of its
+    // own goes from over it.
+    if (pointer_over_window(&x, &y)) desktop_post(msg_mouse_move, 0, pack_position(x, y));
     return input_.answer != 0 ? input_.answer : layout_.buttons.back().answer;
   }
 
