@@ -302,9 +302,13 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   EXPECT_EQ(x.find_window(title, 0), window);
   EXPECT_TRUE(game.exists("play.mp3"));
 
-  // Asked again, the window's close is as Esc; then Return is Yes.
+  // Asked again, the box is drawn again after the window was hidden, the
+  // window's close is as Esc, and then Return is Yes.
   press(x, window, "alt+F4");
   ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  x.run("timeout 20 xdotool windowminimize --sync " + hex(window));
+  x.run("timeout 20 xdotool windowactivate --sync " + hex(window));
+  EXPECT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "the box after a repaint";
   press(x, window, "alt+F4");
   ASSERT_EQ(pixels_in(await_box(x, window, false), box_frame_colour), 0);
   EXPECT_TRUE(copy->running());
@@ -977,6 +981,22 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   const std::string at = pointer_moved_from(x, before);
   EXPECT_EQ(number_after(at, "x:"), client.x + 2 * 308 + 1) << at;
   EXPECT_EQ(number_after(at, "y:"), client.y + 2 * 200 + 1) << at;
+
+  // The close question is drawn at the window's scale, and a click on its
+  // focused button, found in the picture shrunk by two, is Yes.
+  press(x, window, "alt+F4");
+  std::string asked;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
+    asked = x.run("xwd -silent -id " + hex(window) + " | convert xwd:- -sample 50% rgb:-");
+    if (pixels_in(asked, box_frame_colour) > 1000) break;
+  }
+  ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
+  int yes_x, yes_y;
+  focused_button(asked, &yes_x, &yes_y);
+  ASSERT_GE(yes_x, 0);
+  move_pointer(x, client.x + 2 * yes_x, client.y + 2 * yes_y);
+  x.run("xdotool click 1");
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
 }
 
 // A scale too large for the desktop is brought down to the largest that

@@ -290,6 +290,15 @@ TEST(DesktopWayland, TheGamesQuestionsAreAskedAndAnsweredInItsWindow) {
   ASSERT_TRUE(game.exists("SAVE05.kvo")) << "Yes clicked, the slot is not written";
   EXPECT_EQ(pixels_in(await_box(w, window, false), box_frame_colour), 0) << "the box stays";
 
+  // A second copy, which has no window to ask in and no dialog program,
+  // says why it ends on standard error.
+  const std::string second_errors = w.runtime_folder() + "/second.log";
+  Started second{w.start("env PATH=" + w.runtime_folder() + "/no-programs " VELMORA_GAME " " + game.path() + " 2>" +
+                         second_errors)};
+  EXPECT_EQ(await_exit(&second.pid), 0);
+  EXPECT_NE(read_text(second_errors).find("他のみろてぃあ☆作品が実行中です。"), std::string::npos)
+      << read_text(second_errors);
+
   // The compositor closes the window: the game asks in it, Return is Yes.
   w.run("swaymsg \"[title=velmora_avg_sys] kill\"");
   ASSERT_GT(pixels_in(await_box(w, window, true), box_frame_colour), 1000) << "no close question in the window";

@@ -4,7 +4,8 @@
 // events until the answer, as a modal box does. No frame tick runs meanwhile
 // and the game's window procedure hears nothing; other threads (the music)
 // go on. Before there is a window (another copy already runs), SDL's box
-// says so.
+// says so, or where it cannot be shown, standard error.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,7 +37,12 @@ int system_box(const char* text, const char* caption, uint32_t flags) {
   data.numbuttons = yes_no ? 2 : 1;
   data.buttons = yes_no ? yes_no_buttons : ok_button;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    // No box to be had (on Wayland SDL's needs a dialog program): the text
+    // is not lost.
+    std::fprintf(stderr, "velmora: %s: %s\n", title.c_str(), message.c_str());
+    return 0;
+  }
   // Closed through its frame instead of a button.
   if (pressed < 0) return yes_no ? answer_no : answer_ok;
   return pressed;
