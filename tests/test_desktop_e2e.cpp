@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/message_box_view.h"
 #include "support/fixture.h"
 #include "support/pictures.h"
 #include "support/save_fixture.h"
@@ -56,6 +57,67 @@ Geometry client_geometry(const XSession& x, unsigned long window) {
   const std::string info = x.run("xwininfo -id " + hex(window));
   return {number_after(info, "Absolute upper-left X:"), number_after(info, "Absolute upper-left Y:"),
           number_after(info, "Width:"), number_after(info, "Height:")};
+}
+
+// An 800x600 picture as raw RGB bytes.
+std::string rgb_of_png(const XSession& x, const std::string& path) { return x.run("convert " + path + " rgb:-"); }
+std::string rgb_of_window(const XSession& x, unsigned long window) {
+  return x.run("xwd -silent -id " + hex(window) + " | convert xwd:- rgb:-");
+}
+
+long pixels_differing(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return -1;
+  long n = 0;
+  for (size_t i = 0; i + 2 < a.size(); i += 3) n += a.compare(i, 3, b, i, 3) != 0;
+  return n;
+}
+
+// Waits for the window to show exactly `expected`; returns the number of
+// pixels still differing (-1: sizes differ).
+long await_picture(const XSession& x, unsigned long window, const std::string& expected) {
+  long differing = -1;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(100)) {
+    differing = pixels_differing(rgb_of_window(x, window), expected);
+    if (differing == 0) break;
+  }
+  return differing;
+}
+
+// Pixels of an RGB picture in exactly this colour.
+long pixels_in(const std::string& rgb, const BoxColour& c) {
+  long n = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    n += static_cast<uint8_t>(rgb[i]) == c.red && static_cast<uint8_t>(rgb[i + 1]) == c.green &&
+         static_cast<uint8_t>(rgb[i + 2]) == c.blue;
+  return n;
+}
+
+// Waits for the window to show the game's message box, its frame, or with
+// `shown` false for no box to be left; returns what the window shows then.
+std::string await_box(const XSession& x, unsigned long window, bool shown) {
+  std::string rgb;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
+    rgb = rgb_of_window(x, window);
+    const long frame = pixels_in(rgb, box_frame_colour);
+    if (shown ? frame > 1000 : frame == 0) break;
+  }
+  return rgb;
+}
+
+// The middle of the button with the focus (its ring's) in an 800x600
+// picture, or (-1, -1).
+void focused_button(const std::string& rgb, int* cx, int* cy) {
+  const std::string ring = {static_cast<char>(box_focus_colour.red), static_cast<char>(box_focus_colour.green),
+                            static_cast<char>(box_focus_colour.blue)};
+  int left = 800, top = 600, right = -1, bottom = -1;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
+      if (at + 3 > rgb.size() || rgb.compare(at, 3, ring) != 0) continue;
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+  *cx = right < 0 ? -1 : (left + right) / 2;
+  *cy = right < 0 ? -1 : (top + bottom) / 2;
 }
 
 // Pixels of a window brighter than 70 % grey (text on the dark boxes),
@@ -143,7 +205,11 @@ class DesktopWindow : public ::testing::Test {
   // The player's folders are the test's own, so that no run keeps anything
   // in the home folder.
   virtual std::vector<std::pair<std::string, std::string>> environment() const {
-    return {{"XDG_DATA_HOME", player.path() + "/data"}, {"XDG_CONFIG_HOME", player.path() + "/config"}};
+    // No program on the PATH: the game's boxes need no dialog program
+    // (zenity, kdialog) of the desktop's.
+    return {{"XDG_DATA_HOME", player.path() + "/data"},
+            {"XDG_CONFIG_HOME", player.path() + "/config"},
+            {"PATH", player.path() + "/no-programs"}};
   }
 
   void SetUp() override {
@@ -222,24 +288,33 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
 TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   // The shutdown sequence removes the temporary music file.
   game.file("play.mp3", "not music");
-  // Alt+F4: the window manager asks the window to close.
+  const std::string before = rgb_of_window(x, window);
+  // Alt+F4: the window manager asks the window to close. The question is
+  // drawn in the window, which the game's box alone shows.
   press(x, window, "alt+F4");
-  unsigned long box = x.find_window(quit_caption, patience_ms);
-  ASSERT_NE(box, 0u);
-  EXPECT_GT(bright_pixels(x, box), 100) << "the question's text is not drawn";
-  EXPECT_EQ(owner_of(x, box), window);
-  press(x, box, "Escape");
-  ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
+  EXPECT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "no box in the window";
+  EXPECT_EQ(x.find_window(quit_caption, 0), 0u);
+  press(x, window, "Escape");
+  EXPECT_EQ(pixels_differing(await_box(x, window, false), before), 0) << "the picture under the box is back";
   // The game goes on after No: it takes the next key.
   EXPECT_TRUE(answers_a_key(x, window));
   EXPECT_TRUE(copy->running());
   EXPECT_EQ(x.find_window(title, 0), window);
   EXPECT_TRUE(game.exists("play.mp3"));
 
+  // Asked again, the box is drawn again after the window was hidden, the
+  // window's close is as Esc, and then Return is Yes.
   press(x, window, "alt+F4");
-  box = x.find_window(quit_caption, patience_ms);
-  ASSERT_NE(box, 0u);
-  press(x, box, "Return");
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  x.run("timeout 20 xdotool windowminimize --sync " + hex(window));
+  x.run("timeout 20 xdotool windowactivate --sync " + hex(window));
+  EXPECT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "the box after a repaint";
+  press(x, window, "alt+F4");
+  ASSERT_EQ(pixels_in(await_box(x, window, false), box_frame_colour), 0);
+  EXPECT_TRUE(copy->running());
+  press(x, window, "alt+F4");
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  press(x, window, "Return");
   EXPECT_EQ(copy->wait_exit(patience_ms), 0);
   EXPECT_TRUE(x.window_gone(title, patience_ms));
   EXPECT_FALSE(game.exists("play.mp3"));
@@ -270,9 +345,9 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
 
 TEST_F(DesktopWindow, EndedWhileAskingLeavesNoBoxAndNoGuard) {
   press(x, window, "alt+F4");
-  ASSERT_NE(x.find_window(quit_caption, patience_ms), 0u);
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
   copy->kill_hard();
-  EXPECT_TRUE(x.window_gone(quit_caption, patience_ms));
+  EXPECT_TRUE(x.window_gone(title, patience_ms));
   GameProcess next(x, game);
   EXPECT_NE(x.find_window(title, patience_ms), 0u);
   EXPECT_TRUE(x.window_gone(double_start_caption, 0));
@@ -302,44 +377,15 @@ TEST_F(DesktopWindow, ArrowKeysMoveThePointer) {
   }
 }
 
-namespace {
-
-// An 800x600 picture as raw RGB bytes.
-std::string rgb_of_png(const XSession& x, const std::string& path) { return x.run("convert " + path + " rgb:-"); }
-std::string rgb_of_window(const XSession& x, unsigned long window) {
-  return x.run("xwd -silent -id " + hex(window) + " | convert xwd:- rgb:-");
-}
-
-long pixels_differing(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return -1;
-  long n = 0;
-  for (size_t i = 0; i + 2 < a.size(); i += 3) n += a.compare(i, 3, b, i, 3) != 0;
-  return n;
-}
-
-// Waits for the window to show exactly `expected`; returns the number of
-// pixels still differing (-1: sizes differ).
-long await_picture(const XSession& x, unsigned long window, const std::string& expected) {
-  long differing = -1;
-  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(100)) {
-    differing = pixels_differing(rgb_of_window(x, window), expected);
-    if (differing == 0) break;
-  }
-  return differing;
-}
-
-}  // namespace
-
 // Before the game draws anything the window is black, though it is sent no
 // frame until the game's first: the window system fills it.
 TEST_F(DesktopWindow, IsBlackBeforeTheGameDrawsAnything) {
   const std::string black(static_cast<size_t>(800 * 600 * 3), '\0');
   EXPECT_EQ(await_picture(x, window, black), 0);
-  // Covered by a box and uncovered again, it is filled again.
+  // Covered by a box and uncovered again, it is black again.
   press(x, window, "alt+F4");
-  ASSERT_NE(x.find_window(quit_caption, patience_ms), 0u);
-  press(x, x.find_window(quit_caption, 0), "Escape");
-  ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  press(x, window, "Escape");
   EXPECT_EQ(await_picture(x, window, black), 0);
 }
 
@@ -551,9 +597,8 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
   EXPECT_GT(number_after(x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS"), "= "), 0);
 
   press(x, window, "alt+F4");
-  const unsigned long box = x.find_window(quit_caption, patience_ms);
-  ASSERT_NE(box, 0u);
-  press(x, box, "Return");
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  press(x, window, "Return");
   EXPECT_EQ(copy->wait_exit(patience_ms), 0);
 }
 
@@ -657,11 +702,14 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
   point_at(slot_x(5), slot_y(5));
   EXPECT_EQ(await_picture(x, window, slots), 0) << "the save screen, slot 5 lit";
   x.run("xdotool click 1");
-  const unsigned long box = x.find_window("SAVE", patience_ms);
-  ASSERT_NE(box, 0u);
-  EXPECT_EQ(owner_of(x, box), window);
-  press(x, box, "Return");
-  ASSERT_TRUE(x.window_gone("SAVE", patience_ms));
+  // The question in the window, Yes (the focused button) clicked.
+  const std::string asked = await_box(x, window, true);
+  ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
+  int yes_x, yes_y;
+  focused_button(asked, &yes_x, &yes_y);
+  ASSERT_GE(yes_x, 0) << "no button has the focus";
+  EXPECT_FALSE(game.exists("SAVE05.kvo"));
+  click_at(yes_x, yes_y);
   for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && !game.exists("SAVE05.kvo");) sleep_ms(50);
   ASSERT_TRUE(game.exists("SAVE05.kvo"));
   point_at(10, 10);
@@ -805,17 +853,13 @@ TEST_F(DesktopDemoTitle, TheTitleLightsItsButtonsAndQuitEndsTheGame) {
   point_at(90, 318);
   EXPECT_EQ(await_picture(x, window, start), 0) << "start lit";
   click_at(90, 438);
-  unsigned long box = x.find_window(quit_caption, patience_ms);
-  ASSERT_NE(box, 0u);
-  EXPECT_EQ(owner_of(x, box), window);
-  press(x, box, "Escape");
-  ASSERT_TRUE(x.window_gone(quit_caption, patience_ms));
-  EXPECT_TRUE(copy->running());
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  press(x, window, "Escape");
   EXPECT_EQ(await_picture(x, window, quit), 0) << "the title after No, quit lit";
+  EXPECT_TRUE(copy->running());
   click_at(90, 438);
-  box = x.find_window(quit_caption, patience_ms);
-  ASSERT_NE(box, 0u);
-  press(x, box, "Return");
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  press(x, window, "Return");
   EXPECT_EQ(copy->wait_exit(patience_ms), 0);
   EXPECT_TRUE(x.window_gone(title, patience_ms));
 }
@@ -976,6 +1020,22 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   const std::string at = pointer_moved_from(x, before);
   EXPECT_EQ(number_after(at, "x:"), client.x + 2 * 308 + 1) << at;
   EXPECT_EQ(number_after(at, "y:"), client.y + 2 * 200 + 1) << at;
+
+  // The close question is drawn at the window's scale, and a click on its
+  // focused button, found in the picture shrunk by two, is Yes.
+  press(x, window, "alt+F4");
+  std::string asked;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
+    asked = x.run("xwd -silent -id " + hex(window) + " | convert xwd:- -sample 50% rgb:-");
+    if (pixels_in(asked, box_frame_colour) > 1000) break;
+  }
+  ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
+  int yes_x, yes_y;
+  focused_button(asked, &yes_x, &yes_y);
+  ASSERT_GE(yes_x, 0);
+  move_pointer(x, client.x + 2 * yes_x, client.y + 2 * yes_y);
+  x.run("xdotool click 1");
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
 }
 
 // A scale too large for the desktop is brought down to the largest that

@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/common/message_box_view.h"
 #include "support/fixture.h"
 #include "support/pictures.h"
+#include "support/save_fixture.h"
 #include "support/wayland_session.h"
 #include "support/xsession.h"
 
@@ -78,6 +81,51 @@ long lit_in_row(const RgbImage& image, int y) {
     n += image.rgb[at] != 0 || image.rgb[at + 1] != 0 || image.rgb[at + 2] != 0;
   }
   return n;
+}
+
+// Pixels of a picture in exactly this colour.
+long pixels_in(const RgbImage& image, const BoxColour& c) {
+  long n = 0;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+    n += image.rgb[i] == c.red && image.rgb[i + 1] == c.green && image.rgb[i + 2] == c.blue;
+  return n;
+}
+
+// Waits for the window's area to show the game's message box (its frame),
+// or with `shown` false for no box to be left; returns what it shows then.
+RgbImage await_box(const WaylandSession& w, const Node& area, bool shown) {
+  RgbImage image;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
+    image = screenshot(w, area);
+    const long frame = pixels_in(image, box_frame_colour);
+    if (shown ? frame > 1000 : frame == 0) break;
+  }
+  return image;
+}
+
+// The middle of the ring around the button with the focus, or (-1, -1).
+void focused_button(const RgbImage& image, int* cx, int* cy) {
+  int left = image.width, top = image.height, right = -1, bottom = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.rgb.data() + (static_cast<size_t>(y) * image.width + x) * 3;
+      if (p[0] != box_focus_colour.red || p[1] != box_focus_colour.green || p[2] != box_focus_colour.blue) continue;
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+  *cx = right < 0 ? -1 : (left + right) / 2;
+  *cy = right < 0 ? -1 : (top + bottom) / 2;
+}
+
+// The exit status of a started program once it has ended (then reaped), or
+// -1 if it does not end within patience_ms.
+int await_exit(pid_t* pid) {
+  int status = 0;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(20))
+    if (waitpid(*pid, &status, WNOHANG) == *pid) {
+      *pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+  return -1;
 }
 
 // A program started on the desktop, ended with its process group however
@@ -178,5 +226,88 @@ TEST(DesktopWayland, ShowsTakesAClickAndAKeyAndGoesFullScreenWithBars) {
   EXPECT_EQ(back.full_screen, 0);
   EXPECT_EQ(back.width, 800);
   EXPECT_EQ(back.height, 600);
+#endif
+}
+
+// With no dialog program on the game's PATH, a save question and the close
+// question are the game's own, drawn in its window: the mouse answers the
+// first, the keys the second.
+TEST(DesktopWayland, TheGamesQuestionsAreAskedAndAnsweredInItsWindow) {
+#ifndef VELMORA_GAME
+  GTEST_SKIP() << "velmora is not built";
+#else
+  WaylandSession w;
+  if (!w.unavailable().empty()) GTEST_SKIP() << "no Wayland compositor to test on: " << w.unavailable();
+#ifndef WAYLAND_POINTER
+  GTEST_SKIP() << "no virtual pointer for the compositor: libwayland-client's headers were not found";
+#endif
+  ASSERT_TRUE(w.ok()) << "sway did not start:\n" << read_text(w.runtime_folder() + "/sway.log");
+
+  GameFolder game;
+  save_fixture_game(game, "#LOAD_BACK_CG 1 1\r\n#CG_COPY 0\r\nFirst, page.#A\r\n#WAIT 1000000;\r\n");
+  const std::string slot = std::to_string(slot_x(5)) + " " + std::to_string(slot_y(5));
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 10 10\nuntil message_waiting\nrun 20\nshot page.png\nkey esc\nrun 5\n"
+                                          "shot menu.png\nclick 560 205\nrun 500\nshot opened.png\nmove " +
+                                              slot + "\nrun 500\nshot slots.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  RgbImage shots[4];
+  const char* names[] = {"page", "menu", "opened", "slots"};
+  for (int i = 0; i < 4; ++i) shots[i] = magick_read(replay.out_dir + "/" + names[i] + ".png");
+  ASSERT_TRUE(w.player().take(game.path()));
+  ASSERT_TRUE(w.add_input_devices()) << "the seat has no pointer and keyboard";
+
+  // No dialog program on the PATH. In sanitizer builds: SDL's Wayland
+  // backend leaves behind, as it quits, a keymap for each keyboard the seat
+  // had and what a library it unloads held, none of it the game's.
+  const std::string game_command =
+      "env PATH=" + w.runtime_folder() + "/no-programs LSAN_OPTIONS=detect_leaks=0 " VELMORA_GAME " " + game.path();
+  Started copy{w.start(game_command + " 2>" + w.runtime_folder() + "/game.log")};
+  const Node window = await_window(w, [](const Node& n) { return n.width == 800 && n.height == 600; });
+  ASSERT_EQ(window.width, 800) << read_text(w.runtime_folder() + "/game.log");
+  auto point_at = [&](int cx, int cy) {
+    w.pointer("move " + std::to_string(window.x + cx) + " " + std::to_string(window.y + cy));
+  };
+  auto click_at = [&](int cx, int cy) {
+    point_at(cx, cy);
+    w.pointer("press");
+    w.pointer("release");
+  };
+  point_at(10, 10);
+  ASSERT_EQ(await_picture(w, window, shots[0]), 0) << "the page";
+  w.run("wtype -k Escape");
+  ASSERT_EQ(await_picture(w, window, shots[1]), 0) << "the menu";
+  click_at(560, 205);
+  ASSERT_EQ(await_picture(w, window, shots[2]), 0) << "the save screen";
+  point_at(slot_x(5), slot_y(5));
+  ASSERT_EQ(await_picture(w, window, shots[3]), 0) << "the save screen, slot 5 lit";
+  w.pointer("press");
+  w.pointer("release");
+  const RgbImage asked = await_box(w, window, true);
+  ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
+  int yes_x, yes_y;
+  focused_button(asked, &yes_x, &yes_y);
+  ASSERT_GE(yes_x, 0) << "no button has the focus";
+  EXPECT_FALSE(game.exists("SAVE05.kvo"));
+  click_at(yes_x, yes_y);
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && !game.exists("SAVE05.kvo");) sleep_ms(50);
+  ASSERT_TRUE(game.exists("SAVE05.kvo")) << "Yes clicked, the slot is not written";
+  EXPECT_EQ(pixels_in(await_box(w, window, false), box_frame_colour), 0) << "the box stays";
+
+  // A second copy, which has no window to ask in and no dialog program,
+  // says why it ends on standard error.
+  const std::string second_errors = w.runtime_folder() + "/second.log";
+  Started second{w.start(game_command + " 2>" + second_errors)};
+  EXPECT_EQ(await_exit(&second.pid), 0);
+  EXPECT_NE(read_text(second_errors).find("他のみろてぃあ☆作品が実行中です。"), std::string::npos)
+      << read_text(second_errors);
+
+  // The compositor closes the window: the game asks in it, Return is Yes.
+  w.run("swaymsg \"[title=velmora_avg_sys] kill\"");
+  ASSERT_GT(pixels_in(await_box(w, window, true), box_frame_colour), 1000) << "no close question in the window";
+  w.run("wtype -k Return");
+  EXPECT_EQ(await_exit(&copy.pid), 0);
+  EXPECT_EQ(read_text(w.runtime_folder() + "/game.log").find("xkbcommon: ERROR"), std::string::npos)
+      << read_text(w.runtime_folder() + "/game.log");
 #endif
 }

@@ -13,6 +13,7 @@ constexpr WindowHandle main_handle = 2;
 struct DesktopWindow {
   SDL_Window* sdl;   // null until created and after destruction
   Surface* surface;  // what the window shows; lives for the process
+  Surface* cover;    // while a message box is up, shown instead of surface
   uint32_t style;
   uint32_t presented;  // surface generation shown last
   bool repaint;        // the window lost its contents: present regardless

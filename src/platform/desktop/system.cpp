@@ -1,4 +1,4 @@
-// Desktop backend: message boxes, pointer, clock, display modes, guard.
+// Desktop backend: pointer, clock, display modes, guard.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,39 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/common/encoding.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/video.h"
-
-// ---------------------------------------------------------- message boxes
-
-int plat_message_box(WindowHandle owner, const char* text, const char* caption, uint32_t flags) {
-  const std::string message = cp932_to_utf8(text, std::strlen(text));
-  const std::string title = cp932_to_utf8(caption, std::strlen(caption));
-  const bool yes_no = (flags & box_yes_no) != 0;
-  constexpr Uint32 both_keys = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-  const SDL_MessageBoxButtonData yes_no_buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, answer_yes, "\xE3\x81\xAF\xE3\x81\x84"},             // はい
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, answer_no, "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88"},  // いいえ
-  };
-  const SDL_MessageBoxButtonData ok_button[] = {{both_keys, answer_ok, "OK"}};
-  SDL_MessageBoxData data{};
-  // The window system's boxes draw no icons; a question is informational.
-  data.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-  data.window = owner == main_handle ? desktop_window.sdl : nullptr;
-  data.title = title.c_str();
-  data.message = message.c_str();
-  data.numbuttons = yes_no ? 2 : 1;
-  data.buttons = yes_no ? yes_no_buttons : ok_button;
-  int pressed = -1;
-  const int shown = SDL_ShowMessageBox(&data, &pressed);
-  // The box may have covered the window.
-  desktop_window.repaint = true;
-  if (shown != 0) return 0;
-  // Closed through its frame instead of a button.
-  if (pressed < 0) return yes_no ? answer_no : answer_ok;
-  return pressed;
-}
 
 // ------------------------------------------------------- pointer and clock
 
@@ -216,8 +185,8 @@ int guard_directory() {
   return open_private_directory(own);
 }
 
-// The window system's message boxes run in a forked copy of the process.
-// It must not keep the guard's lock, and it goes when the game goes.
+// A forked copy of the process (SDL's box may run a helper program in one)
+// must not keep the guard's lock, and it goes when the game goes.
 int guard_lock = -1;
 pid_t game_process;
 

@@ -15,6 +15,22 @@ bool is_headless_driver(const char* name) {
 
 bool set(const char* variable) { return variable && *variable; }
 
+// Whether SDL, asked for `asked` (a list of drivers; null: its own order),
+// tries X before Wayland on this session.
+bool x11_first(const char* asked) {
+  if (asked) {
+    const char* x = std::strstr(asked, "x11");
+    const char* wayland = std::strstr(asked, "wayland");
+    return x && (!wayland || x < wayland);
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (std::strcmp(name, "x11") == 0 && set(std::getenv("DISPLAY"))) return true;
+    if (std::strcmp(name, "wayland") == 0 && set(std::getenv("WAYLAND_DISPLAY"))) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 int desktop_start_video() {
@@ -23,20 +39,24 @@ int desktop_start_video() {
   // termination signal ends the process as it would any program.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The game takes no text input, so the input method's table of compose
-  // sequences is never used; reading it is most of the window system's
-  // start-up. A table the player names is read all the same.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = asked && *asked;
+  const char* drivers = chosen ? asked : nullptr;
   if (!chosen) {
     // Only the window systems the session names are tried: a Wayland client
     // library looking for a compositor that is not there says so on stderr.
     if (!set(std::getenv("WAYLAND_DISPLAY"))) {
       if (!set(std::getenv("DISPLAY"))) return 0;
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      drivers = "x11";
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     }
   }
+  // The game takes no text input, so the input method's table of compose
+  // sequences is never used; Xlib's reading it is most of the X start-up,
+  // and Xlib takes an empty file for an empty table. A table the player
+  // names is read all the same. On Wayland, xkbcommon refuses such a file
+  // with an error line at every keymap, and reads its table quickly.
+  if (x11_first(drivers)) setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (is_headless_driver(driver) && !chosen) {

@@ -130,19 +130,20 @@ void drop_window_pixels() {
 void desktop_present() {
   DesktopWindow& w = desktop_window;
   if (!w.sdl || !w.surface) return;
-  if (!w.repaint && w.surface->generation == w.presented) return;
+  Surface* const shown = w.cover ? w.cover : w.surface;
+  if (!w.repaint && shown->generation == w.presented) return;
   // Nothing drawn yet: the window shows the black it would be sent. The
   // first frame it is sent is the first the game draws.
-  if (w.server_fills_black && w.surface->generation == w.blank_generation) return;
+  if (w.server_fills_black && !w.cover && w.surface->generation == w.blank_generation) return;
   const uint32_t flags = SDL_GetWindowFlags(w.sdl);
   if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_MINIMIZED)) return;
   SDL_Surface* target = window_pixels();
   if (!target) return;
   const bool shared = target == shared_surface;
   const bool bars = w.repaint || target != barred_surface || target->w != barred_width || target->h != barred_height;
-  const Rect part = take_changes(w.surface);
+  const Rect part = take_changes(shown);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  const Rect drawn = copy_to(target, w.surface->pixels, bars, part);
+  const Rect drawn = copy_to(target, shown->pixels, bars, part);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   // SDL's update waits for the server to have taken the pixels. Shared
   // ones the server reads when it comes to the request: a part written
@@ -167,7 +168,7 @@ void desktop_present() {
       SDL_UpdateWindowSurfaceRects(w.sdl, &changed, 1);
     }
   }
-  w.presented = w.surface->generation;
+  w.presented = shown->generation;
   w.repaint = false;
 }
 
