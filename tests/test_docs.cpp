@@ -132,6 +132,37 @@ TEST(Docs, TheScreensRectanglesAreTheEnginesHitRegions) {
     EXPECT_EQ(documented_rectangles(doc, s.heading), engine_rectangles(run.output(s.state))) << s.heading;
 }
 
+// The reference's word on a character move: the window shows it as it
+// runs, but the next page is drawn over the screen as it was, and only a
+// CG_COPY brings the character where the move left it.
+TEST(Docs, ACharacterMoveReachesTheNextPageOnlyThroughCgCopy) {
+  GameFolder game;
+  write_archive(game, 11, {{1, flat_bmp(800, 600, 0, 0, 200), "back"}});
+  write_archive(game, 20,
+                {{0, flat_bmp(100, 100, 255, 255, 255), "mask"}, {7, flat_bmp(100, 100, 200, 0, 0), "character"}});
+  game.script("s_00.kvo",
+              "#LOAD_BACK_CG 1 0\n#LOAD_CHAR1_CG 20 7 0 0 0\n#CG_COPY 0\n一#A\n"
+              "#CHAR_CG_POS_X_MOVE 1 0 300 100\n二#A\n#CG_COPY 0\n三#A\n");
+  const ReplayOutcome r = run_replay(game,
+                                     "until message_waiting\nshot 1.png\nclick 700 300\n"
+                                     "until message_waiting\nshot 2.png\nclick 700 300\n"
+                                     "until message_waiting\nshot 3.png\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  // The scene above the message window, where the character stands.
+  auto scene = [&](const char* shot) {
+    RgbImage image = magick_read(r.out_dir + "/" + shot);
+    image.rgb.resize(static_cast<size_t>(image.width) * 400 * 3);
+    return image.rgb;
+  };
+  const std::vector<uint8_t> before = scene("1.png"), moved = scene("2.png"), shown = scene("3.png");
+  ASSERT_EQ(before.size(), 800u * 400u * 3u);
+  size_t red = 0;
+  for (size_t i = 0; i < before.size(); i += 3) red += before[i] == 200 && before[i + 2] == 0;
+  ASSERT_EQ(red, 100u * 100u) << "the character is not on the first page";
+  EXPECT_TRUE(moved == before) << "the page after the move shows the moved character";
+  EXPECT_FALSE(shown == moved) << "CG_COPY did not show the move";
+}
+
 }  // namespace
 
 namespace {
