@@ -9,8 +9,7 @@
 namespace {
 
 const char usage[] =
-    "usage: kvo --version                print the version\n"
-    "       kvo new DIR                  write a small playable game's source folder\n"
+    "usage: kvo new DIR                  write a small playable game's source folder\n"
     "       kvo build SRC -o GAME        build a game folder from a source folder and check it\n"
     "       kvo script build IN -o OUT   build a script file from UTF-8 source\n"
     "       kvo script dump IN           print a script file as UTF-8\n"

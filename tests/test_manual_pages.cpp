@@ -1,0 +1,184 @@
+// The manual pages say what --help says: every option of each program, in
+// the synopsis as in the usage lines, every verb of kvo and every event of
+// velmora-replay, both ways.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+
+namespace {
+
+std::string text_of(const std::string& path) {
+  std::ostringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+// A page's text with the escapes and font changes of groff taken out.
+std::string plain(std::string page) {
+  static const std::vector<std::pair<std::regex, const char*>> escapes = {
+      {std::regex(R"(\\-)"), "-"},
+      {std::regex(R"(\\f[BIRP])"), ""},
+      {std::regex(R"(\\\(mu)"), "x"},
+      {std::regex(R"(\\\|)"), ""},
+      {std::regex("\""), ""},
+      {std::regex(R"(\\ )"), " "},
+      {std::regex(R"(^\.(B|I|BI|BR|RB|IR|RI)\b ?)", std::regex::multiline), ""},
+  };
+  for (const auto& [pattern, replacement] : escapes) page = std::regex_replace(page, pattern, replacement);
+  return page;
+}
+
+// The part of a page under `.SH NAME`, up to the next section.
+std::string section(const std::string& page, const std::string& name) {
+  const size_t at = page.find(".SH " + name + "\n");
+  if (at == std::string::npos) return "";
+  const size_t end = page.find("\n.SH ", at + 1);
+  return page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::set<std::string> options_in(const std::string& text) {
+  std::set<std::string> options;
+  static const std::regex option(R"(--[a-z][a-z0-9-]*)");
+  for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) options.insert(i->str());
+  return options;
+}
+
+// The leading lines of --help that give the usage.
+std::string usage_of(const std::string& help) {
+  std::istringstream lines(help);
+  std::string usage;
+  for (std::string line; std::getline(lines, line) && (line.rfind("usage:", 0) == 0 || line.rfind(" ", 0) == 0);)
+    usage += line + "\n";
+  return usage;
+}
+
+// The first word of each part of an entry's head ("move X Y, click X Y").
+void add_names(const std::string& head, std::set<std::string>* names) {
+  std::istringstream parts(head);
+  for (std::string part; std::getline(parts, part, ',');) {
+    std::istringstream words(part);
+    std::string word;
+    if (words >> word) names->insert(word);
+  }
+}
+
+// velmora-replay's events: the entries under "Events:" of --help, and the
+// items of the page's EVENTS.
+std::set<std::string> help_events(const std::string& help) {
+  std::set<std::string> events;
+  std::istringstream lines(help.substr(help.find("Events:\n") + 8));
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+    if (line.size() > 2 && line[2] != ' ') add_names(line.substr(2, line.find("  ", 2) - 2), &events);
+  return events;
+}
+
+std::set<std::string> page_events(const std::string& page) {
+  std::set<std::string> events;
+  std::istringstream lines(section(page, "EVENTS"));
+  bool item = false;
+  for (std::string line; std::getline(lines, line); item = line == ".TP")
+    if (item) add_names(plain(line), &events);
+  return events;
+}
+
+// kvo's verbs ("script build"): the lowercase words after "kvo" in the
+// usage lines, and in the lines of the page's synopsis.
+std::set<std::string> verbs_in(const std::string& lines_text) {
+  std::set<std::string> verbs;
+  std::istringstream lines(lines_text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("kvo ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 4));
+    std::string verb;
+    for (std::string word; words >> word && std::regex_match(word, std::regex("[a-z]+"));)
+      verb += (verb.empty() ? "" : " ") + word;
+    if (!verb.empty()) verbs.insert(verb);
+  }
+  return verbs;
+}
+
+std::string listed(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += " " + n;
+  return text;
+}
+
+// What `a` has that `b` has not.
+std::set<std::string> beyond(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> more;
+  for (const std::string& n : a)
+    if (!b.count(n)) more.insert(n);
+  return more;
+}
+
+struct Program {
+  const char* name;
+  std::string binary;
+  const char* page;
+};
+
+}  // namespace
+
+TEST(ManualPages, SayWhatHelpSaysBothWays) {
+  std::vector<Program> programs = {{"velmora-replay", VELMORA_REPLAY, "velmora-replay.1"}, {"kvo", KVO_TOOL, "kvo.1"}};
+#ifdef VELMORA_GAME
+  programs.push_back({"velmora", VELMORA_GAME, "velmora.6"});
+#endif
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    const std::string help = shell_output("'" + p.binary + "' --help 2>&1");
+    const std::string page = text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/" + p.page);
+    ASSERT_FALSE(help.empty());
+    ASSERT_FALSE(section(page, "SYNOPSIS").empty());
+    const std::set<std::string> in_help = options_in(help), in_page = options_in(plain(page));
+    EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "options of --help the page does not give";
+    EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "options of the page --help does not give";
+    const std::set<std::string> usage = options_in(usage_of(help));
+    std::set<std::string> synopsis = options_in(plain(section(page, "SYNOPSIS")));
+    EXPECT_EQ(listed(beyond(usage, synopsis)), "") << "options of the usage lines the synopsis leaves out";
+    synopsis.erase("--version");
+    synopsis.erase("--help");
+    EXPECT_EQ(listed(beyond(synopsis, in_help)), "") << "options of the synopsis --help does not give";
+  }
+}
+
+TEST(ManualPages, KvoVerbsAndReplayEventsAreTheSameBothWays) {
+  const std::string kvo_help = shell_output(std::string("'") + KVO_TOOL + "' --help 2>&1");
+  const std::string kvo_page = text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/kvo.1");
+  const std::set<std::string> help_verbs = verbs_in(usage_of(kvo_help));
+  const std::set<std::string> page_verbs = verbs_in(plain(section(kvo_page, "SYNOPSIS")));
+  ASSERT_TRUE(help_verbs.count("script build")) << listed(help_verbs);
+  EXPECT_EQ(listed(beyond(help_verbs, page_verbs)), "") << "verbs of --help the synopsis leaves out";
+  EXPECT_EQ(listed(beyond(page_verbs, help_verbs)), "") << "verbs of the synopsis --help does not give";
+  const std::string description = plain(section(kvo_page, "DESCRIPTION"));
+  for (const std::string& verb : help_verbs)
+    EXPECT_NE(description.find(verb), std::string::npos) << "the description says nothing of " << verb;
+
+  const std::string replay_help = shell_output(std::string("'") + VELMORA_REPLAY + "' --help 2>&1");
+  const std::string replay_page = text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1");
+  const std::set<std::string> in_help = help_events(replay_help), in_page = page_events(replay_page);
+  ASSERT_TRUE(in_help.count("until")) << listed(in_help);
+  EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "events of --help the page does not give";
+  EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "events of the page --help does not give";
+}
+
+// One line of --help for each way of running kvo: none given twice.
+TEST(ManualPages, KvoHelpGivesEachUsageOnce) {
+  const std::string usage = usage_of(shell_output(std::string("'") + KVO_TOOL + "' --help 2>&1"));
+  std::set<std::string> seen;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("kvo ");
+    if (at == std::string::npos) continue;
+    const std::string form = line.substr(at, line.find("  ", at) - at);
+    EXPECT_TRUE(seen.insert(form).second) << "given twice: " << form;
+  }
+}
