@@ -268,3 +268,35 @@ TEST(KvoScript, CommandLineWritesNoFileOnError) {
 }
 
 }  // namespace
+
+// A test launcher: --start begins at another script, behind one of its
+// labels, with every flag 0 and the settings of SYS.kvo, where s_00 would
+// have loaded them itself.
+TEST(StartPoint, BeginsAtTheScriptAndLabelGivenWithTheSettingsOfTheGame) {
+  GameFolder game;
+  game.script("s_00.kvo", "#FLAG_COPY 5 1\n最初#A\n");
+  game.script("scene.kvo", "#FLAG_COPY 6 1\n前の頁#A\n*LATER:\n後の頁#A\n");
+  game.system_data("text_speed_choice=4");
+  const struct {
+    const char* start;
+    const char* page;
+  } cases[] = {{"scene", "前の頁"}, {"scene.kvo:*LATER:", "後の頁"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const ReplayOutcome r =
+        run_replay(game, "until message_waiting\nstate a.json\n", std::string("--start '") + c.start + "'");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const std::string a = r.output("a.json");
+    EXPECT_EQ(json_text(a, "page_text"), c.page);
+    EXPECT_EQ(json_text(a, "script_file_name"), "scene.kvo");
+    EXPECT_EQ(json_number(a, "text_speed"), 35) << "the settings of SYS.kvo were not applied";
+    EXPECT_EQ(json_int_array(a, "game_flags")[5], 0);
+  }
+  for (const char* refused : {"", ".kvo", "scene:LATER:", "scene:*LATER"}) {
+    const ReplayOutcome r = run_replay(game, "", std::string("--start '") + refused + "'");
+    EXPECT_EQ(r.exit_code, 2) << refused;
+  }
+  const ReplayOutcome missing = run_replay(game, "", "--start elsewhere");
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.error_output.find("it has no elsewhere.kvo"), std::string::npos) << missing.error_output;
+}

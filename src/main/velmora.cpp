@@ -15,7 +15,8 @@ namespace {
 
 const char usage[] =
     "usage: velmora [--scale N] [--full-screen=scaled|mode] [--skip-unread]\n"
-    "               [--auto-delay MS] [--text-log FILE|-] [GAME_DIR]\n"
+    "               [--auto-delay MS] [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n"
+    "               [GAME_DIR]\n"
     "Plays the game whose files (s_00.kvo, the numbered archives, ...) are in GAME_DIR\n"
     "(default: the current folder), in an 800x600 window.\n"
     "  --scale N                 show the window N times as large (1-4, default 1),\n"
@@ -31,6 +32,9 @@ const char usage[] =
     "                            a character (default 1500)\n"
     "  --text-log FILE|-         append each page and each set of choices, as UTF-8\n"
     "                            lines, to FILE or the standard output\n"
+    "  --start SCRIPT[:*LABEL:]  begin at script SCRIPT (.kvo may be left out), behind\n"
+    "                            its label *LABEL: if given, with every flag 0 and the\n"
+    "                            settings of SYS.kvo, to try one scene\n"
     "  --version                 print the version and exit\n"
     "  --help                    print this text and exit\n"
     "Keys: Alt+Enter switches between full screen and the window; Ctrl+C copies the\n"
@@ -82,6 +86,9 @@ int main(int argc, char** argv) {
     } else if (a == "--text-log") {
       if (i + 1 >= argc) return bad_usage("--text-log needs FILE or -");
       text_log_path = argv[++i];
+    } else if (a == "--start") {
+      if (i + 1 >= argc || !set_start_point(argv[i + 1])) return bad_usage("--start needs SCRIPT or SCRIPT:*LABEL:");
+      ++i;
     } else if (a == "--full-screen=scaled") {
       full_screen_form = full_screen_scaled_only;
     } else if (a == "--full-screen=mode") {
@@ -106,9 +113,10 @@ int main(int argc, char** argv) {
   }
   user_folder = game_data_folder();
   screenshot_folder = default_screenshot_folder();
-  char found[16];
-  if (!plat_game_file_path(".", "s_00.kvo", found, sizeof found)) {
-    std::fprintf(stderr, "velmora: no game in %s: it has no s_00.kvo\n", game_dir ? game_dir : "the current folder");
+  char found[script_file_name_size];
+  if (!plat_game_file_path(".", start_script, found, sizeof found)) {
+    std::fprintf(stderr, "velmora: no game in %s: it has no %s\n", game_dir ? game_dir : "the current folder",
+                 start_script);
     return 1;
   }
   if (!desktop_start_video()) {

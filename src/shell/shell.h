@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "script/script.h"
 
 int WinMain(int show_command);
 int register_main_class();
@@ -29,6 +30,15 @@ IdleWait frame_idle(int calm_ticks);
 // does not show: it only starts decoding them; finish_start_up has them
 // once the window is on screen, before the first frame tick. start_up runs both, for whoever starts the
 // engine without a window.
+// Where the game begins: "s_00.kvo" from its start unless a test launcher
+// names another script, and a label in it, to play one scene.
+extern char start_script[script_file_name_size];
+extern char start_label[label_size];
+// Sets them from "SCRIPT[:*LABEL:]" (SCRIPT with or without ".kvo"). A game
+// begun elsewhere takes its settings from SYS.kvo, as s_00's SYS_LOAD would,
+// its flags all 0. Returns 0 for a form it cannot take.
+int set_start_point(const char* spec);
+
 void start_up();
 void begin_start_up();
 void finish_start_up();

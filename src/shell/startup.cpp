@@ -1,4 +1,5 @@
 // Start-up and shut-down.
+#include <cstdio>
 #include <cstring>
 
 #include "audio/audio.h"
@@ -17,6 +18,31 @@
 #include "text/message.h"
 #include "text/read_pages.h"
 
+char start_script[script_file_name_size] = "s_00.kvo";
+char start_label[label_size];
+
+namespace {
+
+bool begun_elsewhere;
+
+}  // namespace
+
+int set_start_point(const char* spec) {
+  const char* colon = std::strchr(spec, ':');
+  const size_t name_length = colon ? static_cast<size_t>(colon - spec) : std::strlen(spec);
+  const bool has_suffix = name_length >= 4 && std::strncmp(spec + name_length - 4, ".kvo", 4) == 0;
+  const size_t stem = has_suffix ? name_length - 4 : name_length;
+  if (stem == 0 || stem > file_jump_name_limit) return 0;
+  const char* label = colon ? colon + 1 : "";
+  const size_t label_length = std::strlen(label);
+  if (colon && (label_length < 3 || label_length > label_size - 2 || label[0] != '*' || label[label_length - 1] != ':'))
+    return 0;
+  std::snprintf(start_script, sizeof start_script, "%.*s.kvo", static_cast<int>(stem), spec);
+  std::snprintf(start_label, sizeof start_label, "%s", label);
+  begun_elsewhere = true;
+  return 1;
+}
+
 void start_up() {
   begin_start_up();
   finish_start_up();
@@ -29,7 +55,7 @@ void begin_start_up() {
   create_surfaces();
   desktop_mode = display_mode_record();
   plat_enum_display_settings(current_display_settings, &desktop_mode);
-  set_and_load_script("s_00.kvo");
+  set_and_load_script(start_script);
   reset_engine_state();
   load_read_pages();
   start_loading_system_pictures();
@@ -38,7 +64,13 @@ void begin_start_up() {
 // Nothing between begin_start_up and this reads the pictures, the staging
 // buffer they go through or archive 10: they are decoded meanwhile, while
 // the window comes up.
-void finish_start_up() { load_system_pictures(); }
+void finish_start_up() {
+  load_system_pictures();
+  if (!begun_elsewhere) return;
+  read_system_data();
+  apply_settings();
+  if (start_label[0] != 0) jump_to_label(start_label);
+}
 
 void reset_engine_state() {
   reset_text_state();

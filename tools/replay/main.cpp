@@ -29,7 +29,7 @@ const char usage[] =
     "                      [--disk-full-after-bytes N] [--stall-after-bytes N]\n"
     "                      [--quiet-keep-alive] [--idle-wait] [--no-script]\n"
     "                      [--user-data DIR] [--skip-unread] [--auto-delay MS]\n"
-    "                      [--text-log FILE|-]\n";
+    "                      [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n";
 
 const char help[] =
     "Runs the game in DIR on a headless backend (no window, no sound, a virtual clock),\n"
@@ -56,6 +56,8 @@ const char help[] =
     "  --skip-unread             Ctrl held skips the pages not read too\n"
     "  --auto-delay MS           the auto mode's pause before a page turns (default 1500)\n"
     "  --text-log FILE|-         append each page and set of choices as UTF-8 lines\n"
+    "  --start SCRIPT[:*LABEL:]  begin at script SCRIPT (.kvo may be left out), behind\n"
+    "                            its label if given, flags 0, settings from SYS.kvo\n"
     "  --version                 print the version and exit\n"
     "  --help                    print this text and exit\n"
     "Events:\n"
@@ -201,6 +203,8 @@ int main(int argc, char** argv) {
       auto_delay_ms = static_cast<int>(ms);
     } else if (a == "--text-log") {
       if (!value(&text_log)) return fail("--text-log needs FILE or -");
+    } else if (a == "--start") {
+      if (!value(&v) || !set_start_point(v.c_str())) return fail("--start needs SCRIPT or SCRIPT:*LABEL:");
     } else if (a == "--idle-wait") {
       config.idle_wait = true;
     } else if (a == "--timeout") {
@@ -249,9 +253,10 @@ int main(int argc, char** argv) {
   if (!text_log.empty() && text_log != "-") text_log = absolute(text_log);
   if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
   // Without a script the game would run to the timeout on a blank screen.
-  char script[16];
-  if (!no_script && !plat_game_file_path(".", "s_00.kvo", script, sizeof script)) {
-    std::cerr << "velmora-replay: no game in " << game << ": it has no s_00.kvo (--no-script runs it anyway)\n";
+  char script[script_file_name_size];
+  if (!no_script && !plat_game_file_path(".", start_script, script, sizeof script)) {
+    std::cerr << "velmora-replay: no game in " << game << ": it has no " << start_script
+              << " (--no-script runs it anyway)\n";
     return 2;
   }
   std::string where;
