@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   std::string user_data, text_log;
   long long first_limit = 0, last_limit = 0;
   WriteFault sweep_fault = write_fault_none;
-  bool no_script = false;
+  bool no_script = false, stall = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string* into) {
@@ -184,8 +184,9 @@ int main(int argc, char** argv) {
                                                                 : write_stall;
       if (!value(&v) || !parse_limits(v, fault != write_stall, &first_limit, &last_limit)) return fail(a + " needs N");
       if (first_limit == last_limit) {
-        config.write_fault = fault;
+        config.write_fault = fault == write_stall ? write_crash : fault;
         config.write_fault_limit = first_limit;
+        stall = fault == write_stall;
       } else {
         sweep_fault = fault;
       }
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
   if (!text_log.empty() && !open_text_log(text_log)) return fail("cannot open " + text_log);
 
   headless_configure(config);
+  if (stall) stall_where_a_crash_stops();
   start_driver(run);
   if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out);
   const int code = WinMain(show_normal);

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/common/encoding.h"
+#include "platform/common/json.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay.h"
@@ -155,4 +157,14 @@ int end_of_run(int status) {
     ::_exit(status);
   }
   return status;
+}
+
+void stall_where_a_crash_stops() {
+  write_fault = write_crash;
+  write_crash_hook = [](const char* step, const char* name) {
+    headless_log("stall", "\"step\": " + json_string(step) + ", \"name\": " + json_string(cp932_to_utf8(name)));
+    headless_flush_log();
+    // Killed while it waits, as a test means to; else it ends as the crash.
+    for (int tenth = 0; tenth < 600; ++tenth) ::usleep(100000);
+  };
 }
