@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string where;
-  if (choose_user_folders(&where)) std::cerr << "velmora-replay: " << where << "\n";
+  const bool redirected = choose_user_folders(&where);
+  if (redirected) std::cerr << "velmora-replay: " << where << "\n";
   if (!make_dirs(out)) return fail("cannot create " + out);
   run.out_dir = out;
   config.log_path = out + "/log.jsonl";
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
   headless_configure(config);
   if (stall) stall_where_a_crash_stops();
   start_driver(run);
-  if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out);
+  if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out, redirected);
   const int code = WinMain(show_normal);
   const int stop = driver_stop_code();
   if (stop >= 0) {

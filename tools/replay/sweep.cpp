@@ -1,4 +1,5 @@
 // Fault sweeps: one run forked at its first replaced file, once per limit.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 
 #include "platform/common/encoding.h"
 #include "platform/common/json.h"
+#include "platform/common/player_files.h"
+#include "platform/common/user_folders.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay.h"
@@ -28,12 +31,14 @@ WriteFault sweep_fault;
 bool is_copy;
 long long sweep_first, sweep_last;
 std::string sweep_out;
+bool sweep_redirected;
 
-// Copies the game folder (the current directory) into `to`, leaving out the
-// output folder where it lies inside it. Links are copied as links.
-bool copy_game_folder(const fs::path& to) {
+// Copies the folder `from` into `to`, leaving out the output folder where it
+// lies inside it. Links are copied as links; files keep their modes and
+// times, so that which of two copies of a file is the newer stays as it was.
+bool copy_folder(const fs::path& from, const fs::path& to) {
   std::error_code error;
-  const fs::path from = fs::current_path(error), outputs = fs::weakly_canonical(sweep_out, error);
+  const fs::path outputs = fs::weakly_canonical(sweep_out, error);
   fs::create_directories(to, error);
   if (error) return false;
   for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
@@ -47,18 +52,54 @@ bool copy_game_folder(const fs::path& to) {
       fs::create_directories(target, error);
     } else {
       fs::copy(it->path(), target, fs::copy_options::copy_symlinks, error);
+      if (!error && !it->is_symlink(error)) fs::last_write_time(target, fs::last_write_time(it->path()), error);
     }
   }
   return !error;
 }
 
-// The copy of the process for one limit: its own folder, and its outputs
+// The player's folders of the copy, its own: what the run so far wrote there
+// is copied in, and the copy's writes go there alone. The data folder of a
+// game whose folder cannot be written goes to dir/data (as
+// $XDG_DATA_HOME/velmora/GAME, GAME named after the copy of the game
+// folder), the scratch files to dir/run, and the --user-data folder to
+// dir/user. The copy of the game folder is then made unwritable (its write
+// permissions taken away), for the files to be redirected as they were.
+bool enter_player_folders(const fs::path& dir, const std::string& data, mode_t game_mode) {
+  if (!user_folder.empty()) {
+    std::error_code error;
+    if (fs::is_directory(user_folder, error) && !copy_folder(user_folder, dir / "user")) return false;
+    user_folder = (dir / "user").string();
+  }
+  if (!sweep_redirected) return true;
+  if (::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1) != 0 ||
+      ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1) != 0 || ::mkdir((dir / "run").c_str(), 0700) != 0)
+    return false;
+  std::error_code error;
+  if (!data.empty() && fs::is_directory(data, error) && !copy_folder(data, game_data_folder())) return false;
+  if (::chmod(".", game_mode & ~mode_t{0222}) != 0) return false;
+  std::string where;
+  if (!choose_user_folders(&where)) {
+    std::fprintf(stderr,
+                 "velmora-replay: the copy of the game folder %s can be written: it cannot have a player's "
+                 "folder of its own\n",
+                 fs::current_path(error).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The copy of the process for one limit: its own folders, and its outputs
 // with the log of the run so far.
 void enter_fault_run(long long limit, const std::string& log_so_far) {
   const fs::path dir = fs::path(sweep_out) / std::to_string(limit);
-  if (!copy_game_folder(dir / "game")) ::_exit(2);
+  std::error_code error;
+  struct stat game;
+  const std::string data = sweep_redirected ? game_data_folder() : "";
+  if (::stat(".", &game) != 0 || !copy_folder(fs::current_path(error), dir / "game")) ::_exit(2);
   std::ofstream(dir / "log.jsonl", std::ios::binary) << log_so_far;
   if (::chdir((dir / "game").c_str()) != 0) ::_exit(2);
+  if (!enter_player_folders(dir, data, game.st_mode & 07777)) ::_exit(2);
   headless_log_to((dir / "log.jsonl").string());
   driver_set_out_dir(dir.string());
   write_fault = sweep_fault;
@@ -143,7 +184,8 @@ void sweep(const char*) {
 
 }  // namespace
 
-void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir) {
+void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir, bool redirected) {
+  sweep_redirected = redirected;
   sweep_fault = fault;
   sweep_first = first;
   sweep_last = last;
