@@ -40,12 +40,15 @@ class Staging {
       if (p == p.parent_path()) break;
     }
     for (const fs::path& p : made_) {
-      if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return fail("cannot make " + p.string(), error);
+      if (::mkdir(p.c_str(), 0777) != 0 && errno != EEXIST) return fail("cannot make " + p.string(), error);
     }
     std::string pattern = (game.parent_path() / (game.filename().string() + ".kvo-build-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return fail("cannot make a folder beside " + game.string(), error);
-    // mkdtemp makes it for its owner alone; a game folder is for all to read.
-    ::chmod(pattern.c_str(), 0755);
+    // mkdtemp makes it for its owner alone; it becomes the game's folder,
+    // made as any other folder is.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(pattern.c_str(), 0777 & ~mask);
     staging_ = pattern;
     return true;
   }
@@ -59,7 +62,7 @@ class Staging {
       staging_.clear();
       return true;
     }
-    if (::mkdir(game_.c_str(), 0755) != 0 && errno != EEXIST) return fail("cannot make " + game_.string(), error);
+    if (::mkdir(game_.c_str(), 0777) != 0 && errno != EEXIST) return fail("cannot make " + game_.string(), error);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(staging_, ec_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
