@@ -146,8 +146,9 @@ TEST_F(ReadOnlyGame, SavesSettingsAndMusicGoToTheUsersFoldersAndAreReadBack) {
 
 // A crash sweep of a save: every copy of the run has its own copy of the
 // player's data folder, holding the slot as that copy's crash left it (the
-// old save up to the last byte and its flush, the new one after), and tells
-// of no failed write; the player's own folder holds what the run itself
+// old save up to the last byte and its flush, the new one after), and of
+// the scratch folder with the piece that plays, and tells of no failed
+// write; the player's own folder holds what the run itself
 // saved, and the game folder stays as it was.
 TEST_F(ReadOnlyGame, EveryRunOfASweepHasItsOwnCopyOfThePlayersFolder) {
   const std::string save = "until message_waiting\n" + save_into(5) + "move 5 5\nrun 20\n";
@@ -176,6 +177,10 @@ TEST_F(ReadOnlyGame, EveryRunOfASweepHasItsOwnCopyOfThePlayersFolder) {
     const std::string own = only_folder_in(copy + "/data/velmora");
     ASSERT_FALSE(own.empty()) << "no player's folder of the copy's own";
     EXPECT_TRUE(bytes_of(own + "/SAVE05.kvo") == (crashed ? old : fresh));
+    // The piece that played when the copy was made, in its scratch folder.
+    const std::string scratch = only_folder_in(copy + "/run");
+    ASSERT_FALSE(scratch.empty()) << "no scratch folder of the copy's own";
+    EXPECT_TRUE(bytes_of(scratch + "/play.mp3") == fixture_piece(3));
     ReplayOutcome run_of_copy;
     run_of_copy.out_dir = copy;
     read_log(&run_of_copy);

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/common/encoding.h"
 #include "platform/common/json.h"
@@ -58,26 +59,34 @@ bool copy_folder(const fs::path& from, const fs::path& to) {
   return !error;
 }
 
+// The folders the files of the game folder are redirected to: the data
+// folder (saves and settings, the .kvo files) and the scratch folder (the
+// music piece, any other name), as the file layer names them.
+struct Redirected {
+  fs::path data, scratch;
+};
+Redirected redirected_folders() {
+  return {fs::path(user_write_path("SYS.kvo")).parent_path(), fs::path(user_write_path("play.mp3")).parent_path()};
+}
+
 // The player's folders of the copy, its own: what the run so far wrote there
-// is copied in, and the copy's writes go there alone. The data folder of a
-// game whose folder cannot be written goes to dir/data (as
-// $XDG_DATA_HOME/velmora/GAME, GAME named after the copy of the game
-// folder), the scratch files to dir/run, and the --user-data folder to
-// dir/user. The copy of the game folder is then made unwritable (its write
-// permissions taken away), for the files to be redirected as they were.
-bool enter_player_folders(const fs::path& dir, const std::string& data, mode_t game_mode) {
+// is copied in, and the copy's writes go there alone. For a game whose
+// folder cannot be written, the copy of the game folder is made unwritable
+// too (its write permissions taken away), and its files are redirected as
+// they were: the data folder to dir/data/velmora/GAME (GAME named after the
+// copy of the game folder), the scratch files to dir/run. The --user-data
+// folder goes to dir/user.
+bool enter_player_folders(const fs::path& dir, const Redirected& was, mode_t game_mode) {
+  std::error_code error;
   if (!user_folder.empty()) {
-    std::error_code error;
     if (fs::is_directory(user_folder, error) && !copy_folder(user_folder, dir / "user")) return false;
     user_folder = (dir / "user").string();
   }
   if (!sweep_redirected) return true;
   if (::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1) != 0 ||
-      ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1) != 0 || ::mkdir((dir / "run").c_str(), 0700) != 0)
+      ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1) != 0 ||
+      (::mkdir((dir / "run").c_str(), 0700) != 0 && errno != EEXIST) || ::chmod(".", game_mode & ~mode_t{0222}) != 0)
     return false;
-  std::error_code error;
-  if (!data.empty() && fs::is_directory(data, error) && !copy_folder(data, game_data_folder())) return false;
-  if (::chmod(".", game_mode & ~mode_t{0222}) != 0) return false;
   std::string where;
   if (!choose_user_folders(&where)) {
     std::fprintf(stderr,
@@ -86,6 +95,9 @@ bool enter_player_folders(const fs::path& dir, const std::string& data, mode_t g
                  fs::current_path(error).c_str());
     return false;
   }
+  const Redirected is = redirected_folders();
+  for (const auto& [from, to] : {std::pair{was.data, is.data}, std::pair{was.scratch, is.scratch}})
+    if (fs::is_directory(from, error) && !copy_folder(from, to)) return false;
   return true;
 }
 
@@ -95,11 +107,11 @@ void enter_fault_run(long long limit, const std::string& log_so_far) {
   const fs::path dir = fs::path(sweep_out) / std::to_string(limit);
   std::error_code error;
   struct stat game;
-  const std::string data = sweep_redirected ? game_data_folder() : "";
+  const Redirected was = redirected_folders();
   if (::stat(".", &game) != 0 || !copy_folder(fs::current_path(error), dir / "game")) ::_exit(2);
   std::ofstream(dir / "log.jsonl", std::ios::binary) << log_so_far;
   if (::chdir((dir / "game").c_str()) != 0) ::_exit(2);
-  if (!enter_player_folders(dir, data, game.st_mode & 07777)) ::_exit(2);
+  if (!enter_player_folders(dir, was, game.st_mode & 07777)) ::_exit(2);
   headless_log_to((dir / "log.jsonl").string());
   driver_set_out_dir(dir.string());
   write_fault = sweep_fault;
