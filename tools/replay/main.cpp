@@ -46,7 +46,7 @@ const char help[] =
     "  --crash-after-bytes N     end with status 9 once the save writes reach N bytes;\n"
     "                            FIRST-LAST runs once per N in forked copies, into OUT/N\n"
     "  --disk-full-after-bytes N every save write past N bytes fails; FIRST-LAST as above\n"
-    "  --stall-after-bytes N     stop inside the write at N bytes and wait to be killed\n"
+    "  --stall-after-bytes N     stop where a crash at N would and wait to be killed\n"
     "  --quiet-keep-alive        leave out music status lines that repeat the one before\n"
     "  --idle-wait               skip the turns in which nothing can change, as the\n"
     "                            desktop's loop does\n"
