@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "support/fixture.h"
 
@@ -121,10 +123,93 @@ TEST(KvoNew, FaultsOfTheSourcesNameTheTxtFileAndItsLine) {
       "folder\n";
   const std::string built = output_of(kvo + " build '" + source + "' -o '" + game.path() + "'", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(built, expected + "kvo: " + game.path() + " was built with errors\n");
+  EXPECT_EQ(built, expected + "kvo: the build has errors; nothing was written to " + game.path() + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(game.path()));
   const std::string linted = output_of(kvo + " lint '" + source + "'", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(linted, expected);
+}
+
+// kvo reads nothing of a source folder from outside it, builds no script
+// into a file the game takes for something else, and takes the count and
+// sizes of an archive's entries from their status: each such fault is an
+// error naming the file, the build writes nothing (no game folder, nothing
+// beside it) and no entry is read whole.
+TEST(KvoNew, SourcesThatLeadOutCollideOrCannotBePackedAreRefusedAndNothingIsWritten) {
+  namespace fs = std::filesystem;
+  GameFolder made, outside;
+  const std::string kvo = std::string("'") + KVO_TOOL + "'";
+  int status = -1;
+  ASSERT_EQ((output_of(kvo + " new '" + made.path() + "/src'", &status), status), 0);
+  outside.file("secret", "the builder's own file");
+  fs::create_directory(outside.path() + "/sounds");
+  // A sparse file of 1 GiB, its first bytes a PNG's or an MP3's.
+  const auto hole = [](const std::string& path, const std::string& head) {
+    std::ofstream(path, std::ios::binary) << head;
+    fs::resize_file(path, 1ll << 30);
+  };
+  const std::string png = "\x89PNG\r\n\x1A\n", mp3 = "ID3";
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string message;  // SRC and OUT stand for the folders
+  } cases[] = {
+      {"a script linked to a file outside",
+       [&](const std::string& src) { fs::create_symlink(outside.path() + "/secret", src + "/scripts/leak.txt"); },
+       "SRC/scripts/leak.txt: error: a symbolic link leading out of the source folder, to OUT/secret; not read"},
+      {"a picture linked to a file outside",
+       [&](const std::string& src) { fs::create_symlink(outside.path() + "/secret", src + "/pictures/20/7.png"); },
+       "SRC/pictures/20: error: SRC/pictures/20/7.png: a symbolic link leading out of the source folder, to "
+       "OUT/secret; not read"},
+      {"the sounds folder linked to a folder outside",
+       [&](const std::string& src) {
+         fs::remove_all(src + "/sounds");
+         fs::create_directory_symlink(outside.path() + "/sounds", src + "/sounds");
+       },
+       "SRC/sounds: error: a symbolic link leading out of the source folder, to OUT/sounds; not read"},
+      {"a script named as an archive",
+       [](const std::string& src) { fs::copy_file(src + "/scripts/ending.txt", src + "/scripts/11.txt"); },
+       "SRC/scripts/11.txt: error: it would be built into 11.kvo, the file of archive 11"},
+      {"a script named as the settings",
+       [](const std::string& src) { fs::copy_file(src + "/scripts/ending.txt", src + "/scripts/SYS.txt"); },
+       "SRC/scripts/SYS.txt: error: it would be built into SYS.kvo, the system-data file"},
+      {"a script named as a slot",
+       [](const std::string& src) { fs::copy_file(src + "/scripts/ending.txt", src + "/scripts/SAVE01.txt"); },
+       "SRC/scripts/SAVE01.txt: error: it would be built into SAVE01.kvo, a name of the save files (SAVE*.kvo)"},
+      {"a script name with a line end",
+       [](const std::string& src) { fs::copy_file(src + "/scripts/ending.txt", src + "/scripts/a\nb.txt"); },
+       "SRC/scripts/a\\x0Ab.txt: error: the name holds a control byte; a script's name is a file name of the game"},
+      {"three pictures of 1 GiB",
+       [&](const std::string& src) {
+         for (const char* key : {"60", "61", "62"}) hole(src + "/pictures/20/" + key + ".png", png);
+       },
+       "SRC/pictures/20: error: SRC/pictures/20/60.png: a picture entry holds at most 1920001 bytes"},
+      {"three pieces of music of 1 GiB",
+       [&](const std::string& src) {
+         for (const char* key : {"60", "61", "62"}) hole(src + "/music/" + key + ".mp3", mp3);
+       },
+       "SRC/music: error: SRC/music/61.mp3: the archive would pass 2 GiB, beyond what its offsets can address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFolder work;
+    const std::string src = work.path() + "/src", game = work.path() + "/built/game";
+    fs::create_directory(work.path() + "/built");
+    fs::copy(made.path() + "/src", src, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    c.make(src);
+    std::string expected = c.message;
+    for (const auto& [mark, path] : {std::pair{"SRC", src}, std::pair{"OUT", outside.path()}})
+      for (size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, 3, path);
+    long long peak_kb = 0;
+    status = run_measured(kvo + " build '" + src + "' -o '" + game + "' >'" + work.path() + "/out.txt' 2>&1", &peak_kb);
+    std::string out;
+    std::getline(std::ifstream(work.path() + "/out.txt"), out, '\0');
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(expected + "\n"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(work.path() + "/built")) << "the build left files";
+    // Far less than one entry of 1 GiB read whole.
+    EXPECT_LT(peak_kb, 512 * 1024);
+  }
 }
 
 }  // namespace

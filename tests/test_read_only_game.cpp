@@ -71,7 +71,7 @@ class ReadOnlyGame : public ::testing::Test {
   }
   void TearDown() override { ::chmod(game.path().c_str(), 0755); }
 
-  ReplayOutcome run(const std::string& out, const std::string& events) {
+  ReplayOutcome run(const std::string& out, const std::string& events, const std::string& arguments = "") {
     ReplayOutcome r;
     r.out_dir = home.path() + "/" + out;
     const std::string events_path = r.out_dir + "/events.txt";
@@ -81,7 +81,7 @@ class ReadOnlyGame : public ::testing::Test {
                                 " XDG_DATA_HOME=" + in_quotes(home.path() + "/data") +
                                 " XDG_RUNTIME_DIR=" + in_quotes(home.path() + "/run") + " " VELMORA_REPLAY " --game " +
                                 in_quotes(game.path()) + " --events " + in_quotes(events_path) + " --out " +
-                                in_quotes(r.out_dir) + " 2>" + in_quotes(r.out_dir + "/stderr.txt");
+                                in_quotes(r.out_dir) + " " + arguments + " 2>" + in_quotes(r.out_dir + "/stderr.txt");
     long long peak_kb;
     r.exit_code = run_measured(command, &peak_kb);
     r.error_output = r.output("stderr.txt");
@@ -141,6 +141,55 @@ TEST_F(ReadOnlyGame, SavesSettingsAndMusicGoToTheUsersFoldersAndAreReadBack) {
   ASSERT_EQ(updated.exit_code, 0) << updated.error_output;
   EXPECT_EQ(json_number(updated.output("begin.json"), "newest_save_slot"), 2);
 
+  EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
+}
+
+// A crash sweep of a save: every copy of the run has its own copy of the
+// player's data folder, holding the slot as that copy's crash left it (the
+// old save up to the last byte and its flush, the new one after), and of
+// the scratch folder with the piece that plays, and tells of no failed
+// write; the player's own folder holds what the run itself
+// saved, and the game folder stays as it was.
+TEST_F(ReadOnlyGame, EveryRunOfASweepHasItsOwnCopyOfThePlayersFolder) {
+  const std::string save = "until message_waiting\n" + save_into(5) + "move 5 5\nrun 20\n";
+  ASSERT_EQ(run("out1", save, "--now 2026-08-03T14:05").exit_code, 0);
+  const std::string data = only_folder_in(home.path() + "/data/velmora");
+  ASSERT_FALSE(data.empty());
+  const std::string old = bytes_of(data + "/SAVE05.kvo");
+  ASSERT_FALSE(old.empty());
+  // The same save a day later: as long, other bytes. The sweep runs from a
+  // few bytes before its end to one after its flush.
+  const size_t first = old.size() - 2, last = old.size() + 1;
+  const ReplayOutcome swept = run(
+      "out2", save, "--now 2026-08-04T14:05 --crash-after-bytes " + std::to_string(first) + "-" + std::to_string(last));
+  ASSERT_EQ(swept.exit_code, 0) << swept.error_output;
+  const std::string fresh = bytes_of(data + "/SAVE05.kvo");
+  ASSERT_EQ(fresh.size(), old.size());
+  ASSERT_NE(fresh, old);
+  const std::vector<std::string> runs = swept.events("fault_run");
+  ASSERT_EQ(runs.size(), last - first + 1);
+  for (const std::string& line : runs) {
+    const long long n = json_number(line, "limit");
+    SCOPED_TRACE(n);
+    const bool crashed = n <= static_cast<long long>(old.size());
+    EXPECT_EQ(json_number(line, "exit"), crashed ? 9 : 0);
+    const std::string copy = swept.out_dir + "/" + std::to_string(n);
+    const std::string own = only_folder_in(copy + "/data/velmora");
+    ASSERT_FALSE(own.empty()) << "no player's folder of the copy's own";
+    EXPECT_TRUE(bytes_of(own + "/SAVE05.kvo") == (crashed ? old : fresh));
+    // The piece that played when the copy was made, in its scratch folder.
+    const std::string scratch = only_folder_in(copy + "/run");
+    ASSERT_FALSE(scratch.empty()) << "no scratch folder of the copy's own";
+    EXPECT_TRUE(bytes_of(scratch + "/play.mp3") == fixture_piece(3));
+    ReplayOutcome run_of_copy;
+    run_of_copy.out_dir = copy;
+    read_log(&run_of_copy);
+    for (const std::string& box : run_of_copy.events("message_box"))
+      EXPECT_EQ(box.find("できません"), std::string::npos) << "a write failed: " << box;
+    // The copies of the game folder, made unwritable as the game is, can be
+    // cleaned up.
+    ::chmod((copy + "/game").c_str(), 0755);
+  }
   EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
 }
 

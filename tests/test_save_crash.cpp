@@ -229,6 +229,65 @@ TEST(SaveCrash, ASaveIsFlushedBeforeItIsRenamedAndTheFolderAfter) {
   EXPECT_EQ(calls, expected) << text.substr(save == std::string::npos ? 0 : save, 800);
 }
 
+// The replay in `game` with the events of its events.txt and a stall after
+// `limit` bytes: waits for the stall, however long the writes before it
+// take, and kills the program there. Its log; *stalled false when the run
+// ended without stalling.
+ReplayOutcome killed_at_stall(const GameFolder& game, const std::string& limit, bool* stalled) {
+  ReplayOutcome run;
+  run.out_dir = game.path() + "/out";
+  const std::string game_arg = game.path(), events_arg = game.path() + "/events.txt";
+  std::remove((run.out_dir + "/log.jsonl").c_str());
+  const char* argv[] = {VELMORA_REPLAY,     "--game", game_arg.c_str(),    "--events",
+                        events_arg.c_str(), "--out",  run.out_dir.c_str(), "--stall-after-bytes",
+                        limit.c_str(),      "--now",  "2026-08-03T14:05",  nullptr};
+  pid_t pid;
+  *stalled = false;
+  if (::posix_spawn(&pid, VELMORA_REPLAY, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return run;
+  bool ended = false;
+  while (!*stalled && !ended) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    read_log(&run);
+    *stalled = !run.events("stall").empty();
+    ended = !*stalled && ::waitpid(pid, nullptr, WNOHANG) == pid;
+  }
+  if (*stalled) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return run;
+}
+
+// A stall at byte n stops where a crash at n stops: in the write of a save
+// while bytes are left, at its flush to the disk once every byte is
+// written; the slot then holds the old save, as after the crash.
+TEST(SaveCrash, AStallStopsAtTheStepACrashAtTheSameByteStops) {
+  const std::string old = old_save();
+  const std::string fresh = clean_run(saving_script, "SAVE05.kvo", old, save_events);
+  for (const size_t n : {size_t{0}, fresh.size() / 2, fresh.size()}) {
+    SCOPED_TRACE(n);
+    GameFolder crashed, stalled;
+    for (const GameFolder* game : {&crashed, &stalled}) {
+      game->script("s_00.kvo", saving_script);
+      game->file("SAVE05.kvo", old);
+      game->file("events.txt", save_events);
+    }
+    const ReplayOutcome crash =
+        run_replay(crashed, save_events, "--crash-after-bytes " + std::to_string(n) + " --now 2026-08-03T14:05");
+    ASSERT_EQ(crash.exit_code, 9) << crash.error_output;
+    ASSERT_EQ(crash.events("crash").size(), 1u);
+    bool stopped = false;
+    const ReplayOutcome stall = killed_at_stall(stalled, std::to_string(n), &stopped);
+    ASSERT_TRUE(stopped) << "the run ended without stalling";
+    ASSERT_EQ(stall.events("stall").size(), 1u);
+    EXPECT_EQ(json_text(stall.events("stall")[0], "step"), json_text(crash.events("crash")[0], "step"));
+    EXPECT_EQ(json_text(stall.events("stall")[0], "step"), step_stopped(n, fresh.size()));
+    EXPECT_EQ(json_text(stall.events("stall")[0], "name"), json_text(crash.events("crash")[0], "name"));
+    EXPECT_TRUE(stalled.read("SAVE05.kvo") == old);
+    EXPECT_TRUE(crashed.read("SAVE05.kvo") == old);
+  }
+}
+
 // The program, saving page after page into one slot, is killed while a
 // write is under way: it stalls inside the write of a save, after a number
 // of bytes different each round, and is killed there. The slot then holds
@@ -250,26 +309,9 @@ TEST(SaveCrash, KillingTheProgramWhileItSavesLeavesTheLastWholeSave) {
     // Each save is some 500 bytes: the stall comes in one of the first
     // dozen saves, at any byte.
     const std::string limit = std::to_string(std::uniform_int_distribution<int>(0, 6000)(random));
-    ReplayOutcome run;
-    run.out_dir = game.path() + "/out";
-    const std::string game_arg = game.path(), events_arg = game.path() + "/events.txt";
-    std::remove((run.out_dir + "/log.jsonl").c_str());
-    const char* argv[] = {VELMORA_REPLAY,     "--game", game_arg.c_str(),    "--events",
-                          events_arg.c_str(), "--out",  run.out_dir.c_str(), "--stall-after-bytes",
-                          limit.c_str(),      nullptr};
-    pid_t pid;
-    ASSERT_EQ(::posix_spawn(&pid, VELMORA_REPLAY, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    // Waits for the stall, however long the saves before it take.
-    bool stalled = false, ended = false;
-    while (!stalled && !ended) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      read_log(&run);
-      stalled = !run.events("stall").empty();
-      ended = !stalled && ::waitpid(pid, nullptr, WNOHANG) == pid;
-    }
+    bool stalled = false;
+    const ReplayOutcome run = killed_at_stall(game, limit, &stalled);
     ASSERT_TRUE(stalled) << "the run ended without stalling, at limit " << limit;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
     // The saves that were whole before the stall, as the log counts them.
     int whole = 0;
     for (const std::string& write : run.events("file_write")) whole += json_text(write, "name") == "SAVE05.kvo";

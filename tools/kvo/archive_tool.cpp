@@ -51,7 +51,17 @@ const char* extension_of(const char* format) {
 
 }  // namespace
 
-bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, std::string* error) {
+bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, std::string* error, int archive,
+                   const std::string& root) {
+  // A folder or entry reached through a link that leads out of the source
+  // folder is named, and nothing of it read.
+  const auto leads_out = [&](const std::string& path) {
+    std::string part;
+    const std::string reason = root.empty() ? "" : link_fault(root, path, &part);
+    if (!reason.empty()) *error = part == dir ? reason : part + ": " + reason;
+    return !reason.empty();
+  };
+  if (leads_out(dir)) return false;
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     *error = "cannot read folder " + dir;
@@ -64,16 +74,43 @@ bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, s
   }
   ::closedir(d);
   std::sort(names.begin(), names.end());
+  std::vector<ArchiveInput> found;
   for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
-    const size_t dot = name.find('.');
     ArchiveInput in;
-    if (!parse_key(name.substr(0, dot), &in.key)) {
-      *error = path + ": file name is not KEY.ext with a decimal KEY";
+    in.name = dir + "/" + name;
+    if (!parse_key(name.substr(0, name.find('.')), &in.key)) {
+      *error = in.name + ": file name is not KEY.ext with a decimal KEY";
       return false;
     }
-    in.name = path;
-    if (!read_file(path, archive_entry_limit, &in.bytes, error)) return false;
+    found.push_back(std::move(in));
+  }
+  if (found.size() > static_cast<size_t>(archive_slot_count)) {
+    *error = std::to_string(found.size()) + " entries; an archive holds at most " + std::to_string(archive_slot_count);
+    return false;
+  }
+  // Every entry's size from its status first: nothing is read of a folder
+  // that would not make an archive.
+  const bool pictures = archive >= 2;
+  const size_t entry_limit = pictures ? picture_block_bytes : archive_entry_limit;
+  unsigned long long total = index_area_bytes;
+  for (const ArchiveInput& in : found) {
+    if (leads_out(in.name)) return false;
+    long long size = 0;
+    const int fd = open_input(in.name, root, &size, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (pictures && static_cast<unsigned long long>(size) > entry_limit) {
+      *error = in.name + ": a picture entry holds at most " + std::to_string(picture_block_bytes) + " bytes";
+      return false;
+    }
+    total += static_cast<unsigned long long>(size);
+    if (total > archive_file_limit) {
+      *error = in.name + ": the archive would pass 2 GiB, beyond what its offsets can address";
+      return false;
+    }
+  }
+  for (ArchiveInput& in : found) {
+    if (!read_file(in.name, entry_limit, &in.bytes, error, root)) return false;
     entries->push_back(std::move(in));
   }
   std::stable_sort(entries->begin(), entries->end(),

@@ -27,8 +27,15 @@ std::string dump_script(const std::string& file_bytes);
 
 // Reads a whole input file of at most limit bytes. Refuses, with the reason
 // in *error, what cannot be opened, what is not a regular file (a FIFO is
-// never waited on) and what holds more than limit bytes.
-bool read_file(const std::string& path, size_t limit, std::string* out, std::string* error);
+// never waited on) and what holds more than limit bytes. Given the resolved
+// path of a folder as root, it refuses too a file that, opened, lies
+// outside that folder (reached through a link leading out of it).
+bool read_file(const std::string& path, size_t limit, std::string* out, std::string* error,
+               const std::string& root = {});
+// The first step of read_file: the file opened, checked as read_file checks
+// it but for its size, which goes to *size. Returns its descriptor, or -1
+// with the reason in *error.
+int open_input(const std::string& path, const std::string& root, long long* size, std::string* error);
 // Writes the whole file or nothing, as the game replaces its files: through
 // a new temporary file beside it (a link in its place is removed, never
 // followed), flushed to the disk and renamed over path. On failure *error
@@ -105,9 +112,15 @@ struct ArchiveEntry {
 };
 
 // The files of a folder named KEY.ext, in key order, as entries. On failure
-// (a name that is not KEY.ext, an unreadable file) returns false and sets
-// *error.
-bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, std::string* error);
+// (a name that is not KEY.ext, an unreadable file, more entries than an
+// archive holds, an entry or a sum of them larger than it can hold) returns
+// false and sets *error. The count and the sizes are taken from the folder
+// and the files' status before any file is read, so that a file too large
+// is refused without reading it. A picture archive (`archive` 2-99) holds
+// entries of at most picture_block_bytes. Given the resolved path of a
+// folder as root, dir and its files must lie inside it.
+bool gather_folder(const std::string& dir, std::vector<ArchiveInput>* entries, std::string* error, int archive = -1,
+                   const std::string& root = {});
 
 // The records of an archive file's index, in order, as the game reads them.
 std::vector<ArchiveEntry> read_archive(const std::string& file_bytes);
@@ -127,6 +140,27 @@ int kvo_lint_main(const std::vector<std::string>& args);
 bool is_source_folder(const std::string& dir);
 // The paths of its scripts, sorted.
 std::vector<std::string> source_scripts(const std::string& dir);
+// The resolved path of a source folder, that everything kvo reads of it must
+// lie inside; empty when it has none.
+std::string source_root(const std::string& dir);
+// Whether the resolved path `place` is root or lies below it.
+bool lies_inside(const std::string& root, const std::string& place);
+// Where the file open on fd lies, resolved: as the system names the place of
+// the descriptor, or where it cannot, the resolved path. Empty when neither
+// can be told.
+std::string opened_place(int fd, const std::string& path);
+// Why kvo reads nothing at path, a file or folder of the source folder root:
+// "" when path and each folder on the way to it, followed through their
+// links, lie inside root; else "a symbolic link leading out of the source
+// folder, to PLACE; not read", with the first part of the way that leaves
+// in *part (path or a folder above it).
+std::string link_fault(const std::string& root, const std::string& path, std::string* part);
+// Why a script of a source folder is not built: its name holds a control
+// byte, or it would build into a file the game and kvo lint take for
+// something else (an archive NN.kvo, SYS.kvo, a save file SAVE*.kvo); or it
+// leads out of the folder. "PATH: error: ..." (the name's control bytes
+// written as \xNN), or "" for a script to build.
+std::string script_fault(const std::string& root, const std::string& path);
 struct SourceArchive {
   int number;
   std::string folder;

@@ -159,6 +159,22 @@ FileKind kind_of(const std::string& leaf, int* archive) {
   return script_file;
 }
 
+// A name as a message shows it: each control byte as \xNN.
+std::string shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    out += hex;
+  }
+  return out;
+}
+
 KeyCheck keys_of(const FolderArchives& a) {
   if (!a.any) return {};
   return [&a](int archive, int key) {
@@ -181,9 +197,31 @@ void check_game(const std::string& game, const FileCheck& exists, const std::str
 
 }  // namespace
 
+std::string script_fault(const std::string& root, const std::string& path) {
+  const std::string stem = fs::path(path).stem().string();
+  if (std::any_of(stem.begin(), stem.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return shown(path) + ": error: the name holds a control byte; a script's name is a file name of the game";
+  int archive = 0;
+  const std::string built = stem + ".kvo";
+  switch (kind_of(built, &archive)) {
+    case archive_file:
+      return path + ": error: it would be built into " + built + ", the file of archive " + stem.substr(0, 2);
+    case system_file:
+      return path + ": error: it would be built into " + built + ", the system-data file";
+    case save_file:
+      return path + ": error: it would be built into " + built + ", a name of the save files (SAVE*.kvo)";
+    case script_file:
+      break;
+  }
+  std::string part;
+  if (const std::string reason = link_fault(root, path, &part); !reason.empty()) return part + ": error: " + reason;
+  return "";
+}
+
 void lint_source_folder(const std::string& dir, const Tell& tell) {
   FolderArchives archives;
   std::error_code ec;
+  const std::string root = source_root(dir);
   for (const auto& entry : fs::directory_iterator(fs::path(dir) / "pictures", ec)) {
     const std::string name = entry.path().filename().string();
     const bool numbered = name.size() == 2 && std::isdigit(static_cast<unsigned char>(name[0])) &&
@@ -193,7 +231,7 @@ void lint_source_folder(const std::string& dir, const Tell& tell) {
   for (const SourceArchive& a : source_archives(dir)) {
     std::vector<ArchiveInput> entries;
     std::string packed, problem;
-    if (!gather_folder(a.folder, &entries, &problem) || !build_archive(entries, &packed, &problem)) {
+    if (!gather_folder(a.folder, &entries, &problem, a.number, root) || !build_archive(entries, &packed, &problem)) {
       tell(a.folder + ": error: " + problem);
       continue;
     }
@@ -203,9 +241,18 @@ void lint_source_folder(const std::string& dir, const Tell& tell) {
   }
   const FileCheck exists = file_check(fs::path(dir) / "scripts");
   const KeyCheck keys = keys_of(archives);
-  for (const std::string& path : source_scripts(dir)) {
-    std::string content;
-    if (!read_file(path, &content)) {
+  // A scripts folder that leads out of the source folder is told once, for
+  // all its scripts.
+  std::string part;
+  const std::string scripts_fault = link_fault(root, (fs::path(dir) / "scripts").string(), &part);
+  if (!scripts_fault.empty()) tell(part + ": error: " + scripts_fault);
+  for (const std::string& path : scripts_fault.empty() ? source_scripts(dir) : std::vector<std::string>{}) {
+    if (const std::string fault = script_fault(root, path); !fault.empty()) {
+      tell(fault);
+      continue;
+    }
+    std::string content, problem;
+    if (!read_file(path, archive_file_limit, &content, &problem, root)) {
       tell(path + ": error: cannot read the file");
       continue;
     }

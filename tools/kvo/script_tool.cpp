@@ -40,13 +40,13 @@ std::string located(const std::string& name, const std::string& text, size_t off
 
 }  // namespace
 
-bool read_file(const std::string& path, size_t limit, std::string* out, std::string* error) {
+int open_input(const std::string& path, const std::string& root, long long* size, std::string* error) {
   const auto refuse = [&](const std::string& why) {
     *error = "cannot read " + path + ": " + why;
-    return false;
+    return -1;
   };
   // Without O_NONBLOCK opening a FIFO waits for a writer; only a regular
-  // file is read, and never more of it than the limit.
+  // file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return refuse(std::strerror(errno));
   struct stat st;
@@ -54,16 +54,38 @@ bool read_file(const std::string& path, size_t limit, std::string* out, std::str
     ::close(fd);
     return refuse("not a regular file");
   }
+  // The place is the one of the file opened, so that a link swapped in
+  // after a check of the path still reads nothing from outside.
+  if (!root.empty()) {
+    const std::string place = opened_place(fd, path);
+    if (place.empty() || !lies_inside(root, place)) {
+      ::close(fd);
+      return refuse(place.empty() ? "its place cannot be told" : "it lies outside the source folder, at " + place);
+    }
+  }
+  *size = static_cast<long long>(st.st_size);
+  return fd;
+}
+
+bool read_file(const std::string& path, size_t limit, std::string* out, std::string* error, const std::string& root) {
+  const auto refuse = [&](const std::string& why) {
+    *error = "cannot read " + path + ": " + why;
+    return false;
+  };
+  long long size = 0;
+  const int fd = open_input(path, root, &size, error);
+  if (fd < 0) return false;
+  // Never more of the file than the limit.
   const auto too_large = [&]() {
     return refuse("larger than the " + std::to_string(limit) + " bytes that this input can hold");
   };
-  if (static_cast<unsigned long long>(st.st_size) > limit) {
+  if (static_cast<unsigned long long>(size) > limit) {
     ::close(fd);
     return too_large();
   }
   // The file may grow while it is read: one byte beyond the limit shows it.
   const size_t most = limit + 1;
-  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+  std::string bytes(static_cast<size_t>(size) + 1, '\0');
   size_t total = 0;
   int failure = 0;
   while (total < most) {

@@ -46,7 +46,7 @@ const char help[] =
     "  --crash-after-bytes N     end with status 9 once the save writes reach N bytes;\n"
     "                            FIRST-LAST runs once per N in forked copies, into OUT/N\n"
     "  --disk-full-after-bytes N every save write past N bytes fails; FIRST-LAST as above\n"
-    "  --stall-after-bytes N     stop inside the write at N bytes and wait to be killed\n"
+    "  --stall-after-bytes N     stop where a crash at N would and wait to be killed\n"
     "  --quiet-keep-alive        leave out music status lines that repeat the one before\n"
     "  --idle-wait               skip the turns in which nothing can change, as the\n"
     "                            desktop's loop does\n"
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   std::string user_data, text_log;
   long long first_limit = 0, last_limit = 0;
   WriteFault sweep_fault = write_fault_none;
-  bool no_script = false;
+  bool no_script = false, stall = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string* into) {
@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
                                                                 : write_stall;
       if (!value(&v) || !parse_limits(v, fault != write_stall, &first_limit, &last_limit)) return fail(a + " needs N");
       if (first_limit == last_limit) {
-        config.write_fault = fault;
+        config.write_fault = fault == write_stall ? write_crash : fault;
         config.write_fault_limit = first_limit;
+        stall = fault == write_stall;
       } else {
         sweep_fault = fault;
       }
@@ -260,7 +261,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string where;
-  if (choose_user_folders(&where)) std::cerr << "velmora-replay: " << where << "\n";
+  const bool redirected = choose_user_folders(&where);
+  if (redirected) std::cerr << "velmora-replay: " << where << "\n";
   if (!make_dirs(out)) return fail("cannot create " + out);
   run.out_dir = out;
   config.log_path = out + "/log.jsonl";
@@ -272,8 +274,9 @@ int main(int argc, char** argv) {
   if (!text_log.empty() && !open_text_log(text_log)) return fail("cannot open " + text_log);
 
   headless_configure(config);
+  if (stall) stall_where_a_crash_stops();
   start_driver(run);
-  if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out);
+  if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out, redirected);
   const int code = WinMain(show_normal);
   const int stop = driver_stop_code();
   if (stop >= 0) {

@@ -44,9 +44,17 @@ bool write_surface_by_name(const std::string& name, const std::string& path);
 // the process with the fault at that limit, in a copy of the game folder made
 // at that moment (out_dir/N/game) and with its outputs and its whole log in
 // out_dir/N; each one's exit status is logged as a "fault_run" line. The run
-// itself then goes on without a fault. The platform's threads are joined
-// before the forks; a process that still runs another then ends with 2.
-void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir);
+// itself then goes on without a fault. Each copy has its own copy of the
+// player's folders too (`redirected`: the game folder cannot be written,
+// and its files go to the user's folders). The platform's threads are
+// joined before the forks; a process that still runs another then ends
+// with 2.
+void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir, bool redirected);
+// A stall at a limit: the run stops at the write or step a crash at that
+// limit stops (a flush or a rename counts as a write of 0 bytes), logs a
+// "stall" line and waits there to be killed; after a minute it ends as the
+// crash. Call after headless_configure, which sets up the crash.
+void stall_where_a_crash_stops();
 // The replay's exit status; a copy made by the sweep ends here at once,
 // without the exit-time work (a sanitised build's leak check among it) that
 // the run it was copied from does once for all of them.

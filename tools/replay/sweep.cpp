@@ -1,4 +1,5 @@
 // Fault sweeps: one run forked at its first replaced file, once per limit.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,12 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/common/encoding.h"
+#include "platform/common/json.h"
+#include "platform/common/player_files.h"
+#include "platform/common/user_folders.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay.h"
@@ -26,12 +32,14 @@ WriteFault sweep_fault;
 bool is_copy;
 long long sweep_first, sweep_last;
 std::string sweep_out;
+bool sweep_redirected;
 
-// Copies the game folder (the current directory) into `to`, leaving out the
-// output folder where it lies inside it. Links are copied as links.
-bool copy_game_folder(const fs::path& to) {
+// Copies the folder `from` into `to`, leaving out the output folder where it
+// lies inside it. Links are copied as links; files keep their modes and
+// times, so that which of two copies of a file is the newer stays as it was.
+bool copy_folder(const fs::path& from, const fs::path& to) {
   std::error_code error;
-  const fs::path from = fs::current_path(error), outputs = fs::weakly_canonical(sweep_out, error);
+  const fs::path outputs = fs::weakly_canonical(sweep_out, error);
   fs::create_directories(to, error);
   if (error) return false;
   for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
@@ -45,18 +53,65 @@ bool copy_game_folder(const fs::path& to) {
       fs::create_directories(target, error);
     } else {
       fs::copy(it->path(), target, fs::copy_options::copy_symlinks, error);
+      if (!error && !it->is_symlink(error)) fs::last_write_time(target, fs::last_write_time(it->path()), error);
     }
   }
   return !error;
 }
 
-// The copy of the process for one limit: its own folder, and its outputs
+// The folders the files of the game folder are redirected to: the data
+// folder (saves and settings, the .kvo files) and the scratch folder (the
+// music piece, any other name), as the file layer names them.
+struct Redirected {
+  fs::path data, scratch;
+};
+Redirected redirected_folders() {
+  return {fs::path(user_write_path("SYS.kvo")).parent_path(), fs::path(user_write_path("play.mp3")).parent_path()};
+}
+
+// The player's folders of the copy, its own: what the run so far wrote there
+// is copied in, and the copy's writes go there alone. For a game whose
+// folder cannot be written, the copy of the game folder is made unwritable
+// too (its write permissions taken away), and its files are redirected as
+// they were: the data folder to dir/data/velmora/GAME (GAME named after the
+// copy of the game folder), the scratch files to dir/run. The --user-data
+// folder goes to dir/user.
+bool enter_player_folders(const fs::path& dir, const Redirected& was, mode_t game_mode) {
+  std::error_code error;
+  if (!user_folder.empty()) {
+    if (fs::is_directory(user_folder, error) && !copy_folder(user_folder, dir / "user")) return false;
+    user_folder = (dir / "user").string();
+  }
+  if (!sweep_redirected) return true;
+  if (::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1) != 0 ||
+      ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1) != 0 ||
+      (::mkdir((dir / "run").c_str(), 0700) != 0 && errno != EEXIST) || ::chmod(".", game_mode & ~mode_t{0222}) != 0)
+    return false;
+  std::string where;
+  if (!choose_user_folders(&where)) {
+    std::fprintf(stderr,
+                 "velmora-replay: the copy of the game folder %s can be written: it cannot have a player's "
+                 "folder of its own\n",
+                 fs::current_path(error).c_str());
+    return false;
+  }
+  const Redirected is = redirected_folders();
+  for (const auto& [from, to] : {std::pair{was.data, is.data}, std::pair{was.scratch, is.scratch}})
+    if (fs::is_directory(from, error) && !copy_folder(from, to)) return false;
+  return true;
+}
+
+// The copy of the process for one limit: its own folders, and its outputs
 // with the log of the run so far.
 void enter_fault_run(long long limit, const std::string& log_so_far) {
   const fs::path dir = fs::path(sweep_out) / std::to_string(limit);
-  if (!copy_game_folder(dir / "game")) ::_exit(2);
+  std::error_code error;
+  struct stat game;
+  const Redirected was = redirected_folders();
+  if (::stat(".", &game) != 0 || !copy_folder(fs::current_path(error), dir / "game")) ::_exit(2);
   std::ofstream(dir / "log.jsonl", std::ios::binary) << log_so_far;
   if (::chdir((dir / "game").c_str()) != 0) ::_exit(2);
+  if (!enter_player_folders(dir, was, game.st_mode & 07777)) ::_exit(2);
   headless_log_to((dir / "log.jsonl").string());
   driver_set_out_dir(dir.string());
   write_fault = sweep_fault;
@@ -141,7 +196,8 @@ void sweep(const char*) {
 
 }  // namespace
 
-void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir) {
+void start_fault_sweep(WriteFault fault, long long first, long long last, const std::string& out_dir, bool redirected) {
+  sweep_redirected = redirected;
   sweep_fault = fault;
   sweep_first = first;
   sweep_last = last;
@@ -155,4 +211,14 @@ int end_of_run(int status) {
     ::_exit(status);
   }
   return status;
+}
+
+void stall_where_a_crash_stops() {
+  write_fault = write_crash;
+  write_crash_hook = [](const char* step, const char* name) {
+    headless_log("stall", "\"step\": " + json_string(step) + ", \"name\": " + json_string(cp932_to_utf8(name)));
+    headless_flush_log();
+    // Killed while it waits, as a test means to; else it ends as the crash.
+    for (int tenth = 0; tenth < 600; ++tenth) ::usleep(100000);
+  };
 }
