@@ -4,11 +4,15 @@
 // delivers them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "platform/common/pad.h"
+#include "support/audio_fixture.h"
 #include "support/fixture.h"
+#include "support/save_fixture.h"
 
 namespace {
 
@@ -205,17 +209,85 @@ TEST(Controller, TheStickMovesThePointerAsFarAsItIsPushed) {
   }
 }
 
-TEST(TextLog, HoldsEachPageAsShownAndTheChoices) {
-  GameFolder game, logs;
-  game.script("s_00.kvo",
-              "一の$Rページ#A\r\n二のページ#A\r\n{#SELECT 2\r\n右へ\r\n左へ\r\n/\r\n/\r\n}\r\n#WAIT 100000\r\n");
-  const std::string log = logs.path() + "/text.txt";
+// The replay's state gives the player's modes at its top level, as well as
+// under "modes".
+TEST(ReplayState, GivesThePlayersModesAtTheTopLevel) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
   const ReplayOutcome r = run_replay(game,
-                                     "until message_waiting\nclick 300 100\nuntil message_waiting\nclick 300 100\n"
-                                     "until choice_waiting\n",
-                                     "--text-log " + log);
+                                     "until message_waiting\nstate off.json\nkey a\npress ctrl\nkey h\nrun 5\n"
+                                     "state on.json\n");
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
-  EXPECT_EQ(logs.read("text.txt"), "一の\nページ\n二のページ\n右へ\n左へ\n");
+  for (const char* file : {"off.json", "on.json"}) {
+    const std::string state = r.output(file);
+    const size_t after_modes = state.find("\"game_flags\"");
+    ASSERT_NE(after_modes, std::string::npos);
+    const int expected = std::string(file) == "on.json" ? 1 : 0;
+    for (const char* key : {"auto_mode", "ctrl_skip", "window_hidden"}) {
+      EXPECT_EQ(json_number(state, key), expected) << file << " modes." << key;
+      EXPECT_EQ(json_number(state, key, after_modes), expected) << file << " " << key;
+    }
+  }
+}
+
+// A termination signal (a log-out, `kill`) ends the game as a confirmed quit
+// does, without the question: the settings and the pages read are written,
+// the music piece goes. A second signal ends the process at once.
+TEST(EndSignal, QuitsWithoutAskingAndKeepsThePlayersFiles) {
+  for (const char* name : {"term", "int", "hup"}) {
+    SCOPED_TRACE(name);
+    GameFolder game, user;
+    write_audio_archives(game);
+    game.script("s_00.kvo", std::string("#BGM_PLAY 3\r\n") + pages);
+    const ReplayOutcome r =
+        run_replay(game,
+                   std::string("until message_waiting\nclick 300 100\nuntil message_waiting\nsignal ") + name +
+                       "\nuntil exit 1000\n",
+                   "--user-data " + user.path());
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_TRUE(r.events("message_box").empty());
+    ASSERT_EQ(r.events("signal").size(), 1u);
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(json_text(r.events("signal")[0], "name"), upper);
+    ASSERT_EQ(r.events("exit").size(), 1u);
+    EXPECT_EQ(json_number(r.events("exit")[0], "code"), 0);
+    EXPECT_TRUE(game.exists("SYS.kvo"));
+    EXPECT_FALSE(game.exists("play.mp3"));
+    const std::string read = user.read("read_pages.txt");
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2) << read;
+  }
+
+  GameFolder game, user;
+  game.script("s_00.kvo", pages);
+  const ReplayOutcome twice = run_replay(game, "until message_waiting\nsignal term\nsignal term\nuntil exit 1000\n",
+                                         "--user-data " + user.path());
+  // Ended by the signal itself, as the shell that ran it reports (or not at all).
+  EXPECT_TRUE(twice.exit_code == 128 + SIGTERM || twice.exit_code == -1) << twice.exit_code;
+  EXPECT_TRUE(twice.events("exit").empty());
+  EXPECT_FALSE(game.exists("SYS.kvo"));
+  EXPECT_FALSE(user.exists("read_pages.txt"));
+}
+
+// A line a page, its lines joined by a space, and a line a set of choices;
+// a load shows its page or its choices again, and they are logged again.
+TEST(TextLog, HoldsEachPageAsShownAndTheChoicesALineEach) {
+  GameFolder game, logs;
+  save_fixture_game(game,
+                    "一の$Rページ#A\r\n二のページ#A\r\n{#SELECT 2\r\n右へ\r\n左へ\r\n/\r\n/\r\n}\r\n"
+                    "#WAIT 100000\r\n");
+  const std::string log = logs.path() + "/text.txt";
+  const std::string page = "move 300 100\nrun 20\n";
+  const ReplayOutcome r =
+      run_replay(game,
+                 "until message_waiting\n" + save_into(1) + page +
+                     "click 300 100\nuntil message_waiting\nclick 300 100\nuntil choice_waiting\n" + save_into(2) +
+                     load_from(1) + page + "state page.json\n" + load_from(2) + "run 20\nstate choices.json\n",
+                 "--text-log " + log);
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("page.json"), "message_waiting"), 1);
+  EXPECT_EQ(json_number(r.output("choices.json"), "choice_waiting"), 1);
+  EXPECT_EQ(logs.read("text.txt"), "一の ページ\n二のページ\n右へ / 左へ\n一の ページ\n右へ / 左へ\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/savefile.h"
 #include "screens/screens.h"
 #include "text/message.h"
 #include "text/waiting.h"
@@ -15,7 +16,14 @@ void restore_game(int previous_resume_state) {
   scene_state.message_frame_shown = 1;
   compose_scene();
   copy_surface(screen_surface, scene_surface);
-  if (resume_state == resume_page) reveal_page_at_once();
+  // The page or the choices come back as they were shown, and the text log
+  // has them again.
+  if (resume_state == resume_page) {
+    reveal_page_at_once();
+    plat_text_log(stored_page_text(restored_page_text), page_log_separator);
+  } else {
+    plat_text_log(shown_choices_text(), choices_log_separator);
+  }
   return_to_waiting(resume_state == resume_page ? resume_page : resume_choices);
   if (scene_state.current_bgm == 0) {
     close_music_device();

@@ -1,4 +1,5 @@
 // The event script: parsing, and the driver that feeds it to the program.
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
@@ -63,6 +64,10 @@ bool key_code(const std::string& name, uintptr_t* out) {
   return false;
 }
 
+int signal_number(const std::string& name) {
+  return name == "term" ? SIGTERM : name == "int" ? SIGINT : name == "hup" ? SIGHUP : 0;
+}
+
 bool is_surface_name(const std::string& s) {
   return s == "screen_surface" || s == "scene_surface" || s == "saved_surface" || s == "blend_surface" ||
          s == "staging_surface";
@@ -117,6 +122,7 @@ std::string check_event(const ReplayEvent& e) {
   if (e.verb == "answer")
     return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
   if (e.verb == "close") return n == 0 ? "" : "close takes no argument";
+  if (e.verb == "signal") return n == 1 && signal_number(e.args[0]) != 0 ? "" : "signal term|int|hup";
   if (e.verb == "shot" || e.verb == "state") return n == 1 ? "" : e.verb + " needs FILE";
   if (e.verb == "surface") return n == 2 && is_surface_name(e.args[0]) ? "" : "surface NAME FILE";
   return "unknown event " + e.verb;
@@ -236,6 +242,9 @@ void turn() {
       headless_queue_answer(e.args[0] == "yes" ? answer_yes : e.args[0] == "no" ? answer_no : answer_ok);
     } else if (e.verb == "close") {
       headless_post(msg_close, 0, 0);
+    } else if (e.verb == "signal") {
+      // Delivered here, before the next event: the handler runs on this thread.
+      ::raise(signal_number(e.args[0]));
     } else if (e.verb == "shot" || e.verb == "surface" || e.verb == "state") {
       if (!write_output(e)) {
         stop(2, "line " + std::to_string(e.line) + ": cannot write " + e.args.back());

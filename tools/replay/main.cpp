@@ -75,6 +75,8 @@ const char help[] =
     "  wheel up|down X Y         a move, then one notch of the wheel\n"
     "  answer yes|no|ok          the answer to the next message box\n"
     "  close                     the window's close button\n"
+    "  signal term|int|hup       the process sends itself the signal, as a log-out or\n"
+    "                            kill does: the game quits without asking\n"
     "  shot FILE                 what the window shows, as PNG (S and Print write\n"
     "                            screenshots into OUT too)\n"
     "  surface NAME FILE         one of the engine's surfaces, as PNG\n"
@@ -267,6 +269,7 @@ int main(int argc, char** argv) {
   if (!text_log.empty() && !open_text_log(text_log)) return fail("cannot open " + text_log);
 
   headless_configure(config);
+  headless_catch_end_signals();
   start_driver(run);
   if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out);
   const int code = WinMain(show_normal);

@@ -57,9 +57,13 @@ bool open_text_log(const std::string& path) {
   return text_log != nullptr;
 }
 
-void plat_text_log(const char* text) {
+void plat_text_log(const char* text, const char* separator) {
   if (!text_log) return;
-  const std::string line = cp932_to_utf8(text, std::strlen(text));
+  std::string line;
+  for (const std::string& utf8 = cp932_to_utf8(text, std::strlen(text)); const char c : utf8) {
+    if (c == '\n') line += separator;
+    else line += c;
+  }
   std::fprintf(text_log, "%s\n", line.c_str());
   std::fflush(text_log);
 }

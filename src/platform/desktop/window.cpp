@@ -186,7 +186,10 @@ void desktop_picture_to_window(int picture_x, int picture_y, int* x, int* y) {
 
 // ------------------------------------------------------------- windows
 
-void plat_close_backend() { SDL_Quit(); }
+void plat_close_backend() {
+  desktop_close_end_signals();
+  SDL_Quit();
+}
 
 int plat_register_class(const char*, WindowProc proc) {
   if (!desktop_start_video()) {
