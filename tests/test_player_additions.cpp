@@ -171,6 +171,62 @@ TEST(Screenshot, SAndPrintWriteThePictureAndSayWhere) {
   EXPECT_EQ(written, 2);
 }
 
+// S while the message window is hidden takes the scene alone and leaves it
+// hidden.
+TEST(Screenshot, WhileTheWindowIsHiddenTakesTheSceneAndKeepsItHidden) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  const ReplayOutcome r = run_replay(game,
+                                     "until message_waiting\nshot page.png\nkey h\nrun 5\nshot hidden.png\nkey s\n"
+                                     "run 5\nstate after.json\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("after.json"), "window_hidden"), 1);
+  std::string shot;
+  for (const auto& entry : fs::directory_iterator(r.out_dir))
+    if (entry.path().filename().string().find("-t") != std::string::npos) shot = entry.path().filename().string();
+  ASSERT_FALSE(shot.empty()) << r.error_output;
+  EXPECT_TRUE(r.output(shot) == r.output("hidden.png"));
+  EXPECT_TRUE(r.output(shot) != r.output("page.png"));
+}
+
+// "SKIP" is on the window while pages are skipped, and goes with the skip;
+// shots leave it out unless asked for.
+TEST(Notices, SkipShowsWhileSkipping) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  for (const char* skip : {"key tab", "press ctrl", "click 770 570"}) {
+    SCOPED_TRACE(skip);
+    const ReplayOutcome r = run_replay(game,
+                                       std::string("until message_waiting\nrun 5\nshot page.png notices\n") + skip +
+                                           "\nrun 1\nshot skip.png notices\nshot clean.png\n"
+                                           "until choice_waiting 5000\nrun 5\nshot choices.png notices\n"
+                                           "shot clean_choices.png\n",
+                                       "--skip-unread");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_TRUE(r.output("skip.png") != r.output("clean.png"));
+    EXPECT_TRUE(r.output("choices.png") == r.output("clean_choices.png"));
+  }
+}
+
+// A screenshot's notice names its file for two seconds of the engine's
+// clock, also when the loop sleeps while nothing changes; screenshots and
+// shots leave it out.
+TEST(Notices, AScreenshotIsNamedForTwoSeconds) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  for (const char* arguments : {"", "--idle-wait"}) {
+    SCOPED_TRACE(arguments);
+    const ReplayOutcome r = run_replay(game,
+                                       "until message_waiting\nrun 5\nshot page.png\nkey s\nrun 1990\n"
+                                       "shot named.png notices\nshot clean.png\nrun 20\nshot after.png notices\n",
+                                       arguments);
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_TRUE(r.output("named.png") != r.output("page.png"));
+    EXPECT_TRUE(r.output("clean.png") == r.output("page.png"));
+    EXPECT_TRUE(r.output("after.png") == r.output("page.png"));
+  }
+}
+
 TEST(Controller, PlaysThePagesOpensAndClosesTheMenuAndMovesThePointer) {
   GameFolder game;
   game.script("s_00.kvo", pages);

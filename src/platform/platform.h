@@ -332,8 +332,9 @@ int plat_user_file_path(const char* name, char* path, size_t size);
 // open.
 void plat_text_log(const char* text, const char* separator);
 // Writes the 800x600 picture as a PNG where the player keeps screenshots
-// and says where on stderr. Returns 1 when it was written.
-int plat_save_screenshot(const Surface* picture);
+// and says where on stderr. Returns 1 when it was written, with the file's
+// name (its bytes outside ASCII as '?') in name.
+int plat_save_screenshot(const Surface* picture, char* name, size_t size);
 
 // ------------------------------------------------------------ message boxes
 

@@ -15,6 +15,7 @@
 #include "text/backlog_store.h"
 #include "text/choice.h"
 #include "text/message.h"
+#include "text/notices.h"
 #include "text/read_pages.h"
 
 void start_up() {
@@ -50,6 +51,7 @@ void reset_engine_state() {
   std::memset(game_flags, 0, sizeof game_flags);
   clear_scene_state();
   reset_screen_state();
+  reset_notices();
   surface_forget_copies();
 }
 

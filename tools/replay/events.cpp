@@ -6,6 +6,7 @@
 #include "platform/common/pad.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
+#include "text/notices.h"
 
 namespace {
 
@@ -123,7 +124,8 @@ std::string check_event(const ReplayEvent& e) {
     return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
   if (e.verb == "close") return n == 0 ? "" : "close takes no argument";
   if (e.verb == "signal") return n == 1 && signal_number(e.args[0]) != 0 ? "" : "signal term|int|hup";
-  if (e.verb == "shot" || e.verb == "state") return n == 1 ? "" : e.verb + " needs FILE";
+  if (e.verb == "shot") return n == 1 || (n == 2 && e.args[1] == "notices") ? "" : "shot FILE [notices]";
+  if (e.verb == "state") return n == 1 ? "" : "state needs FILE";
   if (e.verb == "surface") return n == 2 && is_surface_name(e.args[0]) ? "" : "surface NAME FILE";
   return "unknown event " + e.verb;
 }
@@ -159,7 +161,9 @@ long long arg_number(const ReplayEvent& e, size_t i) { return std::strtoll(e.arg
 // Writes a shot, surface or state file; false if it could not be written.
 bool write_output(const ReplayEvent& e) {
   if (e.verb == "shot") {
-    Surface* window = headless_window_pixels();
+    // The notices over the window only when asked for.
+    const Surface* window = headless_window_pixels();
+    if (window && e.args.size() == 1) window = window_without_notices();
     static Surface* blank = surface_create();
     return write_surface_png_checked(out_path(e.args[0]), window ? window : blank);
   }
@@ -247,7 +251,7 @@ void turn() {
       ::raise(signal_number(e.args[0]));
     } else if (e.verb == "shot" || e.verb == "surface" || e.verb == "state") {
       if (!write_output(e)) {
-        stop(2, "line " + std::to_string(e.line) + ": cannot write " + e.args.back());
+        stop(2, "line " + std::to_string(e.line) + ": cannot write " + e.args[e.verb == "surface" ? 1 : 0]);
         return;
       }
     } else {
@@ -322,7 +326,7 @@ int finish_after_exit(int program_code) {
       return 2;
     }
     if ((e.verb == "shot" || e.verb == "surface" || e.verb == "state") && !write_output(e)) {
-      stop_reason = "line " + std::to_string(e.line) + ": cannot write " + e.args.back();
+      stop_reason = "line " + std::to_string(e.line) + ": cannot write " + e.args[e.verb == "surface" ? 1 : 0];
       return 2;
     }
   }

@@ -68,7 +68,7 @@ void plat_text_log(const char* text, const char* separator) {
   std::fflush(text_log);
 }
 
-int write_screenshot(const uint8_t* pixels, const std::string& stamp) {
+int write_screenshot(const uint8_t* pixels, const std::string& stamp, char* name, size_t size) {
   if (screenshot_folder.empty() || !make_folders(screenshot_folder)) {
     std::fprintf(stderr, "velmora: no folder for screenshots\n");
     return 0;
@@ -81,5 +81,10 @@ int write_screenshot(const uint8_t* pixels, const std::string& stamp) {
     return 0;
   }
   std::fprintf(stderr, "velmora: screenshot saved to %s\n", path.c_str());
+  if (size > 0) {
+    std::string shown;
+    for (const char c : path.substr(path.rfind('/') + 1)) shown += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    std::snprintf(name, size, "%s", shown.c_str());
+  }
   return 1;
 }

@@ -354,11 +354,11 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
   return 1;
 }
 
-int plat_save_screenshot(const Surface* picture) {
+int plat_save_screenshot(const Surface* picture, char* name, size_t size) {
   const std::time_t now = std::time(nullptr);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-  return write_screenshot(picture->pixels, stamp);
+  return write_screenshot(picture->pixels, stamp, name, size);
 }
 
 void plat_set_clipboard_text(const char* text) {

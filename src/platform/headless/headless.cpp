@@ -353,8 +353,8 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
 
 void plat_set_clipboard_text(const char* text) { clipboard = text; }
 
-int plat_save_screenshot(const Surface* picture) {
-  return write_screenshot(picture->pixels, "t" + std::to_string(now_ms));
+int plat_save_screenshot(const Surface* picture, char* name, size_t size) {
+  return write_screenshot(picture->pixels, "t" + std::to_string(now_ms), name, size);
 }
 const std::string& headless_clipboard() { return clipboard; }
 
