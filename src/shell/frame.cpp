@@ -122,7 +122,10 @@ void due_at(IdleWait* idle, uint32_t moment) {
 //   nothing new (the slot labels, blended over themselves, say so once the
 //   blend has settled, within a few hundred ticks);
 // - the music keep-alive asks and does nothing more while the piece plays;
-//   the device's own wait ends when it stops.
+//   the device's own wait ends when it stops;
+// - the notices' step changes the window only when the notices wanted
+//   differ from those on it (notices_settled), which a tick that ran it
+//   leaves so, but for the screenshot's notice at its end (notice_due).
 // The interpreter works at every tick, but at the end of the script, where
 // it stands still. A transition starts and ends inside one tick's steps, so
 // no tick leaves one running.
