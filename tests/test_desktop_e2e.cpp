@@ -522,8 +522,7 @@ TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
   EXPECT_EQ(await_picture(x, window, choices), 0) << "Ctrl held";
   // The skipped page and the choices, a line each.
   EXPECT_EQ(logged(2), "かきく");
-  EXPECT_EQ(logged(3), "みぎ");
-  ASSERT_EQ(logged(4), "ひだり");
+  ASSERT_EQ(logged(3), "みぎ / ひだり");
   x.run("timeout 20 xdotool windowactivate --sync " + hex(window) + " keyup ctrl");
   press(x, window, "s");
   std::string shot;
@@ -534,6 +533,26 @@ TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
   }
   ASSERT_FALSE(shot.empty()) << "no screenshot";
   EXPECT_EQ(pixels_differing(rgb_of_png(x, shot), choices), 0);
+}
+
+// A termination signal (a log-out, `kill`) at a waiting page ends the game
+// as quitting does, without the question: the settings and the pages read
+// are written, the music piece goes, and the exit is a clean one.
+TEST_F(DesktopPlayerKeys, ATerminationSignalQuitsWithoutAskingAndKeepsThePlayersFiles) {
+  game.file("play.mp3", "not music");
+  ASSERT_EQ(logged(1), "あいう");
+  ASSERT_FALSE(game.exists("SYS.kvo"));
+  ASSERT_EQ(kill(copy->pid(), SIGTERM), 0);
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
+  EXPECT_TRUE(x.window_gone(title, patience_ms));
+  EXPECT_TRUE(x.window_gone(quit_caption, 0)) << "it asked";
+  EXPECT_TRUE(game.exists("SYS.kvo"));
+  EXPECT_FALSE(game.exists("play.mp3"));
+  std::string pages_read;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(player.path() + "/data"))
+    if (entry.path().filename() == "read_pages.txt")
+      pages_read = player.read(entry.path().lexically_relative(player.path()).string());
+  EXPECT_EQ(std::count(pages_read.begin(), pages_read.end(), '\n'), 1) << "the page read is not kept";
 }
 
 // H shows the scene without the message window and a click brings the page

@@ -4,13 +4,17 @@
 // delivers them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/common/pad.h"
+#include "support/audio_fixture.h"
 #include "support/fixture.h"
 #include "support/pictures.h"
+#include "support/save_fixture.h"
 
 namespace {
 
@@ -299,6 +303,63 @@ TEST(Screenshot, SAndPrintWriteThePictureAndSayWhere) {
   EXPECT_EQ(written, 2);
 }
 
+// S while the message window is hidden takes the scene alone and leaves it
+// hidden.
+TEST(Screenshot, WhileTheWindowIsHiddenTakesTheSceneAndKeepsItHidden) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  const ReplayOutcome r = run_replay(game,
+                                     "until message_waiting\nshot page.png\nkey h\nrun 5\nshot hidden.png\nkey s\n"
+                                     "run 5\nstate after.json\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("after.json"), "window_hidden"), 1);
+  std::string shot;
+  for (const auto& entry : fs::directory_iterator(r.out_dir))
+    if (entry.path().filename().string().find("-t") != std::string::npos) shot = entry.path().filename().string();
+  ASSERT_FALSE(shot.empty()) << r.error_output;
+  EXPECT_TRUE(r.output(shot) == r.output("hidden.png"));
+  EXPECT_TRUE(r.output(shot) != r.output("page.png"));
+}
+
+// "SKIP" is on the window while pages are skipped, and goes with the skip;
+// shots leave it out unless asked for.
+TEST(Notices, SkipShowsWhileSkipping) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  // Ctrl skips once it has been held alone for a moment.
+  for (const char* skip : {"key tab", "press ctrl\nuntil ctrl_skip 1000", "click 770 570"}) {
+    SCOPED_TRACE(skip);
+    const ReplayOutcome r = run_replay(game,
+                                       std::string("until message_waiting\nrun 5\nshot page.png notices\n") + skip +
+                                           "\nrun 1\nshot skip.png notices\nshot clean.png\n"
+                                           "until choice_waiting 5000\nrun 5\nshot choices.png notices\n"
+                                           "shot clean_choices.png\n",
+                                       "--skip-unread");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_TRUE(r.output("skip.png") != r.output("clean.png"));
+    EXPECT_TRUE(r.output("choices.png") == r.output("clean_choices.png"));
+  }
+}
+
+// A screenshot's notice names its file for two seconds of the engine's
+// clock, also when the loop sleeps while nothing changes; screenshots and
+// shots leave it out.
+TEST(Notices, AScreenshotIsNamedForTwoSeconds) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  for (const char* arguments : {"", "--idle-wait"}) {
+    SCOPED_TRACE(arguments);
+    const ReplayOutcome r = run_replay(game,
+                                       "until message_waiting\nrun 5\nshot page.png\nkey s\nrun 1990\n"
+                                       "shot named.png notices\nshot clean.png\nrun 20\nshot after.png notices\n",
+                                       arguments);
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_TRUE(r.output("named.png") != r.output("page.png"));
+    EXPECT_TRUE(r.output("clean.png") == r.output("page.png"));
+    EXPECT_TRUE(r.output("after.png") == r.output("page.png"));
+  }
+}
+
 TEST(Controller, PlaysThePagesOpensAndClosesTheMenuAndMovesThePointer) {
   GameFolder game;
   game.script("s_00.kvo", pages);
@@ -337,17 +398,93 @@ TEST(Controller, TheStickMovesThePointerAsFarAsItIsPushed) {
   }
 }
 
-TEST(TextLog, HoldsEachPageAsShownAndTheChoices) {
-  GameFolder game, logs;
-  game.script("s_00.kvo",
-              "一の$Rページ#A\r\n二のページ#A\r\n{#SELECT 2\r\n右へ\r\n左へ\r\n/\r\n/\r\n}\r\n#WAIT 100000\r\n");
-  const std::string log = logs.path() + "/text.txt";
+// The replay's state gives the player's modes at its top level, as well as
+// under "modes".
+TEST(ReplayState, GivesThePlayersModesAtTheTopLevel) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  // Ctrl skips once held alone for a moment; a key (H) while it is held
+  // would make it a chord, so the window is hidden after it is let go.
   const ReplayOutcome r = run_replay(game,
-                                     "until message_waiting\nclick 300 100\nuntil message_waiting\nclick 300 100\n"
-                                     "until choice_waiting\n",
-                                     "--text-log " + log);
+                                     "until message_waiting\nstate off.json\nkey a\npress ctrl\n"
+                                     "until ctrl_skip 1000\nstate on.json\nrelease ctrl\nkey h\nrun 5\n"
+                                     "state hidden.json\n");
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
-  EXPECT_EQ(logs.read("text.txt"), "一の\nページ\n二のページ\n右へ\n左へ\n");
+  const struct {
+    const char* file;
+    int auto_mode, ctrl_skip, window_hidden;
+  } cases[] = {{"off.json", 0, 0, 0}, {"on.json", 1, 1, 0}, {"hidden.json", 1, 0, 1}};
+  for (const auto& c : cases) {
+    const std::string state = r.output(c.file);
+    const size_t after_modes = state.find("\"game_flags\"");
+    ASSERT_NE(after_modes, std::string::npos);
+    const std::pair<const char*, int> keys[] = {
+        {"auto_mode", c.auto_mode}, {"ctrl_skip", c.ctrl_skip}, {"window_hidden", c.window_hidden}};
+    for (const auto& [key, expected] : keys) {
+      EXPECT_EQ(json_number(state, key), expected) << c.file << " modes." << key;
+      EXPECT_EQ(json_number(state, key, after_modes), expected) << c.file << " " << key;
+    }
+  }
+}
+
+// A termination signal (a log-out, `kill`) ends the game as a confirmed quit
+// does, without the question: the settings and the pages read are written,
+// the music piece goes. A second signal ends the process at once.
+TEST(EndSignal, QuitsWithoutAskingAndKeepsThePlayersFiles) {
+  for (const char* name : {"term", "int", "hup"}) {
+    SCOPED_TRACE(name);
+    GameFolder game, user;
+    write_audio_archives(game);
+    game.script("s_00.kvo", std::string("#BGM_PLAY 3\r\n") + pages);
+    const ReplayOutcome r =
+        run_replay(game,
+                   std::string("until message_waiting\nclick 300 100\nuntil message_waiting\nsignal ") + name +
+                       "\nuntil exit 1000\n",
+                   "--user-data " + user.path());
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_TRUE(r.events("message_box").empty());
+    ASSERT_EQ(r.events("signal").size(), 1u);
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(json_text(r.events("signal")[0], "name"), upper);
+    ASSERT_EQ(r.events("exit").size(), 1u);
+    EXPECT_EQ(json_number(r.events("exit")[0], "code"), 0);
+    EXPECT_TRUE(game.exists("SYS.kvo"));
+    EXPECT_FALSE(game.exists("play.mp3"));
+    const std::string read = user.read("read_pages.txt");
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2) << read;
+  }
+
+  GameFolder game, user;
+  game.script("s_00.kvo", pages);
+  const ReplayOutcome twice = run_replay(game, "until message_waiting\nsignal term\nsignal term\nuntil exit 1000\n",
+                                         "--user-data " + user.path());
+  // Ended by the signal itself, as the shell that ran it reports (or not at all).
+  EXPECT_TRUE(twice.exit_code == 128 + SIGTERM || twice.exit_code == -1) << twice.exit_code;
+  EXPECT_TRUE(twice.events("exit").empty());
+  EXPECT_FALSE(game.exists("SYS.kvo"));
+  EXPECT_FALSE(user.exists("read_pages.txt"));
+}
+
+// A line a page, its lines joined by a space, and a line a set of choices;
+// a load shows its page or its choices again, and they are logged again.
+TEST(TextLog, HoldsEachPageAsShownAndTheChoicesALineEach) {
+  GameFolder game, logs;
+  save_fixture_game(game,
+                    "一の$Rページ#A\r\n二のページ#A\r\n{#SELECT 2\r\n右へ\r\n左へ\r\n/\r\n/\r\n}\r\n"
+                    "#WAIT 100000\r\n");
+  const std::string log = logs.path() + "/text.txt";
+  const std::string page = "move 300 100\nrun 20\n";
+  const ReplayOutcome r =
+      run_replay(game,
+                 "until message_waiting\n" + save_into(1) + page +
+                     "click 300 100\nuntil message_waiting\nclick 300 100\nuntil choice_waiting\n" + save_into(2) +
+                     load_from(1) + page + "state page.json\n" + load_from(2) + "run 20\nstate choices.json\n",
+                 "--text-log " + log);
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("page.json"), "message_waiting"), 1);
+  EXPECT_EQ(json_number(r.output("choices.json"), "choice_waiting"), 1);
+  EXPECT_EQ(logs.read("text.txt"), "一の ページ\n二のページ\n右へ / 左へ\n一の ページ\n右へ / 左へ\n");
 }
 
 }  // namespace

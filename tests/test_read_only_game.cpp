@@ -71,17 +71,21 @@ class ReadOnlyGame : public ::testing::Test {
   }
   void TearDown() override { ::chmod(game.path().c_str(), 0755); }
 
-  ReplayOutcome run(const std::string& out, const std::string& events, const std::string& arguments = "") {
+  // Without `runtime` the runtime folder is unset: the music piece then goes
+  // to a folder of /tmp made for the run.
+  ReplayOutcome run(const std::string& out, const std::string& events, const std::string& arguments = "",
+                    bool runtime = true) {
     ReplayOutcome r;
     r.out_dir = home.path() + "/" + out;
     const std::string events_path = r.out_dir + "/events.txt";
     EXPECT_TRUE(write_file(events_path, events));
     player.take(events_path);
-    const std::string command = player.prefix() + "env HOME=" + in_quotes(home.path()) +
-                                " XDG_DATA_HOME=" + in_quotes(home.path() + "/data") +
-                                " XDG_RUNTIME_DIR=" + in_quotes(home.path() + "/run") + " " VELMORA_REPLAY " --game " +
-                                in_quotes(game.path()) + " --events " + in_quotes(events_path) + " --out " +
-                                in_quotes(r.out_dir) + " " + arguments + " 2>" + in_quotes(r.out_dir + "/stderr.txt");
+    const std::string command =
+        player.prefix() + "env " + (runtime ? "" : "-u XDG_RUNTIME_DIR ") + "HOME=" + in_quotes(home.path()) +
+        " XDG_DATA_HOME=" + in_quotes(home.path() + "/data") +
+        (runtime ? " XDG_RUNTIME_DIR=" + in_quotes(home.path() + "/run") : std::string()) +
+        " " VELMORA_REPLAY " --game " + in_quotes(game.path()) + " --events " + in_quotes(events_path) + " --out " +
+        in_quotes(r.out_dir) + " " + arguments + " 2>" + in_quotes(r.out_dir + "/stderr.txt");
     long long peak_kb;
     r.exit_code = run_measured(command, &peak_kb);
     r.error_output = r.output("stderr.txt");
@@ -189,6 +193,43 @@ TEST_F(ReadOnlyGame, EveryRunOfASweepHasItsOwnCopyOfThePlayersFolder) {
     // The copies of the game folder, made unwritable as the game is, can be
     // cleaned up.
     ::chmod((copy + "/game").c_str(), 0755);
+  }
+  EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
+}
+
+// The folders of /tmp the runs of this game folder made.
+std::vector<std::string> temporary_folders_of(const std::string& game) {
+  const std::string prefix = "velmora-" + fs::path(game).filename().string() + "-";
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/tmp"))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path().string());
+  return found;
+}
+
+// The folder of /tmp that holds the music piece goes with the run, however
+// it ends: its events run out (no shut-down), the game quits, or a
+// termination signal ends it, which writes the settings as quitting does.
+TEST_F(ReadOnlyGame, TheTemporaryFolderGoesOnEveryEnd) {
+  const struct {
+    const char* ending;
+    bool settings_written;
+  } cases[] = {{"", false}, {"answer yes\nclose\nuntil exit 1000\n", true}, {"signal term\nuntil exit 1000\n", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    const std::string out = "out" + std::to_string(++n);
+    const std::string data = home.path() + "/data";
+    fs::remove_all(data);
+    fs::create_directory(data);
+    player.take(data);
+    // The events stop at a waiting page while the piece plays.
+    const ReplayOutcome r =
+        run(out, std::string("until message_waiting\nrun 50\nstate playing.json\n") + c.ending, "", false);
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_NE(json_number(r.output("playing.json"), "current_bgm"), 0) << "no piece plays";
+    EXPECT_TRUE(temporary_folders_of(game.path()).empty()) << temporary_folders_of(game.path()).front();
+    const std::string folder = only_folder_in(data + "/velmora");
+    EXPECT_EQ(!folder.empty() && fs::exists(folder + "/SYS.kvo"), c.settings_written);
   }
   EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
 }

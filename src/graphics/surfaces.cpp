@@ -81,6 +81,10 @@ int copy_surface(Surface* destination, const Surface* source) {
   return surface_blit(destination, 0, 0, screen_width, screen_height, source, 0, 0);
 }
 
+void (*window_overlay)();
+
 void present_screen() {
-  if (window_dc) copy_surface(window_dc, screen_surface);
+  if (!window_dc) return;
+  copy_surface(window_dc, screen_surface);
+  if (window_overlay) window_overlay();
 }

@@ -46,7 +46,10 @@ void copy_pixel_buffer(uint8_t* destination, const uint8_t* source);
 // Full-area source copy of one surface onto another; 1 when a pixel of the
 // destination changed.
 int copy_surface(Surface* destination, const Surface* source);
+// Shows screen_surface in the window, then lets window_overlay draw what
+// lies over the window alone.
 void present_screen();
+extern void (*window_overlay)();
 
 // Byte offset of screen pixel (x, y) in a bottom-up buffer.
 inline constexpr int pixel_offset(int x, int y) { return ((599 - y) * 800 + x) * 4; }

@@ -181,6 +181,9 @@ enum MessageId : uint32_t {
   msg_mouse_wheel,
   msg_middle_down,
   msg_middle_up,
+  // The session ends the program (a termination signal, a log-out): the
+  // game quits as a confirmed quit does, without asking.
+  msg_end_session,
 };
 
 // Key codes carried in wparam of the key messages.
@@ -324,12 +327,14 @@ void plat_set_clipboard_text(const char* text);
 // The path of the file NAME in the player's own folder for this game, which
 // is made when missing; 0 when there is none (a run that keeps nothing).
 int plat_user_file_path(const char* name, char* path, size_t size);
-// Appends a CP932 text as UTF-8 lines to the text log, flushed at once;
-// nothing when no log is open.
-void plat_text_log(const char* text);
+// Appends a CP932 text to the text log as one UTF-8 line, each of its line
+// breaks written as `separator`, flushed at once; nothing when no log is
+// open.
+void plat_text_log(const char* text, const char* separator);
 // Writes the 800x600 picture as a PNG where the player keeps screenshots
-// and says where on stderr. Returns 1 when it was written.
-int plat_save_screenshot(const Surface* picture);
+// and says where on stderr. Returns 1 when it was written, with the file's
+// name (its bytes outside ASCII as '?') in name.
+int plat_save_screenshot(const Surface* picture, char* name, size_t size);
 
 // ------------------------------------------------------------ message boxes
 

@@ -23,7 +23,14 @@ void restore_game(int previous_resume_state) {
   take_loaded_page(restored_page_text);
   if (restored_page_text[0] != 0) text_channels[0].read_pos = newest_backlog_line();
   page_on_two_lines = 0;
-  if (resume_state == resume_page) reveal_page_at_once();
+  // The page or the choices come back as they were shown, and the text log
+  // has them again.
+  if (resume_state == resume_page) {
+    reveal_page_at_once();
+    plat_text_log(stored_page_text(restored_page_text), page_log_separator);
+  } else {
+    plat_text_log(shown_choices_text(), choices_log_separator);
+  }
   return_to_waiting(resume_state == resume_page ? resume_page : resume_choices);
   if (scene_state.current_bgm == 0) {
     close_music_device();

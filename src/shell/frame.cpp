@@ -11,6 +11,7 @@
 #include "script/script.h"
 #include "shell/shell.h"
 #include "text/message.h"
+#include "text/notices.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace {
 // the steps said.
 int tick_changed;
 
-int run_steps() {
+int run_mode_steps() {
   if (timer_waiting == 1) {
     wait_step();
     return 0;
@@ -33,6 +34,12 @@ int run_steps() {
     if (mode_rows[i].tick && mode_row_active(mode_rows[i])) changed |= mode_rows[i].tick();
   music_keep_alive();
   return changed;
+}
+
+// The notices go over whatever the steps left in the window, in every tick.
+int run_steps() {
+  const int changed = run_mode_steps();
+  return notice_step() | changed;
 }
 
 #ifndef NDEBUG
@@ -116,7 +123,10 @@ void due_at(IdleWait* idle, uint32_t moment) {
 //   nothing new (the slot labels, blended over themselves, say so once the
 //   blend has settled, within a few hundred ticks);
 // - the music keep-alive asks and does nothing more while the piece plays;
-//   the device's own wait ends when it stops.
+//   the device's own wait ends when it stops;
+// - the notices' step changes the window only when the notices wanted
+//   differ from those on it (notices_settled), which a tick that ran it
+//   leaves so, but for the screenshot's notice at its end (notice_due).
 // The interpreter works at every tick, but at the end of the script, where
 // it stands still. A transition starts and ends inside one tick's steps, so
 // no tick leaves one running.
@@ -125,6 +135,10 @@ IdleWait frame_idle(int calm_ticks) {
   const int music_settled = take_music_settled();
   IdleWait idle = {1, 0, 0};
   const IdleWait busy = {0, 0, 0};
+  // A notice comes or goes at the next tick, or when its time is up.
+  uint32_t notice_end;
+  if (!notices_settled()) return busy;
+  if (notice_due(&notice_end)) due_at(&idle, notice_end);
   if (timer_waiting == 1) {
     if (clock_reached(wait_start, wait_duration)) return busy;
     due_at(&idle, wait_start + static_cast<uint32_t>(wait_duration));

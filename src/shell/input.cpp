@@ -6,6 +6,7 @@
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "text/message.h"
+#include "text/notices.h"
 
 void route_click() {
   end_skip();
@@ -93,7 +94,7 @@ void on_player_key(uintptr_t key) {
   } else if (key == 'H') {
     hide_message_window();
   } else {
-    plat_save_screenshot(screen_surface);
+    take_screenshot();
   }
 }
 
@@ -153,10 +154,12 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
   }
   int* arrow = arrow_flag(key);
   if (window_hidden == 1) {
-    // Any key brings the window back, and does nothing more; an arrow's
-    // state is still followed.
+    // S and Print take the scene as it is shown and leave it so; any other
+    // key brings the window back, and does nothing more. An arrow's state
+    // is still followed.
     if (arrow) *arrow = id == msg_key_down ? 1 : 0;
-    if (id == msg_key_up) show_message_window();
+    if (id == msg_key_up && player_key(key, modifiers) && (key == 'S' || key == key_print)) take_screenshot();
+    else if (id == msg_key_up) show_message_window();
     return;
   }
   if (id == msg_key_down) {

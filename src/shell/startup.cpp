@@ -16,6 +16,7 @@
 #include "text/backlog_store.h"
 #include "text/choice.h"
 #include "text/message.h"
+#include "text/notices.h"
 #include "text/read_pages.h"
 
 char start_script[script_file_name_size] = "s_00.kvo";
@@ -82,6 +83,7 @@ void reset_engine_state() {
   std::memset(game_flags, 0, sizeof game_flags);
   clear_scene_state();
   reset_screen_state();
+  reset_notices();
   surface_forget_copies();
 }
 

@@ -88,6 +88,9 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
       if (plat_message_box(window, text_quit_question, caption_quit, box_yes_no | box_icon_question) == answer_yes)
         plat_destroy_window(window);
       return 0;
+    case msg_end_session:  // the quit, without the question
+      plat_destroy_window(window);
+      return 0;
     case msg_key_down:
     case msg_key_up:
       handle_key_message(id, wparam, lparam);

@@ -135,7 +135,7 @@ void cmd_select(const Args& args) {
   choice_count = n;
   choice_layout(n);
   read_choice_lines(n);
-  plat_text_log(shown_choices_text());
+  plat_text_log(shown_choices_text(), choices_log_separator);
   clear_hit_regions();
   draw_choices(n);
   switch_mode(mode_choice_waiting);

@@ -280,7 +280,7 @@ void reveal_page_at_once() {
 
 void end_page() {
   mark_page_read();
-  plat_text_log(shown_page_text());
+  plat_text_log(shown_page_text(), page_log_separator);
   two_line_mode = 0;
   if (skip_mode == 1) copy_surface(screen_surface, scene_surface);
   else switch_mode(mode_message_waiting);

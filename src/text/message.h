@@ -133,6 +133,12 @@ void copy_screen_text();
 void keep_screen_text();
 void copy_kept_screen_text();
 // The newest page as the reveal shows it, and the choices one a line, as
-// copy_screen_text puts them on the clipboard.
+// copy_screen_text puts them on the clipboard; and a stored page (with its
+// inline commands) as the reveal shows it.
 const char* shown_page_text();
 const char* shown_choices_text();
+const char* stored_page_text(const char* stored);
+// The text log has a line a page and a line a set of choices: the lines of
+// a page are joined by a space, the choices by " / ".
+constexpr char page_log_separator[] = " ";
+constexpr char choices_log_separator[] = " / ";

@@ -91,6 +91,12 @@ const char* shown_page_text() {
   return finished();
 }
 
+const char* stored_page_text(const char* stored) {
+  copied_length = 0;
+  put_page(stored);
+  return finished();
+}
+
 const char* shown_choices_text() {
   copied_length = 0;
   put_choices();

@@ -1,10 +1,12 @@
 // The event script: parsing, and the driver that feeds it to the program.
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
 #include "platform/common/pad.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
+#include "text/notices.h"
 
 namespace {
 
@@ -63,6 +65,10 @@ bool key_code(const std::string& name, uintptr_t* out) {
   return false;
 }
 
+int signal_number(const std::string& name) {
+  return name == "term" ? SIGTERM : name == "int" ? SIGINT : name == "hup" ? SIGHUP : 0;
+}
+
 bool is_surface_name(const std::string& s) {
   return s == "screen_surface" || s == "scene_surface" || s == "saved_surface" || s == "blend_surface" ||
          s == "staging_surface";
@@ -117,7 +123,9 @@ std::string check_event(const ReplayEvent& e) {
   if (e.verb == "answer")
     return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
   if (e.verb == "close") return n == 0 ? "" : "close takes no argument";
-  if (e.verb == "shot" || e.verb == "state") return n == 1 ? "" : e.verb + " needs FILE";
+  if (e.verb == "signal") return n == 1 && signal_number(e.args[0]) != 0 ? "" : "signal term|int|hup";
+  if (e.verb == "shot") return n == 1 || (n == 2 && e.args[1] == "notices") ? "" : "shot FILE [notices]";
+  if (e.verb == "state") return n == 1 ? "" : "state needs FILE";
   if (e.verb == "surface") return n == 2 && is_surface_name(e.args[0]) ? "" : "surface NAME FILE";
   return "unknown event " + e.verb;
 }
@@ -153,7 +161,9 @@ long long arg_number(const ReplayEvent& e, size_t i) { return std::strtoll(e.arg
 // Writes a shot, surface or state file; false if it could not be written.
 bool write_output(const ReplayEvent& e) {
   if (e.verb == "shot") {
-    Surface* window = headless_window_pixels();
+    // The notices over the window only when asked for.
+    const Surface* window = headless_window_pixels();
+    if (window && e.args.size() == 1) window = window_without_notices();
     static Surface* blank = surface_create();
     return write_surface_png_checked(out_path(e.args[0]), window ? window : blank);
   }
@@ -236,9 +246,12 @@ void turn() {
       headless_queue_answer(e.args[0] == "yes" ? answer_yes : e.args[0] == "no" ? answer_no : answer_ok);
     } else if (e.verb == "close") {
       headless_post(msg_close, 0, 0);
+    } else if (e.verb == "signal") {
+      // Delivered here, before the next event: the handler runs on this thread.
+      ::raise(signal_number(e.args[0]));
     } else if (e.verb == "shot" || e.verb == "surface" || e.verb == "state") {
       if (!write_output(e)) {
-        stop(2, "line " + std::to_string(e.line) + ": cannot write " + e.args.back());
+        stop(2, "line " + std::to_string(e.line) + ": cannot write " + e.args[e.verb == "surface" ? 1 : 0]);
         return;
       }
     } else {
@@ -313,7 +326,7 @@ int finish_after_exit(int program_code) {
       return 2;
     }
     if ((e.verb == "shot" || e.verb == "surface" || e.verb == "state") && !write_output(e)) {
-      stop_reason = "line " + std::to_string(e.line) + ": cannot write " + e.args.back();
+      stop_reason = "line " + std::to_string(e.line) + ": cannot write " + e.args[e.verb == "surface" ? 1 : 0];
       return 2;
     }
   }

@@ -77,8 +77,11 @@ const char help[] =
     "  wheel up|down X Y         a move, then one notch of the wheel\n"
     "  answer yes|no|ok          the answer to the next message box\n"
     "  close                     the window's close button\n"
-    "  shot FILE                 what the window shows, as PNG (S and Print write\n"
-    "                            screenshots into OUT too)\n"
+    "  signal term|int|hup       the process sends itself the signal, as a log-out or\n"
+    "                            kill does: the game quits without asking\n"
+    "  shot FILE [notices]       what the window shows, as PNG, without the notices\n"
+    "                            over it (SKIP, a screenshot's name) unless asked for\n"
+    "                            (S and Print write screenshots into OUT too)\n"
     "  surface NAME FILE         one of the engine's surfaces, as PNG\n"
     "  state FILE                the engine's state as JSON\n"
     "Exit status: the game's own code when it ends, 0 when the events ran out, 2 for a\n"
@@ -275,6 +278,7 @@ int main(int argc, char** argv) {
 
   headless_configure(config);
   if (stall) stall_where_a_crash_stops();
+  headless_catch_end_signals();
   start_driver(run);
   if (sweep_fault != write_fault_none) start_fault_sweep(sweep_fault, first_limit, last_limit, out, redirected);
   const int code = WinMain(show_normal);

@@ -111,6 +111,9 @@ bool write_state_json(const std::string& path) {
   j += ",\n  \"restored_page_text\": " + text_of(restored_page_text, restored_page_text_size);
   j += ",\n  \"hover_sound_state\": " + number(hover_sound_state);
   j += ",\n  \"clipboard\": " + json_string(cp932_to_utf8(headless_clipboard()));
+  // The player's modes, under "modes" and here too.
+  j += ",\n  \"auto_mode\": " + number(auto_mode) + ", \"ctrl_skip\": " + number(ctrl_skip) +
+       ", \"window_hidden\": " + number(window_hidden);
   j += ",\n  \"read_pages\": " + number(read_page_count());
   j += ",\n  \"page_was_read\": " + number(page_was_read);
   j += "\n}\n";

@@ -49,7 +49,7 @@ int plat_user_file_path(const char* name, char* path, size_t size) {
   return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
 }
 
-int write_screenshot(const uint8_t* pixels, const std::string& stamp) {
+int write_screenshot(const uint8_t* pixels, const std::string& stamp, char* name, size_t size) {
   if (screenshot_folder.empty() || !make_folders(screenshot_folder)) {
     std::fprintf(stderr, "velmora: no folder for screenshots\n");
     return 0;
@@ -62,5 +62,10 @@ int write_screenshot(const uint8_t* pixels, const std::string& stamp) {
     return 0;
   }
   std::fprintf(stderr, "velmora: screenshot saved to %s\n", path.c_str());
+  if (size > 0) {
+    std::string shown;
+    for (const char c : path.substr(path.rfind('/') + 1)) shown += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    std::snprintf(name, size, "%s", shown.c_str());
+  }
   return 1;
 }

@@ -2,6 +2,8 @@
 // screenshots: what the backends share of them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The folder of the player's files for this game; empty for none.
@@ -16,5 +18,6 @@ std::string default_screenshot_folder();
 // From then on SIGPIPE is ignored.
 bool open_text_log(const std::string& path);
 // Writes the picture into screenshot_folder as GAME-STAMP.png. Returns 1
-// when it was written, and says where on stderr.
-int write_screenshot(const uint8_t* pixels, const std::string& stamp);
+// when it was written, and says where on stderr; the file's name goes to
+// name as plat_save_screenshot gives it.
+int write_screenshot(const uint8_t* pixels, const std::string& stamp, char* name, size_t size);

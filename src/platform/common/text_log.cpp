@@ -52,9 +52,14 @@ bool open_text_log(const std::string& path) {
   return true;
 }
 
-void plat_text_log(const char* text) {
+void plat_text_log(const char* text, const char* separator) {
   if (log_fd < 0) return;
-  const std::string line = cp932_to_utf8(text, std::strlen(text)) + "\n";
+  std::string line;
+  for (const char c : cp932_to_utf8(text, std::strlen(text))) {
+    if (c == '\n') line += separator;
+    else line += c;
+  }
+  line += '\n';
   if (log_fd == STDOUT_FILENO) std::fflush(stdout);
   // A line (well under the pipe's atomic size) goes whole or not at all.
   pollfd ready = {log_fd, POLLOUT, 0};

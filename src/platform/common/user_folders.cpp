@@ -1,6 +1,7 @@
 // The user's folders for a game folder that cannot be written.
 #include "platform/common/user_folders.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,8 @@ namespace {
 bool redirected;
 std::string data_folder;     // saves and settings
 std::string scratch_folder;  // the music piece
-bool scratch_made_here;      // a folder of /tmp of this run's own, removed at exit
+bool scratch_made_here;      // a folder of /tmp of this run's own, removed with what it holds at exit
+pid_t scratch_owner;         // the process that chose the scratch folder: a forked copy leaves it
 
 bool is_kept_file(const char* name) {
   const size_t n = std::strlen(name);
@@ -51,7 +53,21 @@ std::string data_home() {
   return home.empty() ? "" : home + "/.local/share";
 }
 
-void remove_scratch_folder() { ::rmdir(scratch_folder.c_str()); }
+// At the exit of the process that chose it: the folder of /tmp made for the
+// run goes with whatever the run left in it (the music piece, when the run
+// stopped without the shut-down); the runtime folder's goes when empty.
+void remove_scratch_folder() {
+  if (::getpid() != scratch_owner || scratch_folder.empty()) return;
+  if (scratch_made_here) {
+    if (DIR* folder = ::opendir(scratch_folder.c_str())) {
+      while (const dirent* entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+          ::unlinkat(::dirfd(folder), entry->d_name, 0);
+      ::closedir(folder);
+    }
+  }
+  ::rmdir(scratch_folder.c_str());
+}
 
 std::string make_scratch_folder(const std::string& game) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -120,8 +136,12 @@ bool choose_user_folders(std::string* message) {
     *message = std::string("the game folder ") + real + " cannot be written: saves and settings go to " + data_folder;
   }
   scratch_folder = make_scratch_folder(game);
-  if (scratch_made_here) std::atexit(remove_scratch_folder);
-  if (scratch_folder.empty()) scratch_folder = "/nonexistent";
+  if (scratch_folder.empty()) {
+    scratch_folder = "/nonexistent";
+  } else {
+    scratch_owner = ::getpid();
+    std::atexit(remove_scratch_folder);
+  }
   return true;
 }
 

@@ -40,6 +40,14 @@ void desktop_idle_until(uint64_t deadline_ns);
 // loop's thread.
 void desktop_start_wake();
 
+// Termination signals: caught once SDL's events are started; each posts
+// msg_end_session once the loop looks at its queue (desktop_post_end_signal),
+// and the thread that wakes the loop for them stops pushing before SDL
+// quits.
+void desktop_catch_end_signals();
+void desktop_post_end_signal();
+void desktop_close_end_signals();
+
 // The pointer in screen coordinates as the game last saw or put it.
 extern int desktop_pointer_x, desktop_pointer_y;
 

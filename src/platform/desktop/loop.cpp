@@ -163,6 +163,7 @@ void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
 void plat_post_quit(int exit_code) { desktop_post(msg_quit, static_cast<uintptr_t>(exit_code), 0); }
 
 int plat_peek_message() {
+  desktop_post_end_signal();
   desktop_present();
   if (queue.empty()) pump_when_due();
   return queue.empty() ? 0 : 1;
@@ -201,6 +202,7 @@ void plat_idle_sleep(int timed, uint32_t deadline) {
 }
 
 int plat_get_message(Message* out) {
+  desktop_post_end_signal();
   while (queue.empty()) {
     desktop_present();
     SDL_Event e;
@@ -210,6 +212,7 @@ int plat_get_message(Message* out) {
       desktop_translate(e);
       desktop_pump();
     }
+    desktop_post_end_signal();
   }
   *out = queue.front();
   queue.pop_front();

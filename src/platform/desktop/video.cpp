@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/desktop/desktop.h"
+
 namespace {
 
 // SDL's drivers that show nothing on any screen.
@@ -36,7 +38,8 @@ bool x11_first(const char* asked) {
 int desktop_start_video() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return 1;
   // Closing the window is a question to the player, not a quit; a
-  // termination signal ends the process as it would any program.
+  // termination signal is a quit without the question, which the backend's
+  // own handlers post (desktop_catch_end_signals), not SDL's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -68,6 +71,7 @@ int desktop_start_video() {
   // (Wayland) have no such path: without acceleration their windows would
   // never be drawn.
   if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  desktop_catch_end_signals();
   return 1;
 }
 

@@ -187,7 +187,10 @@ void desktop_picture_to_window(int picture_x, int picture_y, int* x, int* y) {
 
 // ------------------------------------------------------------- windows
 
-void plat_close_backend() { SDL_Quit(); }
+void plat_close_backend() {
+  desktop_close_end_signals();
+  SDL_Quit();
+}
 
 int plat_register_class(const char*, WindowProc proc) {
   if (!desktop_start_video()) {
@@ -352,11 +355,11 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
   return 1;
 }
 
-int plat_save_screenshot(const Surface* picture) {
+int plat_save_screenshot(const Surface* picture, char* name, size_t size) {
   const std::time_t now = std::time(nullptr);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-  return write_screenshot(picture->pixels, stamp);
+  return write_screenshot(picture->pixels, stamp, name, size);
 }
 
 void plat_set_clipboard_text(const char* text) {

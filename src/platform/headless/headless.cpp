@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "platform/common/encoding.h"
+#include "platform/common/end_signals.h"
 #include "platform/common/files.h"
 #include "platform/common/json.h"
 #include "platform/common/player_files.h"
@@ -235,8 +236,24 @@ void plat_post_quit(int exit_code) { queue.push_back(Message{0, msg_quit, static
 
 intptr_t plat_default_window_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
 
+namespace {
+
+// A termination signal noted since the last look: logged, and the session's
+// end posted.
+void post_end_signal() {
+  const int number = take_end_signal();
+  if (number == 0) return;
+  headless_log("signal", "\"name\": " + json_string(end_signal_name(number)));
+  queue.push_back(Message{main_handle, msg_end_session, 0, 0});
+}
+
+}  // namespace
+
+void headless_catch_end_signals() { catch_end_signals(-1); }
+
 int plat_peek_message() {
   if (queue.empty() && !stopping && headless_turn_hook) headless_turn_hook();
+  post_end_signal();
   return stopping || !queue.empty() ? 1 : 0;
 }
 
@@ -258,6 +275,7 @@ void plat_idle_sleep(int timed, uint32_t deadline) {
 int plat_get_message(Message* out) {
   while (queue.empty() && !stopping) {
     if (headless_turn_hook) headless_turn_hook();
+    post_end_signal();
     if (queue.empty() && !stopping) ++now_ms;
   }
   if (stopping) {
@@ -335,8 +353,8 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
 
 void plat_set_clipboard_text(const char* text) { clipboard = text; }
 
-int plat_save_screenshot(const Surface* picture) {
-  return write_screenshot(picture->pixels, "t" + std::to_string(now_ms));
+int plat_save_screenshot(const Surface* picture, char* name, size_t size) {
+  return write_screenshot(picture->pixels, "t" + std::to_string(now_ms), name, size);
 }
 const std::string& headless_clipboard() { return clipboard; }
 

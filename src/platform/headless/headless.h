@@ -53,6 +53,10 @@ void headless_queue_answer(int answer);
 // The music device tells when the piece it started ends (playing false:
 // none plays), for the idle wait to end there.
 void headless_note_piece(bool playing, uint64_t end);
+// Catches the termination signals (SIGTERM, SIGINT, SIGHUP): the first is
+// logged as a "signal" line at the loop's next look at its queue, which
+// then holds msg_end_session; a second ends the process at once.
+void headless_catch_end_signals();
 // Ends the message loop at the next turn without the shutdown sequence.
 void headless_stop(int exit_code);
 bool headless_stopped();
