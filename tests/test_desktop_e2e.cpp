@@ -555,6 +555,18 @@ TEST_F(DesktopPlayerKeys, ATerminationSignalQuitsWithoutAskingAndKeepsThePlayers
   EXPECT_EQ(std::count(pages_read.begin(), pages_read.end(), '\n'), 1) << "the page read is not kept";
 }
 
+// A termination signal while a question is up takes the question away as
+// Esc would, and the game then quits as a confirmed quit does.
+TEST_F(DesktopPlayerKeys, ATerminationSignalWhileAQuestionIsUpQuitsAllTheSame) {
+  ASSERT_EQ(logged(1), "あいう");
+  press(x, window, "alt+F4");
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "no box in the window";
+  ASSERT_EQ(kill(copy->pid(), SIGTERM), 0);
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
+  EXPECT_TRUE(x.window_gone(title, patience_ms));
+  EXPECT_TRUE(game.exists("SYS.kvo"));
+}
+
 // H shows the scene without the message window and a click brings the page
 // back as it was; A's auto mode then turns it with no click.
 TEST_F(DesktopPlayerKeys, HHidesTheWindowAClickBringsItBackAndAutoTurnsThePage) {

@@ -47,6 +47,8 @@ int take_end_signal() {
   return noted_signal;
 }
 
+int end_signal_waiting() { return noted_signal != 0 && !signal_taken ? 1 : 0; }
+
 const char* end_signal_name(int number) {
   switch (number) {
     case SIGTERM:

@@ -10,5 +10,7 @@ void catch_end_signals(int wake_fd);
 // The signal noted and not taken yet (its number), else 0. Each signal is
 // taken once.
 int take_end_signal();
+// Whether a signal is noted and not taken yet, leaving it noted.
+int end_signal_waiting();
 // "TERM", "INT" or "HUP".
 const char* end_signal_name(int number);

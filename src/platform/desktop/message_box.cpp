@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/common/encoding.h"
+#include "platform/common/end_signals.h"
 #include "platform/common/message_box_input.h"
 #include "platform/common/message_box_view.h"
 #include "platform/desktop/desktop.h"
@@ -129,6 +130,9 @@ class WindowBox {
       if (!SDL_WaitEvent(&e)) break;
       const BoxLook before = input_.look;
       handle(e);
+      // The session ends: the box goes as Esc would send it, and the game
+      // then quits as a confirmed quit does.
+      if (end_signal_waiting()) box_cancel(&input_, layout_);
       if (before.focus != input_.look.focus || before.hover != input_.look.hover || before.held != input_.look.held)
         box_draw(cover_, w.surface, layout_, text_, caption_, input_.look, false);
     }
