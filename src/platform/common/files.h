@@ -24,8 +24,9 @@ int replace_end(int fd, const char* name, bool written);
 extern void (*file_write_observer)(const char* name, size_t bytes);
 
 // Faults injected into the writes of plat_file_replace, for tests. Every
-// write counts its bytes; each flush to the disk and each rename is a step
-// of its own that counts as a write of 0 bytes. Once `write_fault_limit`
+// write counts its bytes; each flush to the disk and each rename (with the
+// naming of a temporary file of no name just before it) is a step of its
+// own that counts as a write of 0 bytes. Once `write_fault_limit`
 // bytes are written in all, the next write or step does not happen: with
 // write_crash the process ends at once (after write_crash_hook, exit status
 // 9, nothing cleaned up); with write_stall it calls write_crash_hook and then
