@@ -378,7 +378,7 @@ TEST(KvoArchive, ExtractCopiesAnEntryLongerThanItsTransferBlock) {
   std::string out;
   ASSERT_EQ(kvo("extract 42.kvo x", &out), 0) << out;
   EXPECT_TRUE(game.read("x/5.bin") == bytes);
-  EXPECT_FALSE(game.exists("x/5.bin.tmp"));
+  EXPECT_TRUE(temporary_files(game.path() + "/x").empty());
 }
 
 // Listing a 2 GiB archive whose one record covers almost all of it costs no

@@ -499,9 +499,15 @@ class DesktopPlayerKeys : public DesktopPages {
                 "#LOAD_BACK_CG 1 0\n#CG_COPY 10\nあいう#A\nかきく#A\n{#SELECT 2\nみぎ\nひだり\n/\n/\n}\n"
                 "#WAIT 1000000;\n");
     std::filesystem::create_directories(player.path() + "/config");
-    player.file("config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + player.path() + "/pictures\"\n");
+    player.file("config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/pictures\"\n");
   }
   std::vector<std::string> arguments() const override { return {"--skip-unread"}; }
+  // The pictures folder lies inside the home folder, as it must.
+  std::vector<std::pair<std::string, std::string>> environment() const override {
+    auto variables = DesktopPages::environment();
+    variables.emplace_back("HOME", player.path());
+    return variables;
+  }
 };
 
 TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {

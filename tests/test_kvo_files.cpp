@@ -43,9 +43,10 @@ void write_inputs(const GameFolder& game) {
   ::mkdir("x", 0755);
 }
 
-// A link in the place of the temporary file is removed, not written
-// through: the file it points to keeps its bytes and the output is a new
-// regular file.
+// A link at NAME.tmp, a name an older writer used for its temporary file,
+// is neither written through nor taken away: each writer's temporary file
+// has a name of its own. The file the link points to keeps its bytes and
+// the output is a new regular file.
 TEST(KvoFiles, OutputsReplaceTheirFilesAndNeverFollowALinkAtTheTemporaryName) {
   GameFolder game;
   InFolder in(game.path());
@@ -62,12 +63,14 @@ TEST(KvoFiles, OutputsReplaceTheirFilesAndNeverFollowALinkAtTheTemporaryName) {
     SCOPED_TRACE(c.arguments);
     game.file("victim", "keep");
     ::unlink(c.output);
+    ::unlink((std::string(c.output) + ".tmp").c_str());
     ASSERT_EQ(::symlink((game.path() + "/victim").c_str(), (std::string(c.output) + ".tmp").c_str()), 0);
     std::string out;
     EXPECT_EQ(kvo(c.arguments, &out), 0) << out;
     EXPECT_EQ(game.read("victim"), "keep");
     EXPECT_TRUE(is_regular_file(c.output));
-    EXPECT_FALSE(game.exists(std::string(c.output) + ".tmp"));
+    struct stat st;
+    EXPECT_TRUE(::lstat((std::string(c.output) + ".tmp").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
     EXPECT_NE(game.read(c.output), "keep");
   }
 }

@@ -63,6 +63,34 @@ TEST(CtrlSkip, SkipsThePagesReadInAnEarlierRunAndStopsAtTheFirstUnreadOne) {
   EXPECT_EQ(page_of(fresh.output("held.json")), "一のページ");
 }
 
+// The memory kept in a folder whose path is longer than any one name may
+// be comes back; a memory that cannot be read (a link in its place) is not
+// read through the link, nor written over.
+TEST(CtrlSkip, TheMemoryComesBackFromALongPathAndOneThatCannotBeReadIsLeftAsItIs) {
+  GameFolder game, user;
+  game.script("s_00.kvo", pages);
+  std::string deep = user.path();
+  while (deep.size() < 262) deep += "/" + std::string(40, 'd');
+  read_three_pages(game, deep);
+  const ReplayOutcome again = run_replay(game, hold_ctrl, "--user-data " + deep);
+  ASSERT_EQ(again.exit_code, 0) << again.error_output;
+  EXPECT_EQ(page_of(again.output("held.json")), "四のページ");
+
+  // A link to a file of the player's that is no memory at all.
+  GameFolder linked;
+  linked.file("secret", "not a page\n");
+  std::error_code error;
+  fs::create_symlink(linked.path() + "/secret", user.path() + "/read_pages.txt", error);
+  ASSERT_FALSE(error) << error.message();
+  const ReplayOutcome through = run_replay(game,
+                                           "until message_waiting\nclick 300 100\nuntil message_waiting\nanswer yes\n"
+                                           "close\nuntil exit 1000\n",
+                                           "--user-data " + user.path());
+  ASSERT_EQ(through.exit_code, 0) << through.error_output;
+  EXPECT_TRUE(fs::is_symlink(user.path() + "/read_pages.txt")) << "the memory was written over";
+  EXPECT_EQ(linked.read("secret"), "not a page\n");
+}
+
 TEST(CtrlSkip, WithSkipUnreadGoesOnToTheChoicesAndReleasingEndsIt) {
   GameFolder game;
   game.script("s_00.kvo", pages);

@@ -58,6 +58,14 @@ class ReadOnlyGame : public ::testing::Test {
     if (!player.reason.empty()) GTEST_SKIP() << player.reason;
     save_fixture_game(game);
     game.system_data("10=1 newest_save_slot=2");
+    // A slot the game ships, at the start of its script.
+    std::string shipped, error;
+    ASSERT_TRUE(
+        build_save("{\"time_stamp\": \"01/02(03:04)\", \"resume_state\": 1, \"script_file_name\": "
+                   "\"s_00.kvo\", \"page_text\": \"The game's own page.\"}",
+                   &shipped, &error))
+        << error;
+    game.file("SAVE05.kvo", shipped);
     // The folders the player's runs use, theirs alone.
     for (const char* folder : {"/data", "/run", "/out1", "/out2", "/out3"}) fs::create_directory(home.path() + folder);
     ::chmod((home.path() + "/run").c_str(), 0700);
@@ -137,13 +145,17 @@ TEST_F(ReadOnlyGame, SavesSettingsAndMusicGoToTheUsersFoldersAndAreReadBack) {
   ASSERT_FALSE(scratch.empty()) << "no folder for the piece in the runtime folder";
   EXPECT_TRUE(bytes_of(scratch + "/play.mp3") == fixture_piece(3));
 
-  // A copy in the game folder newer than the user's (a game updated since)
-  // is read instead.
-  const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 100, 0}};
+  // The player's copies are the ones read, however new the game folder's
+  // own copies are (the game shipping its settings and a slot, touched
+  // since): the settings and the save are the player's.
+  const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 86400, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (game.path() + "/SYS.kvo").c_str(), later, 0), 0);
-  const ReplayOutcome updated = run("out3", "until message_waiting\nstate begin.json\n");
+  ASSERT_EQ(::utimensat(AT_FDCWD, (game.path() + "/SAVE05.kvo").c_str(), later, 0), 0);
+  const ReplayOutcome updated =
+      run("out3", "until message_waiting\nstate begin.json\n" + load_from(5) + "move 5 5\nrun 20\nstate loaded.json\n");
   ASSERT_EQ(updated.exit_code, 0) << updated.error_output;
-  EXPECT_EQ(json_number(updated.output("begin.json"), "newest_save_slot"), 2);
+  EXPECT_EQ(json_number(updated.output("begin.json"), "newest_save_slot"), 5);
+  EXPECT_EQ(json_number(updated.output("loaded.json"), "script_cursor"), json_number(was, "script_cursor"));
 
   EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
 }
@@ -231,6 +243,36 @@ TEST_F(ReadOnlyGame, TheTemporaryFolderGoesOnEveryEnd) {
     const std::string folder = only_folder_in(data + "/velmora");
     EXPECT_EQ(!folder.empty() && fs::exists(folder + "/SYS.kvo"), c.settings_written);
   }
+  EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
+}
+
+// Only the player's files are looked for in the player's folder: a script
+// or an archive there is no part of the game. And a data folder others may
+// write to is not used: the files go to a private folder instead, and are
+// the player's alone to read.
+TEST_F(ReadOnlyGame, TheGamesFilesComeFromTheGameFolderAndTheDataFolderIsThePlayersOwn) {
+  const ReplayOutcome first = run("out1", "until message_waiting\nstate first.json\n" + save_into(5) + "run 20\n");
+  ASSERT_EQ(first.exit_code, 0) << first.error_output;
+  const std::string data = only_folder_in(home.path() + "/data/velmora");
+  ASSERT_FALSE(data.empty());
+  struct stat st;
+  ASSERT_EQ(::stat((data + "/SAVE05.kvo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "the save can be read by others";
+  const std::string saved = bytes_of(data + "/SAVE05.kvo");
+
+  GameFolder other;
+  other.script("s_00.kvo", "よそのページ#A\n");
+  ASSERT_TRUE(write_file(data + "/s_00.kvo", bytes_of(other.path() + "/s_00.kvo")));
+  ASSERT_TRUE(write_file(data + "/14.kvo", "not an archive"));
+  ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+  const ReplayOutcome second = run("out2", "until message_waiting\nstate second.json\n" + save_into(5) + "run 20\n");
+  ASSERT_EQ(second.exit_code, 0) << second.error_output;
+  EXPECT_EQ(json_text(second.output("second.json"), "page_text"), json_text(first.output("first.json"), "page_text"));
+  EXPECT_NE(second.error_output.find("the folder " + data + " is not the player's own"), std::string::npos)
+      << second.error_output;
+  for (const std::string& box : second.events("message_box"))
+    EXPECT_EQ(box.find("できません"), std::string::npos) << "a write failed: " << box;
+  EXPECT_EQ(bytes_of(data + "/SAVE05.kvo"), saved) << "the save went to a folder others may write to";
   EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
 }
 

@@ -186,30 +186,40 @@ TEST(SaveCrash, ASaveIsFlushedBeforeItIsRenamedAndTheFolderAfter) {
   const std::string trace = game.path() + "/trace.txt";
   long long peak_kb;
   // The leak check of a sanitised build cannot run under a tracer.
-  ASSERT_EQ(run_measured("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,close,rename -o '" + trace +
-                             "' " VELMORA_REPLAY " --game '" + game.path() + "' --events '" + game.path() +
+  ASSERT_EQ(run_measured("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,fsync,close,rename,linkat -o '" +
+                             trace + "' " VELMORA_REPLAY " --game '" + game.path() + "' --events '" + game.path() +
                              "/events.txt' --out '" + game.path() + "/out'",
                          &peak_kb),
             0);
   std::string text;
   ASSERT_TRUE(read_file(trace, &text));
   // The calls from the temporary file's creation on, its descriptor and the
-  // folder's named as such.
+  // folder's named as such. The temporary file is one of no name, given
+  // one just before the rename, where the file system can make one, else a
+  // new file of a name of its own.
   std::vector<std::string> calls;
   std::string file_fd = "none", folder_fd = "none";
+  bool unnamed = false;
   std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line) && calls.size() < 6;) {
+  for (std::string line; std::getline(lines, line) && calls.size() < 7;) {
     const size_t equals = line.rfind("= ");
     const std::string result = equals == std::string::npos ? "" : line.substr(equals + 2);
-    if (line.find("openat(AT_FDCWD, \"SAVE05.kvo.tmp\"") != std::string::npos) {
+    const bool opens = line.find("openat(AT_FDCWD, ") != std::string::npos;
+    if (calls.empty() && opens &&
+        (line.find("O_TMPFILE") != std::string::npos || line.find("\"SAVE05.kvo.") != std::string::npos)) {
+      unnamed = line.find("O_TMPFILE") != std::string::npos;
       file_fd = result;
       calls.push_back("open file");
     } else if (calls.empty()) {
       continue;
-    } else if (line.find("openat(AT_FDCWD, \".\"") != std::string::npos) {
+    } else if (opens && line.find("\".\"") != std::string::npos) {
       folder_fd = result;
       calls.push_back("open folder");
-    } else if (line.find("rename(\"SAVE05.kvo.tmp\", \"SAVE05.kvo\") = 0") != std::string::npos) {
+    } else if (line.find("linkat(AT_FDCWD, \"/proc/self/fd/" + file_fd + "\", AT_FDCWD, \"SAVE05.kvo.") !=
+               std::string::npos) {
+      calls.push_back("name file");
+    } else if (line.find("rename(\"SAVE05.kvo.") != std::string::npos &&
+               line.find(".tmp\", \"SAVE05.kvo\") = 0") != std::string::npos) {
       calls.push_back("rename");
     } else {
       // A descriptor closed is free for the next file to take.
@@ -223,9 +233,10 @@ TEST(SaveCrash, ASaveIsFlushedBeforeItIsRenamedAndTheFolderAfter) {
       }
     }
   }
-  const std::vector<std::string> expected = {"open file", "fsync file",  "close file",
-                                             "rename",    "open folder", "fsync folder"};
-  const size_t save = text.find("\"SAVE05.kvo.tmp\"");
+  std::vector<std::string> expected = {"open file", "fsync file",  "close file",
+                                       "rename",    "open folder", "fsync folder"};
+  if (unnamed) expected.insert(expected.begin() + 2, "name file");
+  const size_t save = text.find("O_TMPFILE");
   EXPECT_EQ(calls, expected) << text.substr(save == std::string::npos ? 0 : save, 800);
 }
 

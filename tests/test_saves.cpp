@@ -347,7 +347,7 @@ TEST(SaveScreens, AFullDiskKeepsTheOldFileAndTellsThePlayer) {
                                      "--disk-full-after-bytes 100 --now 2030-05-05T05:05");
   ASSERT_EQ(r.exit_code, 0) << r.error_output;
   EXPECT_EQ(game.read("SAVE02.kvo"), old);
-  EXPECT_FALSE(game.exists("SAVE02.kvo.tmp"));
+  EXPECT_TRUE(temporary_files(game.path()).empty());
   const std::vector<std::string> boxes = r.events("message_box");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(json_text(boxes[1], "text"), "ファイル02にセーブできませんでした。");

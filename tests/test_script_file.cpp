@@ -264,7 +264,7 @@ TEST(KvoScript, CommandLineWritesNoFileOnError) {
                               folder.path() + "/out.kvo 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_FALSE(folder.exists("out.kvo"));
-  EXPECT_FALSE(folder.exists("out.kvo.tmp"));
+  EXPECT_TRUE(temporary_files(folder.path()).empty());
 }
 
 }  // namespace

@@ -416,7 +416,9 @@ int plat_create_instance_guard(const char* name);
 
 // write: create or reuse. create_new: whatever has the name (a symbolic link
 // itself, never its target) is removed and a new regular file is made in its
-// place; when that cannot be done the file is not opened.
+// place; when that cannot be done the file is not opened. The player's own
+// files (saves, settings, the music piece, the files of the player's
+// folder) are never opened through a symbolic link and are made 0600.
 enum FileMode : int { file_read = 0, file_write = 1, file_create_new = 2 };
 enum FileSeek : int { seek_begin = 0, seek_current = 1, seek_end = 2 };
 
@@ -431,6 +433,9 @@ size_t plat_file_write(int file, const void* data, size_t size);
 int plat_file_truncate(int file);
 void plat_file_close(int file);
 int plat_file_delete(const char* name);
+// 1 when something has the name (a file that cannot be read included), 0
+// when nothing does.
+int plat_file_exists(const char* name);
 // Replaces the regular file `name` of the current directory with size bytes
 // so that a crash or a power cut at any moment leaves either the old file or
 // the new one, whole: the bytes go to a temporary file beside it, which is

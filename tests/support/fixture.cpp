@@ -222,3 +222,12 @@ void expect_quit_question(const std::string& box) {
   EXPECT_EQ(json_text(box, "icon"), "question");
   EXPECT_NE(box.find("\"owner\": true"), std::string::npos);
 }
+
+std::vector<std::string> temporary_files(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) found.push_back(name);
+  }
+  return found;
+}

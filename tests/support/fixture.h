@@ -59,6 +59,10 @@ struct ReplayOutcome {
 // Reads the lines of out_dir/log.jsonl into the outcome's log.
 void read_log(ReplayOutcome* outcome);
 
+// The files of folder whose names end in ".tmp": temporary files a write
+// left behind.
+std::vector<std::string> temporary_files(const std::string& folder);
+
 // Runs velmora-replay on the folder with the given event script (and extra
 // command-line arguments); the outputs go to a fresh folder.
 ReplayOutcome run_replay(const GameFolder& game, const std::string& events, const std::string& arguments = "");

@@ -3,19 +3,25 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/common/encoding.h"
+#include "platform/common/player_files.h"
 #include "platform/common/user_folders.h"
 #include "platform/platform.h"
 
@@ -28,7 +34,7 @@ void (*file_replace_hook)(const char* name);
 namespace {
 
 constexpr int open_file_capacity = 64;
-char open_names[open_file_capacity][256];
+std::string open_names[open_file_capacity];
 int open_fds[open_file_capacity];
 bool open_used[open_file_capacity];
 
@@ -161,8 +167,46 @@ bool step_allowed(const char* step, const char* name) {
 // replacement without it shows in every count of its steps.
 bool flush_to_disk(int fd, const char* step, const char* name) { return step_allowed(step, name) && ::fsync(fd) == 0; }
 
-bool rename_over(const char* from, const char* to, const char* name) {
-  return step_allowed("rename", name) && ::rename(from, to) == 0;
+// The folder that holds the file path.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside target no other file is likely to have: target, a dot,
+// twelve random letters or digits and ".tmp".
+std::string random_name_beside(const std::string& target) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint8_t bytes[12];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter;
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<uint8_t>((::getpid() >> (i % 4 * 8)) ^ (++counter * 131) ^ ::time(nullptr) >> i);
+  }
+  std::string name = target + ".";
+  for (const uint8_t b : bytes) name += letters[b % (sizeof letters - 1)];
+  return name + ".tmp";
+}
+
+// The temporary files of the replacements under way, by descriptor: the
+// name each has, or "" for a file that has none yet (O_TMPFILE).
+std::mutex temporaries_lock;
+std::map<int, std::string> temporaries;
+
+// Gives the unnamed file open on fd a name of its own beside target, in
+// *temporary. The name is new: a file that has it already is never touched.
+bool link_beside(int fd, const std::string& target, std::string* temporary) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = random_name_beside(target);
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      *temporary = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // Whether the file open on fd lies inside the resolved folder base. The
@@ -191,29 +235,39 @@ bool opened_inside(int fd, const char* path, const char* base) {
   return same;
 }
 
+// Whether the file name, found at path, is one of the player's: a save,
+// the settings or the music piece, or a file of the player's own folder.
+bool is_players_path(const char* name, const std::string& path) {
+  const char* slash = std::strrchr(name, '/');
+  return is_player_file(slash ? slash + 1 : name) || in_user_folder(path);
+}
+
 }  // namespace
 
 int plat_file_open(const char* name, int mode) {
   int slot = 0;
   while (slot < open_file_capacity && open_used[slot]) ++slot;
-  if (slot == open_file_capacity || std::strlen(name) >= sizeof open_names[0]) return -1;
-  // A game folder that cannot be written has its files written in the
-  // user's folders, and read there when that copy is the newer.
+  if (slot == open_file_capacity) return -1;
+  // A game folder that cannot be written has the player's files written in
+  // the user's folders, and read there once a copy is there.
   const std::string path = mode == file_read ? user_read_path(name) : user_write_path(name);
+  // The player's files are never reached through a symbolic link: a link
+  // put in one's place could lead a read or a write anywhere.
+  const int own = is_players_path(name, path) ? O_NOFOLLOW : 0;
   int fd;
   if (mode == file_write) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | own, own ? 0600 : 0644);
   } else if (mode == file_create_new) {
     // The unlink takes away a symbolic link, not what it points to; O_EXCL
     // then refuses anything that has taken the name since, a link included,
     // so only a file made here, empty and regular, is ever written.
     ::unlink(path.c_str());
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, own ? 0600 : 0644);
   } else {
-    // Only a regular file is read (a symlink to one is followed): a FIFO
-    // would block the open for ever, and a directory would read as empty.
-    // Without O_NONBLOCK opening a FIFO waits for a writer.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is read (a game file's symlink to one is
+    // followed): a FIFO would block the open for ever, and a directory would
+    // read as empty. Without O_NONBLOCK opening a FIFO waits for a writer.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | own);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd);
@@ -223,7 +277,7 @@ int plat_file_open(const char* name, int mode) {
   if (fd < 0) return -1;
   open_used[slot] = true;
   open_fds[slot] = fd;
-  std::strcpy(open_names[slot], name);
+  open_names[slot] = name;
   return slot;
 }
 
@@ -255,7 +309,7 @@ size_t plat_file_write(int file, const void* data, size_t size) {
     if (n <= 0) break;
     total += static_cast<size_t>(n);
   }
-  if (file_write_observer) file_write_observer(open_names[file], total);
+  if (file_write_observer) file_write_observer(open_names[file].c_str(), total);
   return total;
 }
 
@@ -271,6 +325,11 @@ void plat_file_close(int file) {
   if (fd < 0) return;
   ::close(fd);
   open_used[file] = false;
+}
+
+int plat_file_exists(const char* name) {
+  struct stat st;
+  return ::lstat(user_read_path(name).c_str(), &st) == 0 || errno != ENOENT ? 1 : 0;
 }
 
 int plat_file_delete(const char* name) { return ::unlink(user_write_path(name).c_str()) == 0 ? 1 : 0; }
@@ -298,12 +357,25 @@ int plat_game_file_open(const char* name) {
   return -1;
 }
 
-int replace_begin(const char* name) {
-  const std::string temporary = user_write_path(name) + ".tmp";
-  // A temporary file left by a crash is removed; O_EXCL with O_NOFOLLOW then
-  // makes sure the bytes go to a new regular file and nowhere else.
-  ::unlink(temporary.c_str());
-  return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+int replace_begin(const char* name, unsigned mode) {
+  const std::string target = user_write_path(name);
+  // A file of no name in the target's folder, named only when it is whole;
+  // where the file system cannot make one, a new regular file of a name of
+  // its own (O_EXCL with O_NOFOLLOW: nothing that had the name is touched).
+  // Either way no other writer's temporary file is ever in the way.
+  std::string temporary;
+  int fd = ::access("/proc/self/fd", X_OK) == 0
+               ? ::open(folder_of(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, static_cast<mode_t>(mode))
+               : -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = random_name_beside(target);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
+  if (fd < 0) return -1;
+  const std::lock_guard<std::mutex> hold(temporaries_lock);
+  temporaries[fd] = temporary;
+  return fd;
 }
 
 bool replace_write(int fd, const void* data, size_t size, const char* name) {
@@ -311,19 +383,30 @@ bool replace_write(int fd, const void* data, size_t size, const char* name) {
 }
 
 int replace_end(int fd, const char* name, bool written) {
-  const std::string target = user_write_path(name), temporary = target + ".tmp";
+  const std::string target = user_write_path(name);
+  std::string temporary;
+  {
+    const std::lock_guard<std::mutex> hold(temporaries_lock);
+    const auto found = temporaries.find(fd);
+    if (found != temporaries.end()) {
+      temporary = found->second;
+      temporaries.erase(found);
+    }
+  }
   bool ok = written && flush_to_disk(fd, "flush", name);
+  // The rename is the step that puts the new file in place; a file of no
+  // name is given one just before it.
+  ok = ok && step_allowed("rename", name);
+  if (ok && temporary.empty()) ok = link_beside(fd, target, &temporary);
   ok = ::close(fd) == 0 && ok;
-  ok = ok && rename_over(temporary.c_str(), target.c_str(), name);
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
-    ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlink(temporary.c_str());
     return 0;
   }
   // The rename itself reaches the disk with the entry of the folder that
   // holds the file.
-  const size_t slash = target.rfind('/');
-  const std::string folder_name = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int folder = ::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     flush_to_disk(folder, "folder flush", name);
     ::close(folder);
@@ -333,7 +416,8 @@ int replace_end(int fd, const char* name, bool written) {
 
 int plat_file_replace(const char* name, const void* data, size_t size) {
   if (file_replace_hook) file_replace_hook(name);
-  const int fd = replace_begin(name);
+  // The player's files are the player's to read.
+  const int fd = replace_begin(name, 0600);
   if (fd < 0) return 0;
   if (!replace_end(fd, name, replace_write(fd, data, size, name))) return 0;
   if (file_write_observer) file_write_observer(name, size);

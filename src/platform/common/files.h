@@ -4,14 +4,17 @@
 #include <cstddef>
 
 // The steps of plat_file_replace, for a file written in parts: the bytes
-// go to the new regular file NAME.tmp (whatever had that name, a symbolic
-// link included, is removed first, never followed), which is flushed to the
-// disk and renamed over name, and the folder holding name is flushed after
-// the rename. replace_begin returns the temporary file's descriptor or -1;
+// go to a new regular file of the replacement's own in name's folder (one
+// of no name, O_TMPFILE, given the name NAME.RANDOM.tmp just before the
+// rename; where the file system cannot, a new NAME.RANDOM.tmp at once),
+// made with mode (less the umask), which is flushed to the disk and
+// renamed over name, and the folder holding name is flushed after the
+// rename. Two writers replacing one file never touch each other's
+// temporary files. replace_begin returns the temporary file's descriptor or -1;
 // replace_end, told whether every write succeeded, closes it and returns 1
 // when the new file is in place, else 0 with the temporary file gone and
 // the old file as it was. Names are paths of the system's own.
-int replace_begin(const char* name);
+int replace_begin(const char* name, unsigned mode = 0644);
 bool replace_write(int fd, const void* data, size_t size, const char* name);
 int replace_end(int fd, const char* name, bool written);
 
@@ -21,8 +24,9 @@ int replace_end(int fd, const char* name, bool written);
 extern void (*file_write_observer)(const char* name, size_t bytes);
 
 // Faults injected into the writes of plat_file_replace, for tests. Every
-// write counts its bytes; each flush to the disk and each rename is a step
-// of its own that counts as a write of 0 bytes. Once `write_fault_limit`
+// write counts its bytes; each flush to the disk and each rename (with the
+// naming of a temporary file of no name just before it) is a step of its
+// own that counts as a write of 0 bytes. Once `write_fault_limit`
 // bytes are written in all, the next write or step does not happen: with
 // write_crash the process ends at once (after write_crash_hook, exit status
 // 9, nothing cleaned up); with write_stall it calls write_crash_hook and then

@@ -8,6 +8,9 @@
 
 // The folder of the player's files for this game; empty for none.
 extern std::string user_folder;
+// Whether path names a file in the player's own folder, as
+// plat_user_file_path gives it.
+bool in_user_folder(const std::string& path);
 // The folder screenshots are written to; empty for none.
 extern std::string screenshot_folder;
 

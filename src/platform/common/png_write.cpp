@@ -27,12 +27,13 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   put32(out, static_cast<uint32_t>(crc));
 }
 
-// Writes the PNG file of width x height pixels whose rows (each behind its
-// filter byte 0) are raw; colour_type 2 (RGB) or 6 (RGBA).
-int write_png(const char* path, int width, int height, int colour_type, const std::vector<uint8_t>& raw) {
+// The PNG file of width x height pixels whose rows (each behind its filter
+// byte 0) are raw; colour_type 2 (RGB) or 6 (RGBA). False when it cannot
+// be packed.
+bool png_bytes(int width, int height, int colour_type, const std::vector<uint8_t>& raw, std::vector<uint8_t>* png) {
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return 0;
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
   packed.resize(packed_size);
 
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -43,16 +44,20 @@ int write_png(const char* path, int width, int height, int colour_type, const st
   chunk(out, "IHDR", header);
   chunk(out, "IDAT", packed);
   chunk(out, "IEND", {});
+  *png = std::move(out);
+  return true;
+}
 
+int write_png(const char* path, int width, int height, int colour_type, const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> out;
+  if (!png_bytes(width, height, colour_type, raw, &out)) return 0;
   FILE* f = std::fopen(path, "wb");
   if (!f) return 0;
   const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
   return std::fclose(f) == 0 && ok ? 1 : 0;
 }
 
-}  // namespace
-
-int write_surface_png(const char* path, const uint8_t* pixels) {
+std::vector<uint8_t> surface_rows(const uint8_t* pixels) {
   std::vector<uint8_t> raw;
   raw.reserve(static_cast<size_t>(screen_height) * (1 + screen_width * 3));
   for (int y = 0; y < screen_height; ++y) {
@@ -64,7 +69,17 @@ int write_surface_png(const char* path, const uint8_t* pixels) {
       raw.push_back(row[x * 4 + 0]);
     }
   }
-  return write_png(path, screen_width, screen_height, 2, raw);
+  return raw;
+}
+
+}  // namespace
+
+int write_surface_png(const char* path, const uint8_t* pixels) {
+  return write_png(path, screen_width, screen_height, 2, surface_rows(pixels));
+}
+
+bool surface_png(const uint8_t* pixels, std::vector<uint8_t>* png) {
+  return png_bytes(screen_width, screen_height, 2, surface_rows(pixels), png);
 }
 
 int write_rgba_png(const char* path, int width, int height, const uint8_t* rgba) {

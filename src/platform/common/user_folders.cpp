@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -21,12 +23,15 @@ std::string scratch_folder;  // the music piece
 bool scratch_made_here;      // a folder of /tmp of this run's own, removed with what it holds at exit
 pid_t scratch_owner;         // the process that chose the scratch folder: a forked copy leaves it
 
+// The saves and the settings: SAVEnn.kvo and SYS.kvo.
 bool is_kept_file(const char* name) {
-  const size_t n = std::strlen(name);
-  return n > 4 && strcasecmp(name + n - 4, ".kvo") == 0;
+  if (strcasecmp(name, "SYS.kvo") == 0) return true;
+  return std::strlen(name) == 10 && strncasecmp(name, "SAVE", 4) == 0 && std::isdigit(static_cast<uint8_t>(name[4])) &&
+         std::isdigit(static_cast<uint8_t>(name[5])) && strcasecmp(name + 6, ".kvo") == 0;
 }
 
-bool is_plain_name(const char* name) { return name[0] != 0 && std::strchr(name, '/') == nullptr; }
+// The music piece, written for the run.
+bool is_scratch_file(const char* name) { return strcasecmp(name, "play.mp3") == 0; }
 
 // The game folder's name in the user's folders.
 std::string game_name(const std::string& real_path) {
@@ -45,6 +50,9 @@ bool is_private_folder(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+
+// The folders checked by own_folder, and what each came to.
+std::map<std::string, std::string> checked_folders;
 
 std::string data_home() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -81,11 +89,6 @@ std::string make_scratch_folder(const std::string& game) {
   return pattern;
 }
 
-bool newer_or_same(const struct stat& a, const struct stat& b) {
-  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                              : a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
-}
-
 // The folder a redirected name is written in: saves and settings to the
 // data folder, the rest to the scratch folder.
 std::string user_write_folder(const char* name) { return is_kept_file(name) ? data_folder : scratch_folder; }
@@ -119,6 +122,22 @@ std::string game_data_folder() {
   return home.empty() ? "" : home + "/velmora/" + game_folder_name();
 }
 
+std::string own_folder(const std::string& path) {
+  const auto known = checked_folders.find(path);
+  if (known != checked_folders.end()) return known->second;
+  std::string folder = path;
+  if (!make_folders(path) || !is_private_folder(path)) {
+    std::string pattern = "/tmp/velmora-" + game_folder_name() + "-XXXXXX";
+    folder = ::mkdtemp(pattern.data()) ? pattern : "";
+    std::fprintf(stderr,
+                 "velmora: the folder %s is not the player's own (another user's, open to others' writes, "
+                 "or not a folder): the player's files go to %s for this run\n",
+                 path.c_str(), folder.empty() ? "no folder" : folder.c_str());
+  }
+  checked_folders[path] = folder;
+  return folder;
+}
+
 bool choose_user_folders(std::string* message) {
   if (::access(".", W_OK) == 0) return false;
   char real[PATH_MAX];
@@ -127,6 +146,7 @@ bool choose_user_folders(std::string* message) {
   redirected = true;
   const std::string home = data_home();
   data_folder = home.empty() ? "" : home + "/velmora/" + game;
+  if (!data_folder.empty() && make_folders(data_folder)) data_folder = own_folder(data_folder);
   if (data_folder.empty() || !make_folders(data_folder)) {
     *message = std::string("the game folder ") + real + " cannot be written, nor can " +
                (data_folder.empty() ? std::string("the user's data folder") : data_folder) +
@@ -145,16 +165,19 @@ bool choose_user_folders(std::string* message) {
   return true;
 }
 
+bool is_player_file(const char* name) { return is_kept_file(name) || is_scratch_file(name); }
+
 std::string user_write_path(const char* name) {
-  if (!redirected || !is_plain_name(name)) return name;
+  if (!redirected || !is_player_file(name)) return name;
   return user_write_folder(name) + "/" + name;
 }
 
 std::string user_read_path(const char* name) {
-  if (!redirected || !is_plain_name(name)) return name;
+  if (!redirected || !is_player_file(name)) return name;
+  // The player's copy, once there is one, is the only one read: the game
+  // folder's copy (a game may ship its settings, even saves) is read only
+  // until the player has a file of that name, whatever its age.
   const std::string copy = user_write_path(name);
-  struct stat own, mine;
-  if (::stat(copy.c_str(), &mine) != 0) return name;
-  if (::stat(name, &own) == 0 && !newer_or_same(mine, own)) return name;
-  return copy;
+  struct stat mine;
+  return ::lstat(copy.c_str(), &mine) != 0 && errno == ENOENT ? name : copy;
 }

@@ -6,10 +6,11 @@
 // a dash and 8 hex digits of a hash of its real path: the same folder finds
 // its saves again, two folders of one name keep theirs apart.
 //
-// Only plain names of the current directory (no '/': the engine's own
-// files) are redirected; the game folder itself is never written then. A
-// name is read from the user's folder when a copy is there and the game
-// folder's own is not newer, else from the game folder.
+// Only the player's files are redirected: SAVEnn.kvo and SYS.kvo to the
+// data folder, play.mp3 to the scratch folder; the game's own files
+// (archives, scripts) are read from the game folder alone, and the game
+// folder is never written then. A player's file is read from the user's
+// folder once a copy is there, else from the game folder.
 #pragma once
 
 #include <string>
@@ -23,6 +24,15 @@ std::string home_folder();
 // it, $XDG_DATA_HOME/velmora/GAME (empty when there is no home folder).
 std::string game_folder_name();
 std::string game_data_folder();
+
+// path, made when missing, when it is a folder of this user's that no one
+// else can write to (it is looked at itself, not through a link); else a
+// private folder made in /tmp for the run, said once on stderr; "" when
+// none could be made. The same path gives the same answer all the run.
+std::string own_folder(const std::string& path);
+
+// Whether name is a player's file: SAVEnn.kvo, SYS.kvo or play.mp3.
+bool is_player_file(const char* name);
 
 // Looks at the current directory, the game folder: when it can be written,
 // nothing is redirected and this returns false. Otherwise it makes the
