@@ -101,29 +101,40 @@ TEST(KvoNew, TheNewGameBuildsChecksCleanAndPlaysToItsEndingAndBackToTheTitle) {
 }
 
 // Faults of a source folder are told by its .txt files and their lines, by
-// kvo build and kvo lint alike.
+// kvo build and kvo lint alike; a missing picture, piece or sound by the
+// file the folder lacks; a line the game cannot show is one error, and the
+// lines after it are checked.
 TEST(KvoNew, FaultsOfTheSourcesNameTheTxtFileAndItsLine) {
   GameFolder source_parent, game;
   const std::string source = source_parent.path() + "/src", kvo = std::string("'") + KVO_TOOL + "'";
   int status = -1;
   ASSERT_EQ((output_of(kvo + " new '" + source + "'", &status), status), 0);
   std::ofstream(source + "/scripts/s_00.txt", std::ios::app)
-      << "#LOAD_BACK_CG 9 1\nページ\n#CG_COPY 3\nつづき#A\n#TITLE_CHECK\n";
+      << "#LOAD_BACK_CG 9 1\nページ\n#CG_COPY 3\nつづき#A\n#CG_COPY 3\n絵😀文字😀#A\n"
+         "#BGM_PLAY 7 #WAV_PLAY 8\n#LOAD_CHAR1_CG 30 1 0 0 1\n#CG_COPY 3\n#TITLE_CHECK\n";
   std::filesystem::remove(source + "/scripts/s2_00.txt");
+  const std::string s_00 = source + "/scripts/s_00.txt:";
+  const std::string cannot_show =
+      s_00 + "14:2: error: character has no Shift-JIS (CP932) form (and 1 more on this line)\n";
   const std::string expected =
-      source + "/scripts/ending.txt:5:1: error: FILE_JUMP target s2_00.kvo is not in the folder\n" + source +
-      "/scripts/s_00.txt:9:1: error: LOAD_BACK_CG: archive 11.kvo holds no picture 9\n" + source +
-      "/scripts/s_00.txt:9:1: warning: LOAD_BACK_CG changes the scene, but no CG_COPY shows it before the next "
-      "page\n" +
-      source +
-      "/scripts/s_00.txt:11:1: error: the page runs on into the line #CG_COPY and shows it "
-      "as text: end the page with #A or #RA before it\n" +
-      source +
-      ": error: scripts/s2_00.txt, the script of the return to the title, is not in the "
-      "folder\n";
+      source + "/scripts/ending.txt:5:1: error: FILE_JUMP target s2_00.kvo is not in the folder\n" + s_00 +
+      "9:1: error: LOAD_BACK_CG: pictures/11/9.png is not in the source folder\n" + s_00 +
+      "9:1: warning: LOAD_BACK_CG changes the scene, but no CG_COPY shows it before the next page\n" + s_00 +
+      "11:1: error: the page runs on into the line #CG_COPY and shows it as text: end the page with #A or #RA "
+      "before it\n" +
+      cannot_show + s_00 + "15:1: error: BGM_PLAY: music/7.mp3 is not in the source folder\n" + s_00 +
+      "15:13: error: WAV_PLAY: sounds/8.wav is not in the source folder\n" + s_00 +
+      "16:1: error: LOAD_CHAR1_CG: pictures/30/1.png is not in the source folder\n" + s_00 +
+      "16:1: error: LOAD_CHAR1_CG: pictures/30/0.png is not in the source folder (the mask of the archive's "
+      "pictures)\n" +
+      source + ": error: scripts/s2_00.txt, the script of the return to the title, is not in the folder\n";
+  // The build tells the script it cannot build first, then the checks
+  // (without telling a line twice).
+  std::string checks = expected;
+  checks.erase(checks.find(cannot_show), cannot_show.size());
   const std::string built = output_of(kvo + " build '" + source + "' -o '" + game.path() + "'", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(built, expected + "kvo: the build has errors; nothing was written to " + game.path() + "\n");
+  EXPECT_EQ(built, cannot_show + checks + "kvo: the build has errors; nothing was written to " + game.path() + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(game.path()));
   const std::string linted = output_of(kvo + " lint '" + source + "'", &status);
   EXPECT_EQ(status, 1);
@@ -153,6 +164,9 @@ TEST(KvoNew, SourcesThatLeadOutCollideOrCannotBePackedAreRefusedAndNothingIsWrit
     const char* what;
     std::function<void(const std::string&)> make;
     std::string message;  // SRC and OUT stand for the folders
+    // What is not told: the entries of a folder not read are not taken
+    // for missing.
+    std::string not_told = {};
   } cases[] = {
       {"a script linked to a file outside",
        [&](const std::string& src) { fs::create_symlink(outside.path() + "/secret", src + "/scripts/leak.txt"); },
@@ -166,7 +180,8 @@ TEST(KvoNew, SourcesThatLeadOutCollideOrCannotBePackedAreRefusedAndNothingIsWrit
          fs::remove_all(src + "/sounds");
          fs::create_directory_symlink(outside.path() + "/sounds", src + "/sounds");
        },
-       "SRC/sounds: error: a symbolic link leading out of the source folder, to OUT/sounds; not read"},
+       "SRC/sounds: error: a symbolic link leading out of the source folder, to OUT/sounds; not read",
+       "sounds/6.wav is not in the source folder"},
       {"a script named as an archive",
        [](const std::string& src) { fs::copy_file(src + "/scripts/ending.txt", src + "/scripts/11.txt"); },
        "SRC/scripts/11.txt: error: it would be built into 11.kvo, the file of archive 11"},
@@ -206,6 +221,9 @@ TEST(KvoNew, SourcesThatLeadOutCollideOrCannotBePackedAreRefusedAndNothingIsWrit
     std::getline(std::ifstream(work.path() + "/out.txt"), out, '\0');
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find(expected + "\n"), std::string::npos) << out;
+    if (!c.not_told.empty()) {
+      EXPECT_EQ(out.find(c.not_told), std::string::npos) << out;
+    }
     EXPECT_TRUE(fs::is_empty(work.path() + "/built")) << "the build left files";
     // Far less than one entry of 1 GiB read whole.
     EXPECT_LT(peak_kb, 512 * 1024);

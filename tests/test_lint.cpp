@@ -158,6 +158,27 @@ TEST(Lint, RepeatedFaultIsToldOnceWithItsCount) {
     EXPECT_EQ(joined(lint_text("t.txt", c.source, false, folder_has)), c.output) << c.source.substr(0, 40);
 }
 
+// A line with a character the game cannot show (or a control byte) is one
+// error, in its place among the other messages, and the lines after it are
+// checked as usual.
+TEST(Lint, ALineTheGameCannotShowIsOneErrorAndTheRestIsChecked) {
+  const std::string jump = "#FILE_JUMP s_01;\n";
+  const Output cases[] = {
+      {"はい😀#A\n#FOO\n" + jump,
+       "t.txt:1:3: error: character has no Shift-JIS (CP932) form\nt.txt:2:1: error: unknown command #FOO\n"},
+      {"😀a😀#A\nb\x01#A\n#WAIT 1\n",
+       "t.txt:1:1: error: character has no Shift-JIS (CP932) form (and 1 more on this line)\n"
+       "t.txt:2:2: error: control byte 0x01 is not allowed in a script\n"
+       "t.txt:4:1: warning: the script ends without FILE_JUMP, LABEL_JUMP, TITLE_CHECK or MAP_SELECT; it stops "
+       "here\n"},
+      {"#WAIT 1 x😀#A\n" + jump,
+       "t.txt:1:9: warning: text after WAIT and its arguments starts a message page\n"
+       "t.txt:1:10: error: character has no Shift-JIS (CP932) form\n"},
+  };
+  for (const Output& c : cases)
+    EXPECT_EQ(joined(lint_text("t.txt", c.source, false, folder_has)), c.output) << c.source.substr(0, 40);
+}
+
 // A script that uses every kind of statement correctly gives no message.
 const char clean[] =
     "## a comment, with commas, {braces} and a / slash\n"

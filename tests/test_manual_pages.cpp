@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace {
@@ -130,6 +131,49 @@ std::set<std::string> verbs_in(const std::string& lines_text) {
   return verbs;
 }
 
+// The flags until tests: the words after "one of:" in the continuation
+// lines of --help's until entry, and the bold words after "is one of" in
+// the page's until item.
+std::set<std::string> help_until_flags(const std::string& help) {
+  std::set<std::string> flags;
+  const size_t entry = help.find("\n  until ");
+  if (entry == std::string::npos) return flags;
+  std::istringstream lines(help.substr(entry + 1));
+  std::string line;
+  std::getline(lines, line);
+  bool listing = line.find("one of:") != std::string::npos;
+  for (; std::getline(lines, line) && line.rfind("   ", 0) == 0;) {
+    if (!listing) {
+      listing = line.find("one of:") != std::string::npos;
+      continue;
+    }
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+      if (word.back() == ',') word.pop_back();
+      flags.insert(word);
+    }
+  }
+  return flags;
+}
+
+std::set<std::string> page_until_flags(const std::string& page) {
+  std::set<std::string> flags;
+  std::istringstream lines(section(page, "EVENTS"));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind(".BI until", 0) != 0) {
+  }
+  while (std::getline(lines, line) && line != "is one of" && line != ".TP") {
+  }
+  // ".BR name ," and the last, ".BR name ."
+  while (std::getline(lines, line) && line.rfind(".BR ", 0) == 0) {
+    std::istringstream words(line.substr(4));
+    std::string flag;
+    words >> flag;
+    flags.insert(flag);
+  }
+  return flags;
+}
+
 std::string listed(const std::set<std::string>& names) {
   std::string text;
   for (const std::string& n : names) text += " " + n;
@@ -205,5 +249,30 @@ TEST(ManualPages, KvoHelpGivesEachUsageOnce) {
     if (at == std::string::npos) continue;
     const std::string form = line.substr(at, line.find("  ", at) - at);
     EXPECT_TRUE(seen.insert(form).second) << "given twice: " << form;
+  }
+}
+
+// The flags until tests are listed by --help and the page alike, and are
+// those of the engine's mode table that the event script takes.
+TEST(ManualPages, ReplayUntilFlagsAreTheEnginesAndTheSameBothWays) {
+  const std::string replay = std::string("'") + VELMORA_REPLAY + "'";
+  const std::set<std::string> in_help = help_until_flags(shell_output(replay + " --help 2>&1"));
+  const std::set<std::string> in_page =
+      page_until_flags(text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1"));
+  ASSERT_TRUE(in_help.count("message_waiting")) << listed(in_help);
+  EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "flags of --help the page does not give";
+  EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "flags of the page --help does not give";
+  // The event script is read before the game's folder is looked for: a
+  // script it takes ends at the folder, one it refuses at its line.
+  const auto parse = [&](const std::string& events) {
+    return shell_output("printf '" + events + "' | " + replay + " --events - --game /nonexistent/game 2>&1");
+  };
+  std::string every;
+  for (const std::string& name : in_help) every += "until " + name + " 0\\nuntil not " + name + " 0\\n";
+  EXPECT_NE(parse(every).find("cannot enter"), std::string::npos) << parse(every);
+  for (const ModeFlag& m : mode_flags) {
+    if (in_help.count(m.name)) continue;
+    EXPECT_NE(parse(std::string("until ") + m.name + "\\n").find("unknown condition"), std::string::npos)
+        << m.name << " is taken by until but not listed";
   }
 }

@@ -156,4 +156,27 @@ TEST(Replay, ExitStatusesOfTheRunner) {
   }
 }
 
+// An until not reached names its condition and the engine flags that were
+// set instead, as the run stops and after the game has ended.
+TEST(Replay, AnUntilNotReachedNamesTheFlagsThatWereOn) {
+  GameFolder game;
+  game.script("s_00.kvo", "ページ#A\r\n#FILE_JUMP s_00;\r\n");
+  const struct {
+    const char* events;
+    const char* reason;
+  } cases[] = {
+      {"until message_waiting 5000\nkey a\nuntil choice_waiting 100\n",
+       "line 3: until choice_waiting was not reached; on: message_waiting, auto_mode"},
+      {"until message_waiting 5000\nuntil not message_waiting 100\n",
+       "line 2: until not message_waiting was not reached; on: message_waiting"},
+      {"until message_waiting 5000\nanswer yes\nclose\nuntil exit 5000\nuntil title_screen_open\n",
+       "line 5: until title_screen_open was not reached (the game ended); on: message_waiting"},
+  };
+  for (const auto& c : cases) {
+    const ReplayOutcome r = run_replay(game, c.events, "--auto-delay 600000");
+    EXPECT_EQ(r.exit_code, 2) << c.events;
+    EXPECT_EQ(r.error_output, std::string("velmora-replay: ") + c.reason + "\n") << c.events;
+  }
+}
+
 }  // namespace

@@ -257,12 +257,18 @@ TEST(KvoScript, RefusesTextThatHasNoScriptForm) {
   }
 }
 
+// Each line that cannot be built is told, once.
 TEST(KvoScript, CommandLineWritesNoFileOnError) {
   GameFolder folder;
-  folder.file("bad.txt", "絵文字😀\n");
-  const std::string command = std::string(KVO_TOOL) + " script build " + folder.path() + "/bad.txt -o " +
-                              folder.path() + "/out.kvo 2>/dev/null";
+  folder.file("bad.txt", "絵文字😀😀\nよい行\n\x01😀\n");
+  const std::string bad = folder.path() + "/bad.txt";
+  const std::string command = std::string(KVO_TOOL) + " script build " + bad + " -o " + folder.path() + "/out.kvo 2>" +
+                              folder.path() + "/err.txt";
   EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.read("err.txt"),
+            bad + ":1:4: error: character has no Shift-JIS (CP932) form (and 1 more on this line)\n" + bad +
+                ":3:1: error: control byte 0x01 is not allowed in a script (and 1 more on "
+                "this line)\n");
   EXPECT_FALSE(folder.exists("out.kvo"));
   EXPECT_TRUE(temporary_files(folder.path()).empty());
 }

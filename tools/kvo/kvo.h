@@ -17,6 +17,21 @@ bool build_script(const std::string& source, const std::string& name, std::strin
 
 // The same without the scramble: the CP932 text with CRLF line ends.
 bool source_to_cp932(const std::string& source, const std::string& name, std::string* out, std::string* error);
+// A fault of a source's text, where it stands (1-based; columns in
+// characters) and as the message tells it: "NAME:LINE:COLUMN: error: ...".
+struct SourceFault {
+  int line, column;
+  std::string message;
+};
+// The same, reading on past the characters that have no CP932 form and the
+// control bytes, for a checker that goes on: each line that holds any is
+// one fault in *faults (at the first, with the number of the others), and
+// in *out each such character stands as the geta mark '〓' (a control byte
+// as a space), so that lines and columns stay as in the source. Returns
+// false, leaving *out alone, only for a text longer than the game reads
+// (a fault of line 0).
+bool convert_source(const std::string& source, const std::string& name, std::string* out,
+                    std::vector<SourceFault>* faults);
 
 // The plain CP932 text of a script file: unscrambled up to its first
 // stored zero byte and at most the length the game reads.
@@ -74,12 +89,19 @@ using FileCheck = std::function<bool(const std::string&)>;
 // archive file. An empty KeyCheck checks no keys.
 enum KeyAnswer { key_held, key_missing, archive_missing };
 using KeyCheck = std::function<KeyAnswer(int archive, int key)>;
-std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists, const KeyCheck& keys = {});
+// How a missing entry is named: by its archive in a game's folder
+// ("archive 11.kvo holds no picture 9"), by its file in a source folder
+// ("pictures/11/9.png is not in the source folder").
+enum class EntryNames { archives, sources };
+std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists, const KeyCheck& keys = {},
+                                     EntryNames entry_names = EntryNames::archives);
 // Checks one file's content: a built script file when `built`, else UTF-8
 // source. Returns the messages as "NAME:LINE:COLUMN: error: ..." or
-// "...: warning: ...", in the order of the text.
+// "...: warning: ...", in the order of the text. A source line with a
+// character the game cannot show is one error, and the rest is checked.
 std::vector<std::string> lint_text(const std::string& name, const std::string& content, bool built,
-                                   const FileCheck& exists, const KeyCheck& keys = {});
+                                   const FileCheck& exists, const KeyCheck& keys = {},
+                                   EntryNames entry_names = EntryNames::archives);
 // Checks an archive file's index: entries that lie outside the file, keys
 // used twice, entries whose content is not what the archive holds (music
 // in 00, sounds in 01, pictures elsewhere). Messages as "NAME: error: ...".
@@ -167,6 +189,10 @@ struct SourceArchive {
 };
 // The archives it holds, by number: music, sounds, then pictures/NN.
 std::vector<SourceArchive> source_archives(const std::string& dir);
+// The file of a source folder that becomes entry `key` of archive
+// `archive`, as the folder names it: "music/KEY.mp3", "sounds/KEY.wav",
+// "pictures/NN/KEY.png".
+std::string source_entry_file(int archive, int key);
 using Tell = std::function<void(const std::string&)>;
 // Checks a source folder as kvo lint checks a game: every script (messages
 // name the .txt and its line), every archive as it would be packed, and

@@ -58,21 +58,34 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }  // namespace
 
 std::vector<std::string> lint_text(const std::string& name, const std::string& content, bool built,
-                                   const FileCheck& exists, const KeyCheck& keys) {
-  std::string cp932, problem;
+                                   const FileCheck& exists, const KeyCheck& keys, EntryNames entry_names) {
+  std::string cp932;
+  // A line of the source that the game cannot show is one error, and the
+  // rest of the script is checked as usual.
+  std::vector<SourceFault> told;
   if (built) {
     cp932 = unscramble_script(content);
-  } else if (!source_to_cp932(content, name, &cp932, &problem)) {
-    return {problem};
+  } else if (!convert_source(content, name, &cp932, &told)) {
+    std::vector<std::string> lines;
+    for (const SourceFault& t : told) lines.push_back(t.message);
+    return lines;
   }
-  std::vector<std::string> lines;
+  const auto faults = static_cast<std::ptrdiff_t>(told.size());
   Cp932Position position(cp932);
-  for (const LintMessage& m : lint_script(cp932, exists, keys)) {
+  for (const LintMessage& m : lint_script(cp932, exists, keys, entry_names)) {
     int line, column;
     position.find(m.offset, &line, &column);
-    lines.push_back(name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                    (m.error ? "error: " : "warning: ") + m.text);
+    told.push_back({line, column,
+                    name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                        (m.error ? "error: " : "warning: ") + m.text});
   }
+  // In the order of the text; at one place the line's fault first.
+  std::inplace_merge(told.begin(), told.begin() + faults, told.end(), [](const SourceFault& a, const SourceFault& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  std::vector<std::string> lines;
+  lines.reserve(told.size());
+  for (SourceFault& t : told) lines.push_back(std::move(t.message));
   return lines;
 }
 
@@ -115,6 +128,9 @@ FileCheck file_check(const fs::path& folder) {
 struct FolderArchives {
   bool any = false;
   bool present[100] = {};
+  // Present, but what it holds is not known (a source folder that cannot
+  // be packed, which is told already): its entries are not checked.
+  bool unknown[100] = {};
   std::set<int> keys[100];
 };
 
@@ -179,7 +195,7 @@ KeyCheck keys_of(const FolderArchives& a) {
   if (!a.any) return {};
   return [&a](int archive, int key) {
     if (!a.present[archive]) return archive_missing;
-    return a.keys[archive].count(key) ? key_held : key_missing;
+    return a.unknown[archive] || a.keys[archive].count(key) ? key_held : key_missing;
   };
 }
 
@@ -233,6 +249,7 @@ void lint_source_folder(const std::string& dir, const Tell& tell) {
     std::string packed, problem;
     if (!gather_folder(a.folder, &entries, &problem, a.number, root) || !build_archive(entries, &packed, &problem)) {
       tell(a.folder + ": error: " + problem);
+      archives.any = archives.present[a.number] = archives.unknown[a.number] = true;
       continue;
     }
     for (const std::string& line : lint_archive(a.folder, a.number, packed)) tell(line);
@@ -256,7 +273,7 @@ void lint_source_folder(const std::string& dir, const Tell& tell) {
       tell(path + ": error: cannot read the file");
       continue;
     }
-    for (const std::string& line : lint_text(path, content, false, exists, keys)) tell(line);
+    for (const std::string& line : lint_text(path, content, false, exists, keys, EntryNames::sources)) tell(line);
   }
   check_game(dir, exists, "scripts/", ".txt", tell);
 }

@@ -41,8 +41,12 @@ struct BranchUse {
 
 class Linter : CommandLint {
  public:
-  Linter(const std::string& text, const FileCheck& exists, const KeyCheck& keys)
-      : t_(text), text_{reinterpret_cast<const uint8_t*>(text.data()), text.size()}, exists_(exists), keys_(keys) {}
+  Linter(const std::string& text, const FileCheck& exists, const KeyCheck& keys, EntryNames entry_names)
+      : t_(text),
+        text_{reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+        exists_(exists),
+        keys_(keys),
+        entry_names_(entry_names) {}
 
   std::vector<LintMessage> run() {
     const size_t opens = static_cast<size_t>(std::count(t_.begin(), t_.end(), '{'));
@@ -61,6 +65,7 @@ class Linter : CommandLint {
   const ScriptText text_;  // t_ for the token readers
   const FileCheck& exists_;
   const KeyCheck& keys_;
+  const EntryNames entry_names_;
   // What the passes found. Each record is a message found `count` times,
   // `step` bytes apart, with nothing else found between: a fault repeated
   // over and over costs one record. `text` indexes texts_.
@@ -447,7 +452,10 @@ class Linter : CommandLint {
   void need(size_t at, const std::string& name, int archive, int key, const char* what) {
     if (!keys_ || archive < 0 || archive > 99) return;
     const KeyAnswer answer = keys_(archive, key);
-    if (answer == archive_missing) {
+    if (answer != key_held && entry_names_ == EntryNames::sources) {
+      error(at, name + ": " + source_entry_file(archive, key) + " is not in the source folder" +
+                    (std::strcmp(what, "mask picture") == 0 ? " (the mask of the archive's pictures)" : ""));
+    } else if (answer == archive_missing) {
       error(at, name + ": archive " + archive_file_name(archive) + " is not in the folder (" + what + " " +
                     std::to_string(key) + ")");
     } else if (answer == key_missing) {
@@ -691,6 +699,7 @@ class Linter : CommandLint {
 
 }  // namespace
 
-std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists, const KeyCheck& keys) {
-  return Linter(cp932, exists, keys).run();
+std::vector<LintMessage> lint_script(const std::string& cp932, const FileCheck& exists, const KeyCheck& keys,
+                                     EntryNames entry_names) {
+  return Linter(cp932, exists, keys, entry_names).run();
 }

@@ -113,7 +113,31 @@ bool write_file(const std::string& path, const std::string& data, std::string* e
   return false;
 }
 
-bool source_to_cp932(const std::string& marked_source, const std::string& name, std::string* out, std::string* error) {
+namespace {
+
+bool is_control(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r') || c == 0x7F; }
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The bytes of the UTF-8 character that starts at text[i]: as many as its
+// lead byte says, as far as continuation bytes follow; a byte that starts
+// no character takes the continuation bytes behind it.
+size_t utf8_length(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  const size_t wanted = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : c >= 0x80 ? text.size() : 1;
+  size_t n = 1;
+  while (n < wanted && i + n < text.size() && is_continuation(static_cast<unsigned char>(text[i + n]))) ++n;
+  return n;
+}
+
+// What stands in the CP932 text for a character that has none: the geta
+// mark, one full-width character, so that lines and columns stay as in
+// the source.
+constexpr char no_form_stand_in[] = "\x81\xAC";
+
+}  // namespace
+
+bool convert_source(const std::string& marked_source, const std::string& name, std::string* out,
+                    std::vector<SourceFault>* faults) {
   // Some editors start a UTF-8 file with a byte-order mark; it is not part of
   // the script, and positions in messages are counted without it.
   const bool mark = marked_source.starts_with("\xEF\xBB\xBF");
@@ -125,34 +149,77 @@ bool source_to_cp932(const std::string& marked_source, const std::string& name, 
     const size_t end = newline == std::string::npos ? source.size() : newline;
     std::string line = source.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    for (size_t i = 0; i < line.size(); ++i) {
+    // The first fault of the line is told, with the number of the others.
+    size_t first = std::string::npos, others = 0;
+    std::string fault;
+    const auto found = [&](size_t at, const std::string& what) {
+      if (first == std::string::npos) {
+        first = at;
+        fault = what;
+      } else {
+        ++others;
+      }
+    };
+    for (size_t i = 0; i < line.size();) {
       const unsigned char c = static_cast<unsigned char>(line[i]);
-      if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+      if (is_control(c)) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", c);
-        *error =
-            located(name, source, start + i, std::string("error: control byte ") + hex + " is not allowed in a script");
-        return false;
+        found(i, std::string("error: control byte ") + hex + " is not allowed in a script");
+        cp932 += ' ';
+        ++i;
+        continue;
       }
+      // A piece of at most some 256 bytes, up to the next control byte and
+      // ending on a character's end, converted as far as it goes: a line of
+      // many faults is read piece by piece, never from each fault to its end.
+      size_t piece_end = i;
+      while (piece_end < line.size() && piece_end - i < 256 && !is_control(static_cast<unsigned char>(line[piece_end])))
+        ++piece_end;
+      while (piece_end < line.size() && is_continuation(static_cast<unsigned char>(line[piece_end]))) ++piece_end;
+      const std::string piece = line.substr(i, piece_end - i);
+      std::string converted;
+      size_t bad = 0;
+      const bool whole = utf8_to_cp932(piece, &converted, &bad);
+      cp932 += converted;  // on a fault, the characters before it
+      if (whole) {
+        i = piece_end;
+        continue;
+      }
+      found(i + bad, "error: character has no Shift-JIS (CP932) form");
+      cp932 += no_form_stand_in;
+      i += bad + utf8_length(piece, bad);
     }
-    std::string converted;
-    size_t bad = 0;
-    if (!utf8_to_cp932(line, &converted, &bad)) {
-      *error = located(name, source, start + bad, "error: character has no Shift-JIS (CP932) form");
-      return false;
+    if (first != std::string::npos) {
+      int line_number, column;
+      position_of(source, start + first, &line_number, &column);
+      faults->push_back({line_number, column,
+                         located(name, source, start + first, fault) +
+                             (others > 0 ? " (and " + std::to_string(others) + " more on this line)" : "")});
     }
-    cp932 += converted;
     if (newline == std::string::npos) break;
     cp932 += "\r\n";
     start = newline + 1;
   }
   if (cp932.size() > script_text_limit) {
-    *error = name + ": error: script is " + std::to_string(cp932.size()) + " bytes; the game reads at most " +
-             std::to_string(script_text_limit);
+    faults->push_back({0, 0,
+                       name + ": error: script is " + std::to_string(cp932.size()) + " bytes; the game reads at most " +
+                           std::to_string(script_text_limit)});
     return false;
   }
   *out = cp932;
   return true;
+}
+
+bool source_to_cp932(const std::string& source, const std::string& name, std::string* out, std::string* error) {
+  std::vector<SourceFault> faults;
+  std::string cp932;
+  if (convert_source(source, name, &cp932, &faults) && faults.empty()) {
+    *out = cp932;
+    return true;
+  }
+  *error = faults.front().message;
+  return false;
 }
 
 bool build_script(const std::string& source, const std::string& name, std::string* out, std::string* error) {
@@ -183,10 +250,12 @@ int kvo_script_main(const std::vector<std::string>& args) {
       std::cerr << "kvo: " << error << "\n";
       return 1;
     }
-    if (!build_script(source, args[1], &built, &error)) {
-      std::cerr << error << "\n";
+    std::vector<SourceFault> faults;
+    if (!convert_source(source, args[1], &built, &faults) || !faults.empty()) {
+      for (const SourceFault& f : faults) std::cerr << f.message << "\n";
       return 1;
     }
+    scramble_bytes(reinterpret_cast<uint8_t*>(built.data()), built.size());
     if (!write_file(args[3], built, &error)) {
       std::cerr << "kvo: " << error << "\n";
       return 1;

@@ -94,3 +94,11 @@ std::vector<SourceArchive> source_archives(const std::string& dir) {
             [](const SourceArchive& a, const SourceArchive& b) { return a.number < b.number; });
   return archives;
 }
+
+std::string source_entry_file(int archive, int key) {
+  if (archive == 0) return "music/" + std::to_string(key) + ".mp3";
+  if (archive == 1) return "sounds/" + std::to_string(key) + ".wav";
+  char folder[16];
+  std::snprintf(folder, sizeof folder, "pictures/%02d/", archive);
+  return folder + std::to_string(key) + ".png";
+}

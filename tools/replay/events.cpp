@@ -158,6 +158,14 @@ bool condition_holds(const std::vector<std::string>& args, bool exited) {
 
 long long arg_number(const ReplayEvent& e, size_t i) { return std::strtoll(e.args[i].c_str(), nullptr, 10); }
 
+// Why an until stopped the run: its condition, and the engine flags that
+// were set instead.
+std::string not_reached(const ReplayEvent& e, bool ended = false) {
+  const std::string condition = e.args[0] == "not" ? "not " + e.args[1] : e.args[0];
+  return "line " + std::to_string(e.line) + ": until " + condition + " was not reached" +
+         (ended ? " (the game ended)" : "") + "; on: " + conditions_on();
+}
+
 // Writes a shot, surface or state file; false if it could not be written.
 bool write_output(const ReplayEvent& e) {
   if (e.verb == "shot") {
@@ -239,7 +247,7 @@ void turn() {
       if (now < event_deadline) return;
     } else if (e.verb == "until") {
       if (!condition_holds(e.args, false)) {
-        if (now >= event_deadline) stop(2, "line " + std::to_string(e.line) + ": until was not reached");
+        if (now >= event_deadline) stop(2, not_reached(e));
         return;
       }
     } else if (e.verb == "answer") {
@@ -322,7 +330,7 @@ int finish_after_exit(int program_code) {
   for (; next_event < run.events.size(); ++next_event) {
     const ReplayEvent& e = run.events[next_event];
     if (e.verb == "until" && !condition_holds(e.args, true)) {
-      stop_reason = "line " + std::to_string(e.line) + ": until was not reached";
+      stop_reason = not_reached(e, true);
       return 2;
     }
     if ((e.verb == "shot" || e.verb == "surface" || e.verb == "state") && !write_output(e)) {

@@ -63,7 +63,10 @@ const char help[] =
     "Events:\n"
     "  run MS                    let MS milliseconds pass\n"
     "  until COND [MS]           run until an engine flag is set (until not FLAG, until\n"
-    "                            exit), for at most MS\n"
+    "                            exit), for at most MS; FLAG is one of:\n";
+
+// The entries after until's.
+const char help_events[] =
     "  move X Y, click X Y, rclick X Y\n"
     "                            the pointer moved, a left or a right click at X Y\n"
     "  key KEY, press KEY, release KEY\n"
@@ -86,6 +89,23 @@ const char help[] =
     "  state FILE                the engine's state as JSON\n"
     "Exit status: the game's own code when it ends, 0 when the events ran out, 2 for a\n"
     "bad command line or an until not reached, 3 when --timeout ran out.\n";
+
+// The flags until tests, as the engine's mode table names them, in the
+// help's column.
+std::string until_flags() {
+  const std::string indent(28, ' ');
+  std::string text, line;
+  const std::vector<std::string> names = condition_names();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string word = names[i] + (i + 1 < names.size() ? "," : "");
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) {
+      text += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return text + indent + line + "\n";
+}
 
 int fail(const std::string& message) {
   std::cerr << "velmora-replay: " << message << "\n" << usage;
@@ -222,7 +242,7 @@ int main(int argc, char** argv) {
       std::cout << "velmora-replay " VELMORA_VERSION "\n";
       return 0;
     } else if (a == "--help" || a == "-h") {
-      std::cout << usage << help;
+      std::cout << usage << help << until_flags() << help_events;
       return 0;
     } else {
       return fail("unknown argument " + a);

@@ -34,6 +34,11 @@ const std::string& driver_stop_reason();
 
 // 1 while the named engine flag is nonzero; -1 for an unknown name.
 int engine_condition(const std::string& name);
+// The engine flags `until` tests, in the order of the engine's mode table.
+std::vector<std::string> condition_names();
+// Those of them that are not 0 now, as "message_waiting, auto_mode", or
+// "none".
+std::string conditions_on();
 bool write_state_json(const std::string& path);
 struct Surface;
 bool write_surface_png_checked(const std::string& path, const Surface* surface);

@@ -67,6 +67,20 @@ int engine_condition(const std::string& name) {
   return -1;
 }
 
+std::vector<std::string> condition_names() {
+  std::vector<std::string> names;
+  for (int i = 0; i < mode_flag_count; ++i)
+    if (is_condition(i)) names.push_back(mode_flags[i].name);
+  return names;
+}
+
+std::string conditions_on() {
+  std::string on;
+  for (int i = 0; i < mode_flag_count; ++i)
+    if (is_condition(i) && *mode_flags[i].flag != 0) on += (on.empty() ? "" : ", ") + std::string(mode_flags[i].name);
+  return on.empty() ? "none" : on;
+}
+
 bool write_state_json(const std::string& path) {
   std::string j = "{\n  \"t\": " + number(static_cast<long long>(headless_now())) + ",\n  \"modes\": {";
   for (int i = 0; i < mode_flag_count; ++i)
