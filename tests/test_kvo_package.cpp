@@ -35,6 +35,13 @@ std::string last_line(const std::string& text) {
                      end - (start == std::string::npos ? 0 : start + 1));
 }
 
+// What desktop-file-validate says of an entry: "" when it finds nothing.
+std::string validated(const std::string& entry) {
+  int status = -1;
+  const std::string said = shell_output("desktop-file-validate '" + entry + "' 2>&1", &status);
+  return status == 0 ? said : "exit " + std::to_string(status) + ": " + said;
+}
+
 std::string file_text(const std::string& path) {
   std::string bytes;
   read_file(path, &bytes);
@@ -111,6 +118,7 @@ TEST_F(KvoPackage, APackageHoldsOnlyWhatTheSourcesMake) {
   EXPECT_NE(entry.find("\nName=for players\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nExec=velmora \"" + package + "\"\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=velmora\n"), std::string::npos) << entry;
+  EXPECT_EQ(validated(package + "/game.desktop"), "");
   // A package goes to a new place only.
   out = kvo_run("package '" + source + "' -o '" + game.path() + "'", &status);
   EXPECT_EQ(status, 1);
@@ -145,7 +153,8 @@ TEST_F(KvoPackage, ArchivesHoldTheGameFolder) {
 // package's desktop entry; its faults are errors of the build.
 TEST_F(KvoPackage, GameIniNamesTheGame) {
   std::ofstream(source + "/game.ini") << "# the game's name\r\ntitle=星の庭 Garden\r\nicon=pictures/10/0.png\r\n";
-  const std::string package = work.path() + "/garden";
+  // Exec quotes the folder, its $ and its backslash.
+  const std::string package = work.path() + "/garden $HOME \\ 100%";
   int status = -1;
   const std::string out = kvo_run("package '" + source + "' -o '" + package + "'", &status);
   ASSERT_EQ(status, 0) << out;
@@ -153,7 +162,10 @@ TEST_F(KvoPackage, GameIniNamesTheGame) {
   EXPECT_EQ(file_text(package + "/icon.png"), file_text(source + "/pictures/10/0.png"));
   const std::string entry = file_text(package + "/game.desktop");
   EXPECT_NE(entry.find("\nName=星の庭 Garden\n"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("\nIcon=" + package + "/icon.png\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=" + work.path() + "/garden $HOME \\\\ 100%/icon.png\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=velmora \"" + work.path() + "/garden \\\\$HOME \\\\\\\\ 100%%\"\n"), std::string::npos)
+      << entry;
+  EXPECT_EQ(validated(package + "/game.desktop"), "");
 
   fs::create_directory(source + "/pictures/notes");
   std::ofstream(source + "/pictures/notes/icon.png") << "a text, not a picture";
