@@ -202,6 +202,8 @@ class DesktopWindow : public ::testing::Test {
   virtual void prepare() { game.script("s_00.kvo", waiting_script); }
   // The game's command line after its name.
   virtual std::vector<std::string> arguments() const { return {}; }
+  // The title its window has.
+  virtual std::string window_title() const { return title; }
   // The player's folders are the test's own, so that no run keeps anything
   // in the home folder.
   virtual std::vector<std::pair<std::string, std::string>> environment() const {
@@ -221,7 +223,7 @@ class DesktopWindow : public ::testing::Test {
     std::vector<std::string> command_line = arguments();
     command_line.insert(command_line.end(), {"--text-log", player.path() + "/text.log"});
     copy = std::make_unique<GameProcess>(x, game, environment(), command_line);
-    window = x.find_window(title, patience_ms);
+    window = x.find_window(window_title(), patience_ms);
     ASSERT_NE(window, 0u);
     // Input goes where the window manager sends it: to the window it has
     // made active, which must be on the screen.
@@ -282,6 +284,28 @@ TEST_F(DesktopWindow, OpensTitledFixedAndCentred) {
 
   const std::string icon = x.run("xprop -id " + hex(window) + " _NET_WM_ICON");
   EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos);
+  EXPECT_TRUE(copy->running());
+}
+
+// A game that names itself in game.ini (in CP932, as kvo build writes it)
+// has that name on its window, in the window system's UTF-8.
+class DesktopNamedGame : public DesktopWindow {
+ protected:
+  void prepare() override {
+    DesktopWindow::prepare();
+    game.file("game.ini", "title=" + cp932(name) + "\r\nicon=icon.png\r\n");
+  }
+  std::string window_title() const override { return name; }
+  const std::string name = "星の庭 Garden";
+};
+
+TEST_F(DesktopNamedGame, TheWindowHasTheGamesName) {
+  const std::string names = x.run("xprop -id " + hex(window) + " WM_NAME _NET_WM_NAME");
+  // The old property holds the same bytes, typed as Latin-1 text by SDL:
+  // only its ASCII reads the same.
+  EXPECT_EQ(names.find("WM_NAME(STRING) = \""), 0u) << names;
+  EXPECT_NE(names.find(" Garden\"\n_NET_WM_NAME"), std::string::npos) << names;
+  EXPECT_NE(names.find("_NET_WM_NAME(UTF8_STRING) = \"" + name + "\""), std::string::npos) << names;
   EXPECT_TRUE(copy->running());
 }
 

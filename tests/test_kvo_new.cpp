@@ -36,7 +36,7 @@ TEST(KvoNew, TheNewGameBuildsChecksCleanAndPlaysToItsEndingAndBackToTheTitle) {
   ASSERT_EQ(status, 0) << out;
   out = output_of(kvo + " build '" + source + "' -o '" + game.path() + "'", &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+  EXPECT_EQ(out.find(": warning: "), std::string::npos) << out;
   out = output_of(kvo + " lint '" + game.path() + "'", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, game.path() + "/SYS.kvo: note: the system-data file, not a script; not checked\n");

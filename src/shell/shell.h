@@ -11,6 +11,10 @@
 int WinMain(int show_command);
 int register_main_class();
 int create_main_window(int show_command);
+// The title a game names itself by in game.ini (title=, CP932, at most
+// size - 1 bytes, no control byte) into title. False, with title empty, when
+// the game folder has no such file or it names none that can be used.
+bool read_game_title(char* title, size_t size);
 intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
 void frame_tick();
 // What the frame ticks that follow can change while no message arrives, as

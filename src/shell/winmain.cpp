@@ -59,8 +59,12 @@ int register_main_class() { return plat_register_class(app_name, window_proc); }
 int create_main_window(int show_command) {
   int width, height;
   main_window_outer_size(&width, &height);
+  // A game that names itself in game.ini is shown by that name; the system's
+  // own is the title otherwise.
+  char game_title[256];
+  const char* title = read_game_title(game_title, sizeof game_title) ? game_title : app_name;
   WindowHandle window =
-      plat_create_window(app_name, app_name, style_caption | style_system_menu | style_minimize_box, width, height);
+      plat_create_window(app_name, title, style_caption | style_system_menu | style_minimize_box, width, height);
   if (!window) return 0;
   plat_show_window(window, show_command);
   plat_update_window(window);

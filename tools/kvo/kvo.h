@@ -200,6 +200,29 @@ using Tell = std::function<void(const std::string&)>;
 void lint_source_folder(const std::string& dir, const Tell& tell);
 // kvo build SRC -o GAME.
 int kvo_build_main(const std::vector<std::string>& args);
+// kvo package SRC -o OUT.
+int kvo_package_main(const std::vector<std::string>& args);
+
+// What a game's game.ini names: its title (UTF-8 as written, and its CP932
+// form) and its icon (a path in pictures/, a PNG picture, and its bytes).
+struct GameIdentity {
+  bool present = false;
+  std::string title, title_cp932;
+  std::string icon, icon_bytes;
+};
+// The icon's file in a built game.
+constexpr char game_icon_file[] = "icon.png";
+// Reads SRC/game.ini, if there is one: UTF-8 lines title=NAME and
+// icon=pictures/...png, # comments and blank lines. Tells each fault as
+// "SRC/game.ini:LINE: error: ..." (or warning, for a name it does not know)
+// and returns false on an error.
+bool read_game_ini(const std::string& source, const std::string& root, GameIdentity* out, const Tell& tell);
+// The built game's game.ini: the title in CP932, the icon by its file.
+std::string built_game_ini(const GameIdentity& game);
+// A desktop entry that plays the game folder `folder` (an absolute path)
+// under the game's name and icon; the folder's name and velmora's icon
+// where game.ini names none.
+std::string desktop_entry(const GameIdentity& game, const std::string& folder);
 
 // kvo sys: the system-data file.
 // The bytes of a SYS.kvo from NAME=VALUE settings (NAME text_speed_choice,

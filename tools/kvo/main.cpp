@@ -11,6 +11,8 @@ namespace {
 const char usage[] =
     "usage: kvo new DIR                  write a small playable game's source folder\n"
     "       kvo build SRC -o GAME        build a game folder from a source folder and check it\n"
+    "       kvo package SRC -o OUT       build a new game folder for players (OUT.tar.gz or\n"
+    "                                    OUT.zip: an archive of one)\n"
     "       kvo script build IN -o OUT   build a script file from UTF-8 source\n"
     "       kvo script dump IN           print a script file as UTF-8\n"
     "       kvo archive pack -o NN.kvo KEY=FILE...\n"
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (verb == "new") return kvo_new_main(args);
   if (verb == "build") return kvo_build_main(args);
+  if (verb == "package") return kvo_package_main(args);
   if (verb == "script") return kvo_script_main(args);
   if (verb == "archive") return kvo_archive_main(args);
   if (verb == "lint") return kvo_lint_main(args);

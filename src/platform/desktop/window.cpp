@@ -208,8 +208,10 @@ WindowHandle plat_create_window(const char*, const char* title, uint32_t style, 
   if (!class_proc || w.sdl) return 0;
   int fw, fh;
   frame_size(style, &fw, &fh);
-  w.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, (outer_width - fw) * scale(),
-                           (outer_height - fh) * scale(), SDL_WINDOW_HIDDEN);
+  // The engine's text is CP932; the window system takes UTF-8.
+  const std::string shown = cp932_to_utf8(title, std::strlen(title));
+  w.sdl = SDL_CreateWindow(shown.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                           (outer_width - fw) * scale(), (outer_height - fh) * scale(), SDL_WINDOW_HIDDEN);
   if (!w.sdl) return 0;
   w.style = style;
   if (!w.surface) w.surface = surface_create();
