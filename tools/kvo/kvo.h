@@ -174,6 +174,9 @@ using Tell = std::function<void(const std::string&)>;
 void lint_source_folder(const std::string& dir, const Tell& tell);
 // kvo build SRC -o GAME.
 int kvo_build_main(const std::vector<std::string>& args);
+// kvo build --watch SRC -o GAME: the build, then again after each change of
+// the sources, one line a build, until SIGINT or SIGTERM (status 0).
+int kvo_watch_main(const std::vector<std::string>& args);
 
 // kvo sys: the system-data file.
 // The bytes of a SYS.kvo from NAME=VALUE settings (NAME text_speed_choice,

@@ -11,6 +11,9 @@ namespace {
 const char usage[] =
     "usage: kvo new DIR                  write a small playable game's source folder\n"
     "       kvo build SRC -o GAME        build a game folder from a source folder and check it\n"
+    "       kvo build --watch SRC -o GAME\n"
+    "                                    build, then build again on every change of SRC, one\n"
+    "                                    line a build, until interrupted\n"
     "       kvo script build IN -o OUT   build a script file from UTF-8 source\n"
     "       kvo script dump IN           print a script file as UTF-8\n"
     "       kvo archive pack -o NN.kvo KEY=FILE...\n"
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   const std::string verb = args[0];
   args.erase(args.begin());
   if (verb == "new") return kvo_new_main(args);
-  if (verb == "build") return kvo_build_main(args);
+  if (verb == "build") return !args.empty() && args[0] == "--watch" ? kvo_watch_main(args) : kvo_build_main(args);
   if (verb == "script") return kvo_script_main(args);
   if (verb == "archive") return kvo_archive_main(args);
   if (verb == "lint") return kvo_lint_main(args);
