@@ -86,21 +86,26 @@ class LiveReplay {
   std::string pending_;
 };
 
-const char scene[] = "\n*ONE:\n#FLAG_COPY 7 3\n一の頁#A\n*TWO:\n二の頁#A\n終わり#A\n";
+const char scene[] =
+    "\n*ONE:\n#FLAG_COPY 7 3\n一の頁#A\n*TWO:\n二の頁#A\n終わり#A\n*ASK:\n#FLAG_COPY 7 3\n{#SELECT "
+    "2\nはい\nいいえ\n/\n/\n}\n";
 
 // An edit that changes every page and moves the labels further down.
-const char edited_scene[] = "#FLAG_COPY 7 9\n新しい頁#A\n*ONE:\n新しい一の頁#A\n挟んだ頁#A\n*TWO:\n新しい二の頁#A\n";
+const char edited_scene[] =
+    "#FLAG_COPY 7 9\n新しい頁#A\n*ONE:\n新しい一の頁#A\n挟んだ頁#A\n*TWO:\n新しい二の頁#A\n*ASK:\n問いの代わり#A\n";
 
 TEST(Reload, F5PlaysTheEditedFileFromTheLastLabelFoundByName) {
   const struct {
     const char* start;
     int clicks;  // pages turned before the edit
+    const char* wait;
     const char* before;
     const char* after;
   } cases[] = {
-      {"scene:*ONE:", 0, "一の頁", "新しい一の頁"},  // the label --start jumped behind
-      {"scene:*ONE:", 1, "二の頁", "新しい二の頁"},  // the label line the script went over
-      {"scene", 0, "一の頁", "新しい一の頁"},        // *ONE: passed on the way from the start
+      {"scene:*ONE:", 0, "message_waiting", "一の頁", "新しい一の頁"},       // the label --start jumped behind
+      {"scene:*ONE:", 1, "message_waiting", "二の頁", "新しい二の頁"},       // the label line the script went over
+      {"scene", 0, "message_waiting", "一の頁", "新しい一の頁"},             // *ONE: passed on the way from the start
+      {"scene:*ASK:", 0, "choice_waiting", "はい\nいいえ", "問いの代わり"},  // the choices let go
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " after " + std::to_string(c.clicks) + " clicks");
@@ -114,8 +119,10 @@ TEST(Reload, F5PlaysTheEditedFileFromTheLastLabelFoundByName) {
       replay.send("until message_waiting\nclick 400 300\n");
       replay.next_line();
     }
-    replay.send("until message_waiting\n");
-    ASSERT_EQ(replay.next_line(), c.before);
+    replay.send(std::string("until ") + c.wait + "\n");
+    std::string shown = replay.next_line();
+    while (shown.size() < std::string(c.before).size() && !shown.empty()) shown += "\n" + replay.next_line();
+    ASSERT_EQ(shown, c.before);
     // The run now waits for its next event, on the page shown.
     game.script("scene.kvo", edited_scene);
     replay.send("key f5\nuntil message_waiting\n");
@@ -125,6 +132,8 @@ TEST(Reload, F5PlaysTheEditedFileFromTheLastLabelFoundByName) {
     const std::string state = out.output("a.json");
     EXPECT_EQ(json_int_array(state, "game_flags")[7], 3) << "the flags are kept, the lines before the label skipped";
     EXPECT_EQ(json_text(state, "page_text"), c.after);
+    EXPECT_EQ(json_number(state, "choice_count"), 0);
+    EXPECT_EQ(json_number(state, "choice_waiting"), 0);
   }
 }
 
