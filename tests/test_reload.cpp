@@ -101,11 +101,14 @@ TEST(Reload, F5PlaysTheEditedFileFromTheLastLabelFoundByName) {
     const char* wait;
     const char* before;
     const char* after;
+    const char* edit = edited_scene;
   } cases[] = {
       {"scene:*ONE:", 0, "message_waiting", "一の頁", "新しい一の頁"},       // the label --start jumped behind
       {"scene:*ONE:", 1, "message_waiting", "二の頁", "新しい二の頁"},       // the label line the script went over
       {"scene", 0, "message_waiting", "一の頁", "新しい一の頁"},             // *ONE: passed on the way from the start
       {"scene:*ASK:", 0, "choice_waiting", "はい\nいいえ", "問いの代わり"},  // the choices let go
+      // The label gone from the file: its start.
+      {"scene:*ONE:", 1, "message_waiting", "二の頁", "新しい頁", "#FLAG_COPY 8 1\n新しい頁#A\n*ONE:\n#A\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " after " + std::to_string(c.clicks) + " clicks");
@@ -124,7 +127,7 @@ TEST(Reload, F5PlaysTheEditedFileFromTheLastLabelFoundByName) {
     while (shown.size() < std::string(c.before).size() && !shown.empty()) shown += "\n" + replay.next_line();
     ASSERT_EQ(shown, c.before);
     // The run now waits for its next event, on the page shown.
-    game.script("scene.kvo", edited_scene);
+    game.script("scene.kvo", c.edit);
     replay.send("key f5\nuntil message_waiting\n");
     EXPECT_EQ(replay.next_line(), c.after);
     replay.send("state a.json\n");
