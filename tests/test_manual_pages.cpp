@@ -262,10 +262,13 @@ TEST(ManualPages, ReplayUntilFlagsAreTheEnginesAndTheSameBothWays) {
   ASSERT_TRUE(in_help.count("message_waiting")) << listed(in_help);
   EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "flags of --help the page does not give";
   EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "flags of the page --help does not give";
-  // The event script is read before the game's folder is looked for: a
-  // script it takes ends at the folder, one it refuses at its line.
+  // An event script from a file is read before the game's folder is looked
+  // for: a script it takes ends at the folder, one it refuses at its line.
+  GameFolder scratch;
   const auto parse = [&](const std::string& events) {
-    return shell_output("printf '" + events + "' | " + replay + " --events - --game /nonexistent/game 2>&1");
+    const std::string path = scratch.path() + "/events.txt";
+    return shell_output("printf '" + events + "' > '" + path + "' && " + replay + " --events '" + path +
+                        "' --game /nonexistent/game 2>&1");
   };
   std::string every;
   for (const std::string& name : in_help) every += "until " + name + " 0\\nuntil not " + name + " 0\\n";

@@ -16,7 +16,7 @@ namespace {
 const char usage[] =
     "usage: velmora [--scale N] [--full-screen=scaled|mode] [--skip-unread]\n"
     "               [--auto-delay MS] [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n"
-    "               [GAME_DIR]\n"
+    "               [--dev] [GAME_DIR]\n"
     "Plays the game whose files (s_00.kvo, the numbered archives, ...) are in GAME_DIR\n"
     "(default: the current folder), in an 800x600 window.\n"
     "  --scale N                 show the window N times as large (1-4, default 1),\n"
@@ -35,12 +35,15 @@ const char usage[] =
     "  --start SCRIPT[:*LABEL:]  begin at script SCRIPT (.kvo may be left out), behind\n"
     "                            its label *LABEL: if given, with every flag 0 and the\n"
     "                            settings of SYS.kvo, to try one scene\n"
+    "  --dev                     let F5 reload the scene (as --start does): the script\n"
+    "                            file is read again and played from its last label\n"
     "  --version                 print the version and exit\n"
     "  --help                    print this text and exit\n"
     "Keys: Alt+Enter switches between full screen and the window; Ctrl+C copies the\n"
     "text on screen; the mouse wheel opens and pages the backlog; Ctrl held skips\n"
     "pages already read, Tab switches skipping on and off, A the auto mode; H or the\n"
-    "middle button hides the message window; S or Print saves a screenshot.\n"
+    "middle button hides the message window; S or Print saves a screenshot; with\n"
+    "--start or --dev, F5 reloads the script file while a page or choices wait.\n"
     "A game controller: A click, B right click, D-pad and left stick pointer, RB skip,\n"
     "LB backlog, Start menu, Back hide.\n";
 
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
     } else if (a == "--start") {
       if (i + 1 >= argc || !set_start_point(argv[i + 1])) return bad_usage("--start needs SCRIPT or SCRIPT:*LABEL:");
       ++i;
+    } else if (a == "--dev") {
+      dev_mode = 1;
     } else if (a == "--full-screen=scaled") {
       full_screen_form = full_screen_scaled_only;
     } else if (a == "--full-screen=mode") {

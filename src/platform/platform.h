@@ -198,6 +198,7 @@ enum KeyCode : uint32_t {
   key_right = 0x27,
   key_down = 0x28,
   key_print = 0x2C,
+  key_f5 = 0x74,
   // '0'-'9' and 'A'-'Z' stand for themselves.
 };
 

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bounded.h"
 #include "core/texts.h"
 #include "script/script.h"
 
-namespace {
+char last_label[label_size];
 
-// Position behind the first label line that carries target, or -1.
 long find_label(const char* target) {
   const size_t target_length = std::strlen(target);
   for (size_t p = 0; p < script_buffer_size && script_buffer[p] != 0; ++p) {
@@ -22,6 +22,8 @@ long find_label(const char* target) {
   }
   return -1;
 }
+
+namespace {
 
 void missing_label_box(const char* target) {
   char text[label_size + 64];
@@ -38,6 +40,7 @@ int jump_to_label(const char* target) {
     return 0;
   }
   script_cursor = static_cast<size_t>(position);
+  bounded_copy(last_label, sizeof last_label, target);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // The readers and skips that command handlers use: the token readers of
 // tokens.cpp on the loaded script at script_cursor, with the boxes that
 // report a fault in it.
+#include <cstring>
+
 #include "core/texts.h"
 #include "script/script.h"
 
@@ -48,4 +50,13 @@ void skip_block() {
   if (!closed) braces_box();
 }
 
-void skip_label_line() { script_cursor = label_line_end(loaded_script(), script_cursor); }
+void skip_label_line() {
+  const size_t start = script_cursor;
+  script_cursor = label_line_end(loaded_script(), script_cursor);
+  // A label line proper (not a '*' inside a line) ends with its ':'.
+  const size_t length = script_cursor - start;
+  if (length > 1 && length < label_size && script_buffer[script_cursor - 1] == ':') {
+    std::memcpy(last_label, script_buffer + start, length);
+    last_label[length] = 0;
+  }
+}

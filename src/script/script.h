@@ -72,3 +72,9 @@ void cmd_label_jump(const Args& args);
 // Moves the cursor behind the label line that carries target ("*NAME:")
 // and returns 1; a missing label is reported in a box and returns 0.
 int jump_to_label(const char* target);
+// Position behind the first label line that carries target, or -1.
+long find_label(const char* target);
+// The last label the script passed in the loaded file: the label line the
+// interpreter last stepped over or the one a jump last landed behind ("*NAME:"),
+// empty since the file was loaded if none.
+extern char last_label[label_size];

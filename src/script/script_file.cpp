@@ -11,6 +11,7 @@ char script_file_name[script_file_name_size];
 
 void load_script(const char* file_name) {
   script_cursor = 0;
+  last_label[0] = 0;
   size_t read = 0;
   // A name that would lead out of the game's folder opens nothing.
   const int file = plat_game_file_open(file_name);
@@ -45,6 +46,7 @@ void cmd_file_jump(const Args&) {
     bounded_copy(script_file_name, script_file_name_size, name);
     script_buffer[0] = 0;
     script_cursor = 0;
+    last_label[0] = 0;
     return;
   }
   set_and_load_script(name);

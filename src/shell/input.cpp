@@ -170,6 +170,10 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
     move_cursor_by_keys();
     return;
   }
+  if (key == key_f5 && modifiers == 0 && reload_enabled()) {
+    reload_script();
+    return;
+  }
   if (player_key(key, modifiers)) {
     on_player_key(key);
     move_cursor_by_keys();

@@ -42,6 +42,16 @@ extern char start_label[label_size];
 // begun elsewhere takes its settings from SYS.kvo, as s_00's SYS_LOAD would,
 // its flags all 0. Returns 0 for a form it cannot take.
 int set_start_point(const char* spec);
+// --dev: F5 reloads the scene, as in a game begun elsewhere.
+extern int dev_mode;
+// 1 when F5 reloads the scene: with --dev or --start.
+int reload_enabled();
+// F5's reload: while a page or choices wait with nothing over them, the
+// loaded script file is read again from disk and played from the last
+// label it passed (found again by its name), or from its start; the flags
+// stay, skipping and the auto mode end, the choices go. Returns 1 if it
+// reloaded, 0 if nothing waited.
+int reload_script();
 
 void start_up();
 void begin_start_up();

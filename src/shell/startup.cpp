@@ -22,6 +22,8 @@
 char start_script[script_file_name_size] = "s_00.kvo";
 char start_label[label_size];
 
+int dev_mode;
+
 namespace {
 
 bool begun_elsewhere;
@@ -43,6 +45,8 @@ int set_start_point(const char* spec) {
   begun_elsewhere = true;
   return 1;
 }
+
+int reload_enabled() { return dev_mode || begun_elsewhere ? 1 : 0; }
 
 void start_up() {
   begin_start_up();

@@ -224,6 +224,10 @@ std::string built_game_ini(const GameIdentity& game);
 // where game.ini names none.
 std::string desktop_entry(const GameIdentity& game, const std::string& folder);
 
+// kvo build --watch SRC -o GAME: the build, then again after each change of
+// the sources, one line a build, until SIGINT or SIGTERM (status 0).
+int kvo_watch_main(const std::vector<std::string>& args);
+
 // kvo sys: the system-data file.
 // The bytes of a SYS.kvo from NAME=VALUE settings (NAME text_speed_choice,
 // effect_choice, audio_off, window_mode, newest_save_slot or an entry

@@ -13,6 +13,9 @@ const char usage[] =
     "       kvo build SRC -o GAME        build a game folder from a source folder and check it\n"
     "       kvo package SRC -o OUT       build a new game folder for players (OUT.tar.gz or\n"
     "                                    OUT.zip: an archive of one)\n"
+    "       kvo build --watch SRC -o GAME\n"
+    "                                    build, then build again on every change of SRC, one\n"
+    "                                    line a build, until interrupted\n"
     "       kvo script build IN -o OUT   build a script file from UTF-8 source\n"
     "       kvo script dump IN           print a script file as UTF-8\n"
     "       kvo archive pack -o NN.kvo KEY=FILE...\n"
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
   const std::string verb = args[0];
   args.erase(args.begin());
   if (verb == "new") return kvo_new_main(args);
-  if (verb == "build") return kvo_build_main(args);
+  if (verb == "build") return !args.empty() && args[0] == "--watch" ? kvo_watch_main(args) : kvo_build_main(args);
   if (verb == "package") return kvo_package_main(args);
   if (verb == "script") return kvo_script_main(args);
   if (verb == "archive") return kvo_archive_main(args);

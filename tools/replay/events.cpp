@@ -1,6 +1,7 @@
 // The event script: parsing, and the driver that feeds it to the program.
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 #include "platform/common/pad.h"
@@ -42,9 +43,9 @@ bool key_code(const std::string& name, uintptr_t* out) {
   static const struct {
     const char* name;
     uintptr_t code;
-  } named[] = {{"space", key_space}, {"esc", key_escape},  {"left", key_left},     {"up", key_up},
-               {"right", key_right}, {"down", key_down},   {"return", key_return}, {"tab", key_tab},
-               {"print", key_print}, {"ctrl", key_control}};
+  } named[] = {{"space", key_space}, {"esc", key_escape},   {"left", key_left},     {"up", key_up},
+               {"right", key_right}, {"down", key_down},    {"return", key_return}, {"tab", key_tab},
+               {"print", key_print}, {"ctrl", key_control}, {"f5", key_f5}};
   for (const auto& n : named) {
     if (name == n.name) {
       *out = n.code;
@@ -220,6 +221,26 @@ void post_input(const ReplayEvent& e) {
   if (e.verb == "release" || e.verb == "key") headless_post(msg_key_up, code, modifiers);
 }
 
+// The next event of standard input, read when the run has played all those
+// before it; false at its end or, with *error set, at a bad line.
+int streamed_lines;
+bool read_streamed_event(std::string* error) {
+  std::string line;
+  while (run.streamed && std::getline(std::cin, line)) {
+    const std::string number = "line " + std::to_string(++streamed_lines);
+    const size_t before = run.events.size();
+    if (!parse_events(line, &run.events, error)) {
+      *error = number + error->substr(error->find(':'));
+      return false;
+    }
+    if (run.events.size() > before) {
+      run.events.back().line = streamed_lines;
+      return true;
+    }
+  }
+  return false;
+}
+
 void turn() {
   const unsigned long long now = headless_now();
   if (now >= run.timeout_ms) {
@@ -227,8 +248,9 @@ void turn() {
     return;
   }
   while (headless_pending_messages() == 0) {
-    if (next_event >= run.events.size()) {
-      stop(0, "");
+    std::string error;
+    if (next_event >= run.events.size() && !read_streamed_event(&error)) {
+      stop(error.empty() ? 0 : 2, "-: " + error);
       return;
     }
     const ReplayEvent& e = run.events[next_event];
@@ -327,7 +349,8 @@ int driver_stop_code() { return stop_code; }
 const std::string& driver_stop_reason() { return stop_reason; }
 
 int finish_after_exit(int program_code) {
-  for (; next_event < run.events.size(); ++next_event) {
+  std::string error;
+  for (; next_event < run.events.size() || read_streamed_event(&error); ++next_event) {
     const ReplayEvent& e = run.events[next_event];
     if (e.verb == "until" && !condition_holds(e.args, true)) {
       stop_reason = not_reached(e, true);
@@ -337,6 +360,10 @@ int finish_after_exit(int program_code) {
       stop_reason = "line " + std::to_string(e.line) + ": cannot write " + e.args[e.verb == "surface" ? 1 : 0];
       return 2;
     }
+  }
+  if (!error.empty()) {
+    stop_reason = "-: " + error;
+    return 2;
   }
   return program_code;
 }

@@ -29,14 +29,16 @@ const char usage[] =
     "                      [--disk-full-after-bytes N] [--stall-after-bytes N]\n"
     "                      [--quiet-keep-alive] [--idle-wait] [--no-script]\n"
     "                      [--user-data DIR] [--skip-unread] [--auto-delay MS]\n"
-    "                      [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n";
+    "                      [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n"
+    "                      [--dev]\n";
 
 const char help[] =
     "Runs the game in DIR on a headless backend (no window, no sound, a virtual clock),\n"
     "driven by an event script; writes log.jsonl and the files the events ask for.\n"
     "  --game DIR                the game's folder (default: the current folder)\n"
     "  --events FILE             the event script, one event a line; - reads standard\n"
-    "                            input (default: run until --timeout)\n"
+    "                            input, each line once the run reaches it (default:\n"
+    "                            run until --timeout)\n"
     "  --out DIR                 where log.jsonl, shots and states go (default: .)\n"
     "  --desktop WxH@HZ          the virtual desktop's mode (default 1920x1080@60)\n"
     "  --modes LIST              the display's modes, WxH@HZ[:BITS] comma-separated\n"
@@ -58,6 +60,7 @@ const char help[] =
     "  --text-log FILE|-         append each page and set of choices as UTF-8 lines\n"
     "  --start SCRIPT[:*LABEL:]  begin at script SCRIPT (.kvo may be left out), behind\n"
     "                            its label if given, flags 0, settings from SYS.kvo\n"
+    "  --dev                     F5 reloads the script file (as with --start)\n"
     "  --version                 print the version and exit\n"
     "  --help                    print this text and exit\n"
     "Events:\n"
@@ -71,8 +74,8 @@ const char help_events[] =
     "                            the pointer moved, a left or a right click at X Y\n"
     "  key KEY, press KEY, release KEY\n"
     "                            KEY: a letter, a digit, space, esc, return, left, up,\n"
-    "                            right, down, tab, print, ctrl (held alone), after alt+\n"
-    "                            or ctrl+ if held\n"
+    "                            right, down, tab, print, f5, ctrl (held alone), after\n"
+    "                            alt+ or ctrl+ if held\n"
     "  mclick X Y                a middle-button click at X Y\n"
     "  pad BUTTON, pad-press BUTTON, pad-release BUTTON\n"
     "                            a controller's button: a, b, x, y, start, back, lb, rb,\n"
@@ -229,6 +232,8 @@ int main(int argc, char** argv) {
       if (!value(&text_log)) return fail("--text-log needs FILE or -");
     } else if (a == "--start") {
       if (!value(&v) || !set_start_point(v.c_str())) return fail("--start needs SCRIPT or SCRIPT:*LABEL:");
+    } else if (a == "--dev") {
+      dev_mode = 1;
     } else if (a == "--idle-wait") {
       config.idle_wait = true;
     } else if (a == "--timeout") {
@@ -255,15 +260,13 @@ int main(int argc, char** argv) {
     for (const DisplayMode& m : defaults) config.modes.push_back(m);
   }
 
-  if (!events_path.empty()) {
+  if (events_path == "-") {
+    run.streamed = true;
+  } else if (!events_path.empty()) {
     std::stringstream text;
-    if (events_path == "-") {
-      text << std::cin.rdbuf();
-    } else {
-      std::ifstream in(events_path);
-      if (!in) return fail("cannot read " + events_path);
-      text << in.rdbuf();
-    }
+    std::ifstream in(events_path);
+    if (!in) return fail("cannot read " + events_path);
+    text << in.rdbuf();
     std::string error;
     if (!parse_events(text.str(), &run.events, &error)) return fail(events_path + ": " + error);
   } else {

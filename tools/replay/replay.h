@@ -19,6 +19,9 @@ struct ReplayRun {
   std::vector<ReplayEvent> events;
   std::string out_dir;
   unsigned long long timeout_ms = 600000;
+  // The events after `events` come from standard input, a line at a time as
+  // the run reaches them (--events -).
+  bool streamed = false;
 };
 
 // Installs the driver for the run; the program is then started with WinMain.
