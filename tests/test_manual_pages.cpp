@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,19 +19,39 @@ std::string text_of(const std::string& path) {
   return text.str();
 }
 
-// A page's text with the escapes and font changes of groff taken out.
-std::string plain(std::string page) {
-  static const std::vector<std::pair<std::regex, const char*>> escapes = {
-      {std::regex(R"(\\-)"), "-"},
-      {std::regex(R"(\\f[BIRP])"), ""},
-      {std::regex(R"(\\\(mu)"), "x"},
-      {std::regex(R"(\\\|)"), ""},
-      {std::regex("\""), ""},
-      {std::regex(R"(\\ )"), " "},
-      {std::regex(R"(^\.(B|I|BI|BR|RB|IR|RI)\b ?)", std::regex::multiline), ""},
-  };
-  for (const auto& [pattern, replacement] : escapes) page = std::regex_replace(page, pattern, replacement);
-  return page;
+void replace_all(std::string* text, const std::string& from, const std::string& to) {
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+
+// A page's text with the escapes, font changes and quotes of groff taken
+// out, and the font requests at the start of its lines.
+std::string plain(const std::string& page) {
+  std::istringstream lines(page);
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* request : {".BI ", ".BR ", ".RB ", ".IR ", ".RI ", ".B ", ".I "})
+      if (line.rfind(request, 0) == 0) line.erase(0, std::string(request).size());
+    text += line + "\n";
+  }
+  for (const auto& [from, to] : {std::pair<const char*, const char*>{"\\-", "-"},
+                                 {"\\fB", ""},
+                                 {"\\fI", ""},
+                                 {"\\fR", ""},
+                                 {"\\fP", ""},
+                                 {"\\(mu", "x"},
+                                 {"\\|", ""},
+                                 {"\\ ", " "},
+                                 {"\"", ""}})
+    replace_all(&text, from, to);
+  return text;
+}
+
+bool is_lower_word(const std::string& word) {
+  if (word.empty()) return false;
+  for (const char c : word)
+    if (c < 'a' || c > 'z') return false;
+  return true;
 }
 
 // The part of a page under `.SH NAME`, up to the next section.
@@ -43,10 +62,17 @@ std::string section(const std::string& page, const std::string& name) {
   return page.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// Every "--name" of a text.
 std::set<std::string> options_in(const std::string& text) {
   std::set<std::string> options;
-  static const std::regex option(R"(--[a-z][a-z0-9-]*)");
-  for (std::sregex_iterator i(text.begin(), text.end(), option), end; i != end; ++i) options.insert(i->str());
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    size_t end = at + 2;
+    if (end >= text.size() || text[end] < 'a' || text[end] > 'z') continue;
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= '0' && text[end] <= '9') || text[end] == '-'))
+      ++end;
+    options.insert(text.substr(at, end - at));
+  }
   return options;
 }
 
@@ -98,8 +124,7 @@ std::set<std::string> verbs_in(const std::string& lines_text) {
     if (at == std::string::npos) continue;
     std::istringstream words(line.substr(at + 4));
     std::string verb;
-    for (std::string word; words >> word && std::regex_match(word, std::regex("[a-z]+"));)
-      verb += (verb.empty() ? "" : " ") + word;
+    for (std::string word; words >> word && is_lower_word(word);) verb += (verb.empty() ? "" : " ") + word;
     if (!verb.empty()) verbs.insert(verb);
   }
   return verbs;
