@@ -5,16 +5,27 @@
 # Japanese pages (CP932 text, 28-pixel IPA Gothic, 20 ms a character) and
 # play the same looping MP3, run in turn (game, peer, game, ...) RUNS times
 # each. bench/watch/peer_watch (build/peer_watch) starts each, reads the
-# window's pixels and clicks; see its head for what it measures. Prints
-# min / median / max of each figure, the game's goals beside its median with
-# PASS or MISS, and writes every run's figures to OUT.
+# window's pixels and clicks; see its head for what it measures. Each run
+# also starts both engines twice more, left alone for 3.5 s at the blank
+# page: once with the same piece, once with a 3-minute stereo piece (sox and
+# lame), and reads their resident size (VmRSS) and CPU from exec then.
+# Prints min / median / p95 / max of each figure, the ratio of the game's
+# median to the peer's from the same run, the game's goals beside its
+# median with PASS or MISS, and writes every run's figures to OUT.
 #
-#   bench/peer.sh [BUILD_DIR] [RUNS] [OUT]   (default: build, 7, BUILD_DIR/peer-runs.txt)
+#   bench/peer.sh [--load] [BUILD_DIR] [RUNS] [OUT]   (default: build, 7, BUILD_DIR/peer-runs.txt)
+#
+# --load keeps every core busy (one busy loop a core) while it measures.
 #
 # Needs `scripts/install-deps --bench` (onscripter and the X test extension)
 # and a build made after it (build/peer_watch).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+load=
+if [ "${1:-}" = --load ]; then
+  load=1
+  shift
+fi
 build=${1:-build}
 runs=${2:-7}
 out=${3:-$build/peer-runs.txt}
@@ -22,7 +33,7 @@ out=${3:-$build/peer-runs.txt}
 # scripts/run-bench goes on with the others.
 onscripter=$(command -v onscripter || echo /usr/games/onscripter)
 [ -x "$onscripter" ] || { echo "peer: skipped, onscripter is missing (scripts/install-deps --bench)"; exit 0; }
-for tool in Xvfb openbox xprop iconv fc-match; do
+for tool in Xvfb openbox xprop iconv fc-match sox lame; do
   command -v "$tool" >/dev/null || { echo "peer: $tool is missing" >&2; exit 1; }
 done
 [ -x "$build/velmora" ] && [ -x "$build/kvo" ] && [ -f "$build/demo/00.kvo" ] ||
@@ -85,6 +96,47 @@ cp "$work/music/1.mp3" "$work/peer/music.mp3"
 } | iconv -f UTF-8 -t CP932 >"$work/peer/0.txt"
 font=$(fc-match -f '%{file}' 'IPAGothic:lang=ja')
 
+# Both again with a 3-minute stereo piece at 128 kbps in place of the demo's.
+sox -q -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 180 sine 440 vol 0.3
+lame --quiet -b 128 "$work/long.wav" "$work/long.mp3"
+rm "$work/long.wav"
+cp -r "$work/source" "$work/source-long"
+cp "$work/long.mp3" "$work/source-long/music/1.mp3"
+"$build/kvo" build "$work/source-long" -o "$work/velmora-long" >/dev/null
+cp -r "$work/peer" "$work/peer-long"
+cp "$work/long.mp3" "$work/peer-long/music.mp3"
+
+# Starts "$@", leaves it alone for 3.5 s (the blank page waits, the music
+# plays) and prints NAME_rss_kb and NAME_cpu_ms: its resident size and the
+# CPU of all its threads from exec, those that have ended too (utime and
+# stime of /proc/PID/stat, in clock ticks).
+idle_run() {
+  local name=$1
+  shift
+  "$@" >/dev/null 2>&1 </dev/null &
+  local pid=$!
+  sleep 3.5
+  awk -v n="$name" '/^VmRSS:/ { print n "_rss_kb", $2 }' /proc/"$pid"/status
+  awk -v n="$name" -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); print n "_cpu_ms", ($12 + $13) * 1000 / hz }' \
+    /proc/"$pid"/stat
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# One busy loop a core, ended at the exit with the X session.
+busy=()
+stop_load() {
+  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true
+  finish_x_session
+}
+if [ -n "$load" ]; then
+  trap stop_load EXIT
+  for _ in $(seq "$(nproc)"); do
+    (while :; do :; done) &
+    busy+=($!)
+  done
+fi
+
 # Both play through SDL's dummy sound driver (the machine may have no sound
 # device): the music is decoded and mixed in real time either way.
 export SDL_AUDIODRIVER=dummy
@@ -97,9 +149,11 @@ for run in $(seq "$runs"); do
   for engine in velmora peer; do
     if [ "$engine" = velmora ]; then
       cmd=(env LC_ALL=C.UTF-8 "$build/velmora" "$work/velmora")
+      long_cmd=(env LC_ALL=C.UTF-8 "$build/velmora" "$work/velmora-long")
       name=velmora_avg_sys
     else
       cmd=("$onscripter" --window -r "$work/peer" -f "$font")
+      long_cmd=("$onscripter" --window -r "$work/peer-long" -f "$font")
       name=peer
     fi
     if ! "$build/peer_watch" --name "$name" --band "$band" --pages ${#short[@]} -- "${cmd[@]}" \
@@ -107,17 +161,19 @@ for run in $(seq "$runs"); do
       echo "peer: $engine run $run failed: $(cat "$work/run.err")" >&2
       exit 1
     fi
+    idle_run wait "${cmd[@]}" >>"$work/run"
+    idle_run long "${long_cmd[@]}" >>"$work/run"
     awk -v e="$engine" -v r="$run" '$1 != "pid" { print e, r, $1, $2 }' "$work/run" >>"$out"
   done
 done
 
-echo "load average before and after: $load_before / $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v runs="$runs" '
+echo "load average before and after: $load_before / $(cut -d' ' -f1-3 /proc/loadavg)${load:+ (with $(nproc) busy loops)}"
+awk -v runs="$runs" -v load="$load" '
   function sort(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j > 0 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   }
   { n = ++count[$1, $3]; value[$1, $3, n] = $4 }
-  # min / median / max (and p95) of figure f of engine e, into fig[]
+  # min / median / p95 / max of figure f of engine e, into fig[]
   function stats(e, f,   n, i, k, a) {
     n = count[e, f]
     for (i = 1; i <= n; i++) a[i] = value[e, f, i]
@@ -126,14 +182,14 @@ awk -v runs="$runs" '
     fig["max"] = a[n]; k = int(0.95 * n); if (k < 0.95 * n) k++; fig["p95"] = a[k]
     fig["n"] = n
   }
-  # A row: the figure f of both engines with `digits` decimals, and the goal
-  # on the median of the game: at most `limit`, or a share of the median of the peer.
-  function row(label, f, unit, digits, goal, limit,   vm, pm, s, v, p, form) {
-    form = "%." digits "f / %." digits "f / %." digits "f"
-    stats("velmora", f); vm = fig["med"]; v = sprintf(form, fig["min"], fig["med"], fig["max"])
-    if (f == "glyph_ms") v = v sprintf(" (p95 %." digits "f)", fig["p95"])
-    stats("peer", f); pm = fig["med"]; p = sprintf(form, fig["min"], fig["med"], fig["max"])
-    if (f == "glyph_ms") p = p sprintf(" (p95 %." digits "f)", fig["p95"])
+  # A row: the figure f of both engines with `digits` decimals, the ratio of
+  # the medians, and the goal on the median of the game: at most `limit`,
+  # or a share of the median of the peer.
+  function row(label, f, unit, digits, goal, limit,   vm, pm, s, v, p, form, ratio) {
+    form = "%." digits "f / %." digits "f / %." digits "f / %." digits "f"
+    stats("velmora", f); vm = fig["med"]; v = sprintf(form, fig["min"], fig["med"], fig["p95"], fig["max"])
+    stats("peer", f); pm = fig["med"]; p = sprintf(form, fig["min"], fig["med"], fig["p95"], fig["max"])
+    ratio = pm > 0 ? sprintf("%.2f", vm / pm) : "-"
     s = ""
     if (goal != "") {
       if (limit ~ /^peer/) {
@@ -142,17 +198,21 @@ awk -v runs="$runs" '
       }
       s = goal (vm <= limit ? " PASS" : " MISS")
     }
-    printf "| %s (%s) | %s | %s | %s |\n", label, unit, v, p, s
+    printf "| %s (%s) | %s | %s | %s | %s |\n", label, unit, v, p, ratio, s
   }
   END {
-    printf "velmora beside onscripter, %d runs each, interleaved; min / median / max; goals on velmora'"'"'s median\n\n", runs
-    print "| figure | velmora | onscripter | goal |"
-    print "|---|---|---|---|"
+    printf "velmora beside onscripter, %d runs each, interleaved%s; min / median / p95 / max; ratio of the medians (velmora / onscripter); goals on velmora'"'"'s median\n\n", runs, load ? ", every core busy" : ""
+    print "| figure | velmora | onscripter | ratio | goal |"
+    print "|---|---|---|---|---|"
     row("right click -> menu visible, first open", "menu_ms", "ms", 1, "<= 30", 30)
     row("CPU from the click to the menu, first open", "menu_cpu_ms", "ms", 1, "<= 25", 25)
     row("right click -> menu visible, second open", "menu_again_ms", "ms", 1, "<= 30", 30)
     row("CPU from the click to the menu, second open", "menu_again_cpu_ms", "ms", 1, "<= 25", 25)
-    row("peak RSS with the menu open", "menu_again_rss_kb", "KiB", 0, "", "")
+    row("RSS at the blank page, 3.5 s after exec", "wait_rss_kb", "KiB", 0, "<= peer", "peer")
+    row("peak RSS with the menu open", "menu_again_rss_kb", "KiB", 0, "<= peer", "peer")
+    row("RSS with a 3-minute piece, 3.5 s after exec", "long_rss_kb", "KiB", 0, "<= peer", "peer")
+    row("CPU from exec to 3.5 s", "wait_cpu_ms", "ms", 0, "", "")
+    row("CPU from exec to 3.5 s, 3-minute piece", "long_cpu_ms", "ms", 0, "", "")
     row("page revealing at 20 ms a character, music on", "reveal_pct", "% of a core", 3, "<= 1.2", 1.2)
     row("music while a page waits", "music_pct", "% of a core", 3, "<= 0.3", 0.3)
     row("exec -> first non-black frame", "first_frame_ms", "ms", 1, "<= 0.8 x peer", "peer*0.8")

@@ -48,21 +48,31 @@ size_t read_block(MusicDecoder* d, const MusicFormat& device, uint8_t* block, si
 }  // namespace
 
 MusicDecoder* music_decoder_open(const char* file, const MusicFormat& device) {
+  FILE* f = std::fopen(file, "rbe");
+  if (!f) return nullptr;
+  std::setvbuf(f, nullptr, _IOFBF, 65536);
+  return music_decoder_open_stream(f, device);
+}
+
+MusicDecoder* music_decoder_open_memory(const uint8_t* bytes, size_t size, const MusicFormat& device) {
+  if (size == 0) return nullptr;
+  FILE* f = fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
+  return f ? music_decoder_open_stream(f, device) : nullptr;
+}
+
+MusicDecoder* music_decoder_open_stream(FILE* file, const MusicFormat& device) {
   mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
-  if (!decoder) return nullptr;
-  MusicDecoder* d = new MusicDecoder{decoder, nullptr, nullptr, 0, false};
+  if (!decoder) {
+    std::fclose(file);
+    return nullptr;
+  }
+  MusicDecoder* d = new MusicDecoder{decoder, file, nullptr, 0, false};
   mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
   mpg123_format_none(decoder);
   const long* rates = nullptr;
   size_t count = 0;
   mpg123_rates(&rates, &count);
   for (size_t i = 0; i < count; ++i) mpg123_format(decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  d->file = std::fopen(file, "rbe");
-  if (!d->file) {
-    music_decoder_free(d);
-    return nullptr;
-  }
-  std::setvbuf(d->file, nullptr, _IOFBF, 65536);
   if (mpg123_replace_reader_handle(decoder, read_file, seek_file, nullptr) != MPG123_OK ||
       mpg123_open_handle(decoder, d->file) != MPG123_OK || !make_converter(d, device)) {
     music_decoder_free(d);

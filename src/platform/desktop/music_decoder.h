@@ -4,8 +4,9 @@
 // Pieces are decoded with their encoder's delay and padding taken off, in
 // the device's format: a piece at the device's own rate and in stereo or
 // mono is not converted again. The same decoder serves the mixer's hook,
-// which decodes a piece as it plays, and the thread that records a piece
-// whole; both take the same blocks from it, so both give the same samples.
+// which decodes a piece as it plays when no thread can, and the thread that
+// decodes a piece ahead of the hook; both take the same blocks from it, so
+// both give the same samples.
 #pragma once
 
 #include <SDL.h>
@@ -36,6 +37,11 @@ constexpr size_t music_decode_block = 16384;
 
 // Null when the file holds no audio the decoder can play.
 MusicDecoder* music_decoder_open(const char* file, const MusicFormat& device);
+// The same on an MP3 held in memory, which must outlive the decoder.
+MusicDecoder* music_decoder_open_memory(const uint8_t* bytes, size_t size, const MusicFormat& device);
+// The same on an open stream, which the decoder then owns (closed also when
+// the open fails).
+MusicDecoder* music_decoder_open_stream(FILE* file, const MusicFormat& device);
 void music_decoder_free(MusicDecoder* d);
 // The decoded piece's bytes in the device's format, as the decoder judges
 // them before decoding (exact when the encoder's tag gives the length);

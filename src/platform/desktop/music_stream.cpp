@@ -1,11 +1,12 @@
 // The music piece, decoded ahead of the sound device, on libmpg123.
 //
-// Two threads share the state below. The game's thread opens, plays and
-// closes pieces; the device's thread runs the mixer's hook, which hands out
-// the music: from the piece's recording when it has one, else decoding it
-// as it goes. The lock guards the playing piece and the buffer; a piece is
+// Two threads share the state below, and a third decodes. The game's thread
+// opens, plays and closes pieces; the device's thread runs the mixer's hook,
+// which hands out the music: from the piece's feed, which a thread of its
+// own decodes ahead, or decoding the piece itself when no thread could be
+// started. The lock guards the playing piece and the buffer; a piece is
 // opened, and freed, by the game's thread outside it. The hook never waits
-// for a recording's thread: it takes what has been recorded.
+// for the feed's thread: it takes what has been decoded.
 #include "platform/desktop/music_stream.h"
 
 #include <SDL.h>
@@ -17,17 +18,16 @@
 #include <vector>
 
 #include "platform/desktop/music_decoder.h"
-#include "platform/desktop/music_recording.h"
+#include "platform/desktop/music_feed.h"
 
-size_t music_record_budget = size_t{32} << 20;
+bool music_decode_in_hook = false;
 
 namespace {
 
 struct Piece {
-  MusicDecoder* stream;  // decoded in the hook; null while the recording plays
-  MusicRecording* rec;   // the piece's recording, or null: then it owns `stream`
-  size_t taken;          // of the recording's bytes
-  bool kept;             // the recording is one made before this open
+  MusicDecoder* stream;  // decoded in the hook, when the piece has no feed
+  MusicFeed* feed;       // the piece's feed, or null
+  bool kept;             // the feed is one started before this open
   bool finished;         // everything has gone into the buffer
 };
 
@@ -72,9 +72,12 @@ Ring& ahead = *new Ring;
 Piece* open_piece;  // the game's thread's
 Piece* sounding;    // the hook's: open_piece once it plays, else null
 std::atomic<bool> playing;
-// The recording of the piece last opened, kept for when it is opened again.
+// The feed of the piece last opened, kept for when it is opened again.
 // Not freed at exit either, for the same reason; only its thread stops.
-MusicRecording* kept;
+MusicFeed* kept;
+// The kept feed's pass has been taken to its end: the next open of the
+// same file plays the pass after it, whose start is decoded already.
+bool kept_at_pass_end;
 
 void mark_finished(Piece* p) {
   p->finished = true;
@@ -90,42 +93,38 @@ void decode_some(Piece* p, size_t room) {
   if (done) mark_finished(p);
 }
 
-// Takes recorded samples into the buffer, up to `room` bytes; false when
-// the recording has no more yet. A recording that stopped short hands its
-// decoder on to the hook once its samples are taken.
-bool take_recorded(Piece* p, size_t room) {
-  size_t available = 0;
-  RecordingState state = RecordingState::decoding;
-  const uint8_t* samples = music_recording_samples(p->rec, p->taken, &available, &state);
-  const size_t n = std::min(available, room);
-  ahead.push(samples, n);
-  p->taken += n;
-  if (n < available) return true;
-  if (state == RecordingState::complete) mark_finished(p);
-  if (state == RecordingState::stopped_short) p->stream = p->rec->decoder;
-  return n > 0 || state != RecordingState::decoding;
+// Takes decoded samples from the feed into the buffer, up to `room` bytes;
+// false when the feed has no more yet.
+bool take_fed(Piece* p, size_t room) {
+  bool ended = false;
+  const size_t n = music_feed_take(p->feed, room, &ended, [](const uint8_t* d, size_t k) { ahead.push(d, k); });
+  if (ended) {
+    kept_at_pass_end = true;
+    mark_finished(p);
+  }
+  return n > 0;
 }
 
 void free_piece(Piece* p) {
   if (!p) return;
-  if (!p->rec) music_decoder_free(p->stream);
+  if (!p->feed) music_decoder_free(p->stream);
   delete p;
 }
 
 void drop_kept() {
-  music_recording_free(kept);
+  music_feed_free(kept);
   kept = nullptr;
 }
 
 void halt_kept() {
-  if (kept) music_recording_halt(kept);
+  if (kept) music_feed_halt(kept);
 }
 
-// What the recording of a piece estimated at `estimate` bytes has room for:
-// somewhat more, and at least a block beyond it.
-size_t recording_room(size_t estimate) {
-  return estimate + estimate / 16 + static_cast<size_t>(device.rate) * device.frame_bytes + music_decode_block;
-}
+// A second of samples decoded ahead; twice the lead at once at an open, so
+// that the hook has what it keeps ahead at the first period, whenever the
+// thread gets to run.
+size_t feed_room() { return static_cast<size_t>(device.rate) * device.frame_bytes; }
+size_t feed_first() { return 2 * lead_bytes; }
 
 }  // namespace
 
@@ -147,24 +146,27 @@ void music_stream_start(int rate, uint16_t format, int channels, void (*ended)()
 bool music_stream_open(const char* file) {
   music_stream_close();
   if (device.frame_bytes == 0) return false;
-  if (kept && music_recording_is_of(kept, file)) {
-    open_piece = new Piece{nullptr, kept, 0, true, false};
-    return true;
-  }
-  drop_kept();
-  MusicDecoder* d = music_decoder_open(file, device);
-  if (!d) return false;
-  const size_t estimate = music_decoder_estimate(d, device);
-  if (estimate > 0 && estimate <= music_record_budget) {
-    // Twice the lead at once: the hook has what it keeps ahead at the first
-    // period, whenever the thread gets to run.
-    kept = music_recording_start(file, d, device, recording_room(estimate), 2 * lead_bytes);
-    if (kept) {
-      open_piece = new Piece{nullptr, kept, 0, false, false};
+  if (kept && music_feed_is_of(kept, file)) {
+    // Right behind the pass heard to its end; else from the start again.
+    if (kept_at_pass_end) music_feed_next_pass(kept);
+    if (kept_at_pass_end || music_feed_restart(kept, feed_first())) {
+      kept_at_pass_end = false;
+      open_piece = new Piece{nullptr, kept, true, false};
       return true;
     }
   }
-  open_piece = new Piece{d, nullptr, 0, false, false};
+  drop_kept();
+  kept_at_pass_end = false;
+  if (!music_decode_in_hook) {
+    kept = music_feed_start(file, device, feed_room(), feed_first());
+    if (kept) {
+      open_piece = new Piece{nullptr, kept, false, false};
+      return true;
+    }
+  }
+  MusicDecoder* d = music_decoder_open(file, device);
+  if (!d) return false;
+  open_piece = new Piece{d, nullptr, false, false};
   return true;
 }
 
@@ -172,12 +174,15 @@ void music_stream_play() {
   if (!open_piece) return;
   std::lock_guard<std::mutex> guard(lock);
   if (sounding == open_piece) {
-    // Again from the beginning: what is left of it is not heard. A piece
-    // decoded in the hook goes back to its start (one whose recording
-    // stopped short is then decoded whole).
+    // Again from the beginning: what is left of it is not heard.
     if (!open_piece->finished) ahead.clear();
     if (open_piece->stream) music_decoder_rewind(open_piece->stream);
-    open_piece->taken = 0;
+    if (open_piece->feed && !music_feed_restart(open_piece->feed, feed_first())) {
+      // No thread: the hook decodes it from here on.
+      open_piece->stream = open_piece->feed->decoder;
+      music_decoder_rewind(open_piece->stream);
+    }
+    kept_at_pass_end = false;
     open_piece->finished = false;
   }
   sounding = open_piece;
@@ -190,9 +195,14 @@ MusicSource music_stream_source() {
   std::lock_guard<std::mutex> guard(lock);
   const Piece* p = open_piece;
   if (!p) return MusicSource::none;
-  if (!p->rec || p->stream || p->rec->state.load() == RecordingState::stopped_short) return MusicSource::streamed;
-  if (p->kept) return MusicSource::kept;
-  return p->rec->state.load() == RecordingState::complete ? MusicSource::recorded : MusicSource::recording;
+  if (p->stream) return MusicSource::streamed;
+  return p->kept ? MusicSource::kept : MusicSource::fed;
+}
+
+size_t music_stream_ready() {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!open_piece || !open_piece->feed || open_piece->stream) return SIZE_MAX;
+  return music_feed_ready(open_piece->feed);
 }
 
 void music_stream_close() {
@@ -200,6 +210,7 @@ void music_stream_close() {
   {
     std::lock_guard<std::mutex> guard(lock);
     if (sounding && !sounding->finished) ahead.clear();
+    if (open_piece && open_piece->feed && !open_piece->finished) kept_at_pass_end = false;
     sounding = nullptr;
     playing = false;
     gone = open_piece;
@@ -218,7 +229,7 @@ void music_stream_fill(void*, uint8_t* stream, int bytes) {
        ++block) {
     const size_t room = std::min(want - ahead.used, ahead.room());
     if (sounding->stream) decode_some(sounding, room);
-    else if (!take_recorded(sounding, room)) break;
+    else if (!take_fed(sounding, room)) break;
   }
   const size_t given = ahead.pop(stream, static_cast<size_t>(bytes));
   std::memset(stream + given, 0, static_cast<size_t>(bytes) - given);

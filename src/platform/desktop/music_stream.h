@@ -8,25 +8,26 @@
 // closed before its end falls silent at once; one closed after it still
 // sounds what was left of it.
 //
-// A piece whose decoded samples fit music_record_budget is decoded whole
-// into memory by a thread of its own, from its open on, and the hook takes
-// it from there; it counts as ended once the hook has taken its last
-// sample. That recording is kept when the piece is closed: opening the
-// same, unchanged file again plays it without decoding; opening another
-// piece lets it go. A longer piece is decoded by the hook as it plays. Both
-// ways give the same samples (see music_decoder.h).
+// A piece is kept compressed, as the MP3 it was opened from, and decoded
+// about a second ahead of the hook by a thread of its own (see
+// music_feed.h); the hook takes it from there and never waits for the
+// thread. The piece counts as ended once the hook has taken its last
+// sample. The feed is kept when the piece is closed: opening the same,
+// unchanged file again after its end plays it on from the start that the
+// thread has decoded behind the end; opening another piece lets it go.
+// When no thread can be started the hook decodes the piece as it plays.
+// Both ways give the same samples (see music_decoder.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The most bytes, in the device's format and by the decoder's estimate, a
-// piece may decode to and still be decoded whole into memory.
-extern size_t music_record_budget;
+// Every piece decoded in the hook, as when no thread can be started.
+extern bool music_decode_in_hook;
 
 // Takes the format the device opened with; `ended` is called on the
 // device's thread when a piece has been decoded to its end. Lets go of any
-// piece and recording of an earlier format.
+// piece and feed of an earlier format.
 void music_stream_start(int rate, uint16_t format, int channels, void (*ended)());
 // Opens a piece without playing it; false when it holds no audio the
 // decoder can play.
@@ -42,8 +43,10 @@ void music_stream_close();
 // The mixer's music hook: the next `bytes` of the music.
 void music_stream_fill(void* unused, uint8_t* stream, int bytes);
 
-// Where the open piece's samples come from: the hook's decoding, a
-// recording this open began (still being made, or whole), or one kept
-// from an earlier open of the file.
-enum class MusicSource { none, streamed, recording, recorded, kept };
+// Where the open piece's samples come from: the hook's decoding, a feed
+// this open started, or one kept from an earlier open of the file.
+enum class MusicSource { none, streamed, fed, kept };
 MusicSource music_stream_source();
+// The bytes of the open piece decoded ahead of the hook, or SIZE_MAX when
+// it is decoded to the end of what the hook plays (or decoded in the hook).
+size_t music_stream_ready();
