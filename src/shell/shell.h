@@ -41,7 +41,7 @@ extern char start_label[label_size];
 // Sets them from "SCRIPT[:*LABEL:]" (SCRIPT with or without ".kvo"). A game
 // begun elsewhere takes its settings from SYS.kvo, as s_00's SYS_LOAD would,
 // its flags all 0. Returns 0 for a form it cannot take.
-int set_start_point(const char* spec);
+int set_start_point(const char* start);
 // --dev: F5 reloads the scene, as in a game begun elsewhere.
 extern int dev_mode;
 // 1 when F5 reloads the scene: with --dev or --start.

@@ -30,17 +30,17 @@ bool begun_elsewhere;
 
 }  // namespace
 
-int set_start_point(const char* spec) {
-  const char* colon = std::strchr(spec, ':');
-  const size_t name_length = colon ? static_cast<size_t>(colon - spec) : std::strlen(spec);
-  const bool has_suffix = name_length >= 4 && std::strncmp(spec + name_length - 4, ".kvo", 4) == 0;
+int set_start_point(const char* start) {
+  const char* colon = std::strchr(start, ':');
+  const size_t name_length = colon ? static_cast<size_t>(colon - start) : std::strlen(start);
+  const bool has_suffix = name_length >= 4 && std::strncmp(start + name_length - 4, ".kvo", 4) == 0;
   const size_t stem = has_suffix ? name_length - 4 : name_length;
   if (stem == 0 || stem > file_jump_name_limit) return 0;
   const char* label = colon ? colon + 1 : "";
   const size_t label_length = std::strlen(label);
   if (colon && (label_length < 3 || label_length > label_size - 2 || label[0] != '*' || label[label_length - 1] != ':'))
     return 0;
-  std::snprintf(start_script, sizeof start_script, "%.*s.kvo", static_cast<int>(stem), spec);
+  std::snprintf(start_script, sizeof start_script, "%.*s.kvo", static_cast<int>(stem), start);
   std::snprintf(start_label, sizeof start_label, "%s", label);
   begun_elsewhere = true;
   return 1;
