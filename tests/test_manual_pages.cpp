@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string text_of(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
-
 void replace_all(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
     text->replace(at, from.size(), to);
@@ -204,7 +198,7 @@ TEST(ManualPages, SayWhatHelpSaysBothWays) {
   for (const Program& p : programs) {
     SCOPED_TRACE(p.name);
     const std::string help = shell_output("'" + p.binary + "' --help 2>&1");
-    const std::string page = text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/" + p.page);
+    const std::string page = slurp(std::string(VELMORA_SOURCE_DIR) + "/dist/" + p.page);
     ASSERT_FALSE(help.empty());
     ASSERT_FALSE(section(page, "SYNOPSIS").empty());
     const std::set<std::string> in_help = options_in(help), in_page = options_in(plain(page));
@@ -221,7 +215,7 @@ TEST(ManualPages, SayWhatHelpSaysBothWays) {
 
 TEST(ManualPages, KvoVerbsAndReplayEventsAreTheSameBothWays) {
   const std::string kvo_help = shell_output(std::string("'") + KVO_TOOL + "' --help 2>&1");
-  const std::string kvo_page = text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/kvo.1");
+  const std::string kvo_page = slurp(std::string(VELMORA_SOURCE_DIR) + "/dist/kvo.1");
   const std::set<std::string> help_verbs = verbs_in(usage_of(kvo_help));
   const std::set<std::string> page_verbs = verbs_in(plain(section(kvo_page, "SYNOPSIS")));
   ASSERT_TRUE(help_verbs.count("script build")) << listed(help_verbs);
@@ -232,7 +226,7 @@ TEST(ManualPages, KvoVerbsAndReplayEventsAreTheSameBothWays) {
     EXPECT_NE(description.find(verb), std::string::npos) << "the description says nothing of " << verb;
 
   const std::string replay_help = shell_output(std::string("'") + VELMORA_REPLAY + "' --help 2>&1");
-  const std::string replay_page = text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1");
+  const std::string replay_page = slurp(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1");
   const std::set<std::string> in_help = help_events(replay_help), in_page = page_events(replay_page);
   ASSERT_TRUE(in_help.count("until")) << listed(in_help);
   EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "events of --help the page does not give";
@@ -258,7 +252,7 @@ TEST(ManualPages, ReplayUntilFlagsAreTheEnginesAndTheSameBothWays) {
   const std::string replay = std::string("'") + VELMORA_REPLAY + "'";
   const std::set<std::string> in_help = help_until_flags(shell_output(replay + " --help 2>&1"));
   const std::set<std::string> in_page =
-      page_until_flags(text_of(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1"));
+      page_until_flags(slurp(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1"));
   ASSERT_TRUE(in_help.count("message_waiting")) << listed(in_help);
   EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "flags of --help the page does not give";
   EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "flags of the page --help does not give";

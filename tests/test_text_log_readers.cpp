@@ -7,24 +7,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/fixture.h"
 
 namespace {
-
-std::string in_quotes(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string text_of(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
 
 // Pages that go on by themselves, for ever: about two hundred in the five
 // minutes of virtual time each run lets pass.
@@ -50,12 +37,12 @@ class TextLogReaders : public ::testing::Test {
   // is ended after 20 s of real time if it is stuck (status 124).
   int run(const std::string& log, const std::string& tail = "> /dev/null") {
     const std::string command = "set -o pipefail; timeout 20 " + std::string(VELMORA_REPLAY) + " --game " +
-                                in_quotes(game.path()) + " --events " + in_quotes(out + "/events.txt") + " --out " +
-                                in_quotes(out) + " --text-log " + in_quotes(log) + " 2>" +
-                                in_quotes(out + "/stderr.txt") + " " + tail;
+                                shell_quote(game.path()) + " --events " + shell_quote(out + "/events.txt") + " --out " +
+                                shell_quote(out) + " --text-log " + shell_quote(log) + " 2>" +
+                                shell_quote(out + "/stderr.txt") + " " + tail;
     int status = -1;
-    shell_output("bash -c " + in_quotes(command), &status);
-    errors = text_of(out + "/stderr.txt");
+    shell_output("bash -c " + shell_quote(command), &status);
+    errors = slurp(out + "/stderr.txt");
     return status;
   }
 

@@ -31,6 +31,8 @@ std::string make_temp_dir() {
   return dir;
 }
 
+}  // namespace
+
 std::string shell_quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -42,8 +44,6 @@ std::string slurp(const std::string& path) {
   read_file(path, &out);
   return out;
 }
-
-}  // namespace
 
 GameFolder::GameFolder() : path_(make_temp_dir()) {}
 

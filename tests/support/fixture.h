@@ -73,6 +73,11 @@ ReplayOutcome run_replay(const GameFolder& game, const std::string& events, cons
 // so the figure is never below what this process held when it started it.
 int run_measured(const std::string& command, long long* peak_kb);
 
+// A word the shell reads back as `s`, whatever it holds.
+std::string shell_quote(const std::string& s);
+// The bytes of a file; empty when it cannot be read.
+std::string slurp(const std::string& path);
+
 // Runs a shell command line; returns its standard output, and its exit
 // status (-1 if it did not exit) in *status.
 std::string shell_output(const std::string& command, int* status = nullptr);
