@@ -151,8 +151,9 @@ const CommandRow command_rows[command_count] = {
 };
 
 int find_command(const char* name) {
+  // The first letter tells most rows apart before a whole comparison.
   for (int i = 0; i < command_count; ++i)
-    if (std::strcmp(command_rows[i].name, name) == 0) return i;
+    if (command_rows[i].name[0] == name[0] && std::strcmp(command_rows[i].name, name) == 0) return i;
   return -1;
 }
 
