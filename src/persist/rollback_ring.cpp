@@ -83,4 +83,6 @@ void drop_newest_rollback_snapshot() {
   if (rollback_count > 0) --rollback_count;
 }
 
+size_t rollback_memory_bytes() { return sizeof rollback_arena + sizeof rollback_ring; }
+
 void clear_rollback() { rollback_first = rollback_count = 0; }

@@ -26,5 +26,7 @@ int rollback_depth();
 bool rollback_snapshot(int back, const char** text, size_t* length, unsigned* backlog_position);
 // The newest moment forgotten; the one before it becomes the newest.
 void drop_newest_rollback_snapshot();
+// The ring's own memory in bytes: its block and its index.
+size_t rollback_memory_bytes();
 // Nothing held; the state start-up leaves.
 void clear_rollback();
