@@ -61,6 +61,7 @@ TEST(Reload, F5PlaysTheEditedFileFromTheLastLabelFoundByName) {
     EXPECT_EQ(json_text(state, "page_text"), c.after);
     EXPECT_EQ(json_number(state, "choice_count"), 0);
     EXPECT_EQ(json_number(state, "choice_waiting"), 0);
+    EXPECT_EQ(json_number(state, "rollback_depth"), 1) << "no moment of the file as it was is kept";
   }
 }
 
