@@ -98,6 +98,25 @@ TEST(Rollback, BackOverChoicesChoosesAgainWithTheFlagsOfBefore) {
   EXPECT_EQ(json_text(r.output("last.json"), "page_text"), "Last page.");
 }
 
+// In the backlog, PageUp or Backspace returns the game to the page shown.
+TEST(Rollback, FromTheBacklogReturnsToThePageItShows) {
+  GameFolder game;
+  save_fixture_game(game, three_scenes);
+  const ReplayOutcome r = run_replay(game, to_page_three +
+                                               "wheel up 300 100\nwheel up 300 100\nstate shown.json\n"
+                                               "key backspace\nmove 5 5\nrun 20\nstate back.json\nshot back.png\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("shown.json"), "backlog_page"), 27);
+  const std::string back = r.output("back.json");
+  EXPECT_EQ(json_number(back, "message_waiting"), 1);
+  EXPECT_EQ(json_number(back, "backlog_open"), 0);
+  EXPECT_EQ(json_text(back, "page_text"), "Page one.");
+  EXPECT_EQ(json_number(back, "current_bgm"), 3);
+  EXPECT_EQ(json_int_array(back, "game_flags").at(7), 1);
+  EXPECT_EQ(json_number(back, "rollback_depth"), 1);
+  EXPECT_EQ(shown_colour(r, "back.png"), 0xC8783Cu);
+}
+
 // Where rollback is refused the game stays as it was: the same mode, page
 // and ring, and nothing played again.
 TEST(Rollback, IsRefusedOnTheTitleUnderTheMenuAndWhileAPageIsRevealed) {

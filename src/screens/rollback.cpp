@@ -31,13 +31,16 @@ bool game_waits_uncovered() {
   return !save_screen_open && !load_screen_open && !scene_view_open && !window_hidden;
 }
 
-int roll_back() {
-  if (!game_waits_uncovered()) return 0;
+namespace {
+
+// The moment `back` places before the newest restored, the newer ones
+// forgotten.
+int restore_moment(int back) {
   const char* text;
   size_t length;
   unsigned backlog_position;
-  if (!rollback_snapshot(1, &text, &length, &backlog_position) || !script_still_there(text, length)) return 0;
-  drop_newest_rollback_snapshot();
+  if (!rollback_snapshot(back, &text, &length, &backlog_position) || !script_still_there(text, length)) return 0;
+  for (int i = 0; i < back; ++i) drop_newest_rollback_snapshot();
   end_ctrl_skip();
   end_skip();
   if (auto_mode) toggle_auto_mode();
@@ -45,6 +48,30 @@ int roll_back() {
   drop_backlog_lines_after(backlog_position);
   restore_game(resume_page);
   return 1;
+}
+
+}  // namespace
+
+int roll_back() {
+  if (!game_waits_uncovered()) return 0;
+  return restore_moment(1);
+}
+
+int roll_back_to_backlog_page() {
+  if (backlog_open != 1 || window_hidden) return 0;
+  // The page the backlog shows, counted as the backlog counts its pushes.
+  const unsigned newer = static_cast<unsigned>(backlog_lines - 1 - backlog_page);
+  if (newer > backlog_pushes) return 0;
+  const unsigned shown = backlog_pushes - newer;
+  // Its own moment is the oldest of those kept at that count: choices that
+  // followed it share the count.
+  int found = -1;
+  const char* text;
+  size_t length;
+  unsigned position;
+  for (int back = 0; rollback_snapshot(back, &text, &length, &position) && position >= shown; ++back)
+    if (position == shown) found = back;
+  return found < 0 ? 0 : restore_moment(found);
 }
 
 int roll_forward() {

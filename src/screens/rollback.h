@@ -12,6 +12,10 @@ bool game_waits_uncovered();
 // changing nothing, unless the game waits uncovered, an earlier moment is
 // held and the script it plays can still be read.
 int roll_back();
+// PageUp and Backspace in the backlog: the game back at the page the
+// backlog shows, as roll_back would bring it there page by page. Returns 0,
+// changing nothing, when no moment of that page is held.
+int roll_back_to_backlog_page();
 // PageDown: a waiting page turned as a click turns it. 0 when no page waits
 // uncovered.
 int roll_forward();

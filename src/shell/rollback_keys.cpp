@@ -1,6 +1,7 @@
 // The keys of rollback and the quick slot, none of which the game itself
-// reads: PageUp and Backspace back a page, PageDown on, Q and L the quick
-// save and load. Each acts on its release.
+// reads: PageUp and Backspace back a page (in the backlog, back to the page
+// it shows), PageDown on, Q and L the quick save and load. Each acts on its
+// release.
 #include "screens/quick_save.h"
 #include "screens/rollback.h"
 #include "shell/shell.h"
@@ -10,7 +11,7 @@ bool rollback_key(uintptr_t key, intptr_t modifiers) {
   switch (key) {
     case key_page_up:
     case key_backspace:
-      roll_back();
+      if (!roll_back()) roll_back_to_backlog_page();
       return true;
     case key_page_down:
       roll_forward();
