@@ -3,7 +3,8 @@
 // (build/demo) played headless once through with the first choice taken
 // (timed as the game stands when it ends), and over a moment whose every field is
 // at its longest; and the ring's memory, with the bytes a hundred of the
-// demo's moments take in it.
+// demo's moments take in it. Times are also given as a share of a memcpy of
+// one 1,920,000-byte frame measured in the same run (x_memcpy).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ void BM_RollbackSnapshotOfDemoPages(benchmark::State& state) {
   if (demo.kept < 2) return state.SkipWithError("the demo kept no moments");
   const double ns = ns_per_iteration(state, [] { take_rollback_snapshot(resume_page); });
   state.counters["us"] = ns / 1e3;
+  state.counters["x_memcpy"] = ns / memcpy_ns();
   state.counters["moments"] = demo.kept;
   state.counters["mean_bytes"] = static_cast<double>(demo.bytes) / demo.kept;
   state.counters["longest_bytes"] = static_cast<double>(demo.longest);
@@ -96,6 +98,7 @@ void BM_RollbackSnapshotLongest(benchmark::State& state) {
   unsigned position;
   rollback_snapshot(0, &text, &length, &position);
   state.counters["us"] = ns / 1e3;
+  state.counters["x_memcpy"] = ns / memcpy_ns();
   state.counters["bytes"] = static_cast<double>(length);
   state.counters["moments"] = rollback_depth();
   reset_engine_state();
