@@ -15,6 +15,7 @@ extern const CommandHandler command_handlers[command_count];
 // skip, a command with its arguments or the hand-off of a page; then the
 // moment kept for rollback if the step ended a page or put up choices.
 void interpreter_step();
+// The token alone, with no moment kept.
 void script_token_step();
 void run_command();
 // After a step that began with pages_ended at pages_before: a page it

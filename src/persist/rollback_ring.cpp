@@ -55,8 +55,9 @@ void take_rollback_snapshot(int resume) {
       at = 0;
     }
   }
-  // The oldest go first: those past the place where the block started
-  // again, then those the new text covers.
+  // The oldest go first, as long as the count is full, the new text would
+  // cover them, or (when the text starts the block again) they lie beyond
+  // the newest, left from the round before.
   const size_t tail = wrapped ? entry(rollback_count - 1).offset + entry(rollback_count - 1).length : 0;
   while (rollback_count > 0) {
     const RollbackEntry& oldest = entry(0);

@@ -7,8 +7,9 @@
 #include <cstddef>
 
 constexpr int rollback_capacity = 100;
-// A save text of an ordinary page is about 1 KB; the block holds a hundred
-// of them at up to 1.5 KB each, fewer of longer ones.
+// A save text of an ordinary page is well under 1 KB; the block holds a
+// hundred of them at up to 1.5 KB each, fewer of longer ones (a text is
+// 5 KB at most).
 constexpr size_t rollback_arena_size = 150 * 1024;
 
 // The moment of a page waiting (resume_page) or of choices waiting
