@@ -256,7 +256,7 @@ TEST(QuickSave, QSavesTheMomentAndLLoadsItBackAfterTheLoadsQuestion) {
   }
 }
 
-TEST(QuickSave, LWithNoQuickSaveOnlySaysSoAndQDoesNothingUnderTheMenu) {
+TEST(QuickSave, LWithNoQuickSaveOnlySaysSoADamagedOneIsRefusedAndQDoesNothingUnderTheMenu) {
   GameFolder game;
   save_fixture_game(game, three_scenes);
   const ReplayOutcome r = run_replay(game,
@@ -269,6 +269,16 @@ TEST(QuickSave, LWithNoQuickSaveOnlySaysSoAndQDoesNothingUnderTheMenu) {
   EXPECT_FALSE(game.exists("QSAVE.kvo"));
   EXPECT_NE(magick_read(r.out_dir + "/plain.png").rgb, magick_read(r.out_dir + "/notice.png").rgb);
   EXPECT_EQ(json_number(r.output("menu.json"), "menu_level"), 1);
+
+  // A damaged quick slot is refused in a box, as a damaged slot is.
+  game.file("QSAVE.kvo", "not a save");
+  const ReplayOutcome damaged = run_replay(game, "until message_waiting\nkey l\nrun 20\nstate s.json\n");
+  ASSERT_EQ(damaged.exit_code, 0) << damaged.error_output;
+  const std::vector<std::string> boxes = damaged.events("message_box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(json_text(boxes[0], "text"), "クイックセーブは破損しているためロードできません。");
+  EXPECT_EQ(json_text(boxes[0], "buttons"), "ok");
+  EXPECT_EQ(json_text(damaged.output("s.json"), "page_text"), "Page one.");
 }
 
 // The quick slot loaded from the title, where a game started elsewhere
