@@ -44,8 +44,11 @@ const char usage[] =
     "pages already read, Tab switches skipping on and off, A the auto mode; H or the\n"
     "middle button hides the message window; S or Print saves a screenshot; with\n"
     "--start or --dev, F5 reloads the script file while a page or choices wait.\n"
+    "PageUp or Backspace goes back a page (or back over choices, to choose again;\n"
+    "in the backlog, back to the page shown), PageDown turns the page; Q saves to\n"
+    "the quick slot, L loads it.\n"
     "A game controller: A click, B right click, D-pad and left stick pointer, RB skip,\n"
-    "LB backlog, Start menu, Back hide.\n";
+    "LB backlog, Y back a page, Start menu, Back hide.\n";
 
 int bad_usage(const std::string& message) {
   std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), usage);

@@ -188,11 +188,14 @@ enum MessageId : uint32_t {
 
 // Key codes carried in wparam of the key messages.
 enum KeyCode : uint32_t {
+  key_backspace = 0x08,
   key_tab = 0x09,
   key_return = 0x0D,
   key_control = 0x11,  // Ctrl pressed or released alone
   key_escape = 0x1B,
   key_space = 0x20,
+  key_page_up = 0x21,
+  key_page_down = 0x22,
   key_left = 0x25,
   key_up = 0x26,
   key_right = 0x27,

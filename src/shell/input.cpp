@@ -174,6 +174,10 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
     reload_script();
     return;
   }
+  if (rollback_key(key, modifiers)) {
+    move_cursor_by_keys();
+    return;
+  }
   if (player_key(key, modifiers)) {
     on_player_key(key);
     move_cursor_by_keys();

@@ -9,6 +9,7 @@
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "persist/rollback_ring.h"
 #include "persist/sysdata.h"
 #include "screens/screens.h"
 #include "script/script.h"
@@ -81,6 +82,7 @@ void reset_engine_state() {
   reset_text_state();
   forget_read_pages();
   reset_backlog();
+  clear_rollback();
   reset_choices();
   reset_modes_for_start_up();
   reset_transition_state();

@@ -23,6 +23,7 @@ uint32_t last_reveal_time;
 int blank_marker_active;
 int page_on_two_lines;
 char page_text[256];
+unsigned pages_ended;
 char upper_line_buffer[two_line_size];
 char lower_line_buffer[two_line_size];
 
@@ -279,6 +280,7 @@ void reveal_page_at_once() {
 }
 
 void end_page() {
+  ++pages_ended;
   mark_page_read();
   plat_text_log(shown_page_text(), page_log_separator);
   two_line_mode = 0;

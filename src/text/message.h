@@ -113,6 +113,8 @@ void toggle_auto_mode();
 // What both end-of-page commands do first: the two-line page is over, the
 // page waits (or, while skipping, is wiped at once), the pens go home.
 void end_page();
+// Pages ended since start-up, by either command, waiting or skipped.
+extern unsigned pages_ended;
 void cmd_a(const Args& args);
 // The page of a loaded game: channel 0 reads it.
 void restore_page(char* text);

@@ -52,6 +52,17 @@ bool key_code(const std::string& name, uintptr_t* out) {
       return true;
     }
   }
+  // Rollback's keys.
+  static const struct {
+    const char* name;
+    uintptr_t code;
+  } paging[] = {{"pageup", key_page_up}, {"pagedown", key_page_down}, {"backspace", key_backspace}};
+  for (const auto& n : paging) {
+    if (name == n.name) {
+      *out = n.code;
+      return true;
+    }
+  }
   if (name.size() == 1) {
     const char c = name[0];
     if (c >= '0' && c <= '9') {

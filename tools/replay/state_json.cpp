@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/rollback_ring.h"
 #include "persist/savefile.h"
 #include "platform/common/encoding.h"
 #include "platform/common/json.h"
@@ -130,6 +131,7 @@ bool write_state_json(const std::string& path) {
        ", \"window_hidden\": " + number(window_hidden);
   j += ",\n  \"read_pages\": " + number(read_page_count());
   j += ",\n  \"page_was_read\": " + number(page_was_read);
+  j += ",\n  \"rollback_depth\": " + number(rollback_depth());
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
