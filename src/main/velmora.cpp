@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/preferences.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/common/player_files.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
       const long ms = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
       if (ms < 0 || ms > 600000 || !end || *end != 0) return bad_usage("--auto-delay needs MS (0-600000)");
       auto_delay_ms = static_cast<int>(ms);
+      preference_from_command_line[preference_row_of("auto_delay_ms")] = true;
       ++i;
     } else if (a == "--text-log") {
       if (i + 1 >= argc) return bad_usage("--text-log needs FILE or -");
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   user_folder = game_data_folder();
+  preferences_file = default_preferences_file();
   screenshot_folder = default_screenshot_folder();
   char found[script_file_name_size];
   if (!plat_game_file_path(".", start_script, found, sizeof found)) {

@@ -44,9 +44,80 @@ void black_rows(uint8_t* target, size_t pitch, int width, int from, int to) {
 
 }  // namespace
 
+bool picture_smooth;
+
+namespace {
+
+// Where a target column (row) of `shown` takes its picture column (row)
+// from: the pixel before its centre and the weight (of 256) of the next.
+struct Tap {
+  int from;
+  uint32_t weight;
+};
+
+Tap tap(int v, int shown, int size) {
+  // The centre, in 256ths of a picture pixel, less half a pixel.
+  const long long centre = ((2LL * v + 1) * size * 128) / shown - 128;
+  if (centre <= 0) return {0, 0};
+  const int from = static_cast<int>(centre >> 8);
+  if (from >= size - 1) return {size - 1, 0};
+  return {from, static_cast<uint32_t>(centre & 255)};
+}
+
+Rect draw_smooth(uint8_t* target, size_t pitch, const PicturePlace& p, const uint8_t* picture, int left, int top,
+                 int right, int bottom) {
+  auto first_showing = [](int v, int shown, int size) {
+    return static_cast<int>((static_cast<long long>(v) * shown + size - 1) / size);
+  };
+  // A target pixel blends a picture pixel with the next: those beside the
+  // part change too.
+  left = std::max(left - 1, 0);
+  top = std::max(top - 1, 0);
+  right = std::min(right + 1, screen_width);
+  bottom = std::min(bottom + 1, screen_height);
+  const int x0 = first_showing(left, p.width, screen_width), x1 = first_showing(right, p.width, screen_width);
+  const int y0 = first_showing(top, p.height, screen_height), y1 = first_showing(bottom, p.height, screen_height);
+  const Rect drawn = {p.left + x0, p.top + y0, p.left + x1, p.top + y1};
+  if (x1 <= x0 || y1 <= y0) return drawn;
+  static std::vector<Tap> columns;
+  static int columns_for = -1;
+  if (columns_for != p.width) {
+    columns.resize(static_cast<size_t>(p.width));
+    for (int x = 0; x < p.width; ++x) columns[static_cast<size_t>(x)] = tap(x, p.width, screen_width);
+    columns_for = p.width;
+  }
+  const size_t source_row = static_cast<size_t>(screen_width) * 4;
+  for (int y = y0; y < y1; ++y) {
+    const Tap row = tap(y, p.height, screen_height);
+    const int next_row = std::min(row.from + 1, screen_height - 1);
+    const uint8_t* a = picture + static_cast<size_t>(screen_height - 1 - row.from) * source_row;
+    const uint8_t* b = picture + static_cast<size_t>(screen_height - 1 - next_row) * source_row;
+    uint8_t* to = target + static_cast<size_t>(p.top + y) * pitch + static_cast<size_t>(p.left) * 4;
+    for (int x = x0; x < x1; ++x) {
+      const Tap c = columns[static_cast<size_t>(x)];
+      const size_t i = static_cast<size_t>(c.from) * 4;
+      const size_t j = static_cast<size_t>(std::min(c.from + 1, screen_width - 1)) * 4;
+      uint8_t* out = to + static_cast<size_t>(x) * 4;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t upper = a[i + k] * (256 - c.weight) + a[j + k] * c.weight;
+        const uint32_t lower = b[i + k] * (256 - c.weight) + b[j + k] * c.weight;
+        out[k] = static_cast<uint8_t>((upper * (256 - row.weight) + lower * row.weight + 32768) >> 16);
+      }
+      out[3] = 0;
+    }
+  }
+  return drawn;
+}
+
+}  // namespace
+
 Rect draw_picture_part_scaled(uint8_t* target, size_t pitch, int target_width, int target_height,
                               const uint8_t* picture, const Rect& part) {
   const PicturePlace p = place_picture(target_width, target_height);
+  if (picture_smooth && (p.width != screen_width || p.height != screen_height))
+    return draw_smooth(target, pitch, p, picture, std::clamp(part.left, 0, screen_width),
+                       std::clamp(part.top, 0, screen_height), std::clamp(part.right, 0, screen_width),
+                       std::clamp(part.bottom, 0, screen_height));
   const size_t source_row = static_cast<size_t>(screen_width) * 4;
   auto source = [&](int y) {
     return reinterpret_cast<const uint32_t*>(picture + static_cast<size_t>(screen_height - 1 - y) * source_row);
