@@ -71,7 +71,7 @@ std::string preferences_keys() {
     j += std::string(i ? ", " : " ") + json_string(preference_rows[i].key) + ": " + json_string(preference_text(i));
   int music, sound;
   headless_volumes(&music, &sound);
-  j += " },\n  \"music_volume\": " + number(music) + ", \"sound_volume\": " + number(sound);
+  j += " },\n  \"mixer_music\": " + number(music) + ", \"mixer_sound\": " + number(sound);
   j += ", \"smooth_scaling\": " + number(headless_smooth_scaling()) + ", \"window_focused\": " + number(window_focused);
   j += ",\n  \"preferences_open\": " + number(preferences_open) +
        ", \"preferences_focus\": " + number(preferences_focus);
