@@ -44,9 +44,10 @@ const char usage[] =
     "text on screen; the mouse wheel opens and pages the backlog; Ctrl held skips\n"
     "pages already read, Tab switches skipping on and off, A the auto mode; H or the\n"
     "middle button hides the message window; S or Print saves a screenshot; with\n"
-    "--start or --dev, F5 reloads the script file while a page or choices wait.\n"
+    "--start or --dev, F5 reloads the script file while a page or choices wait; P or\n"
+    "F1 opens the preferences screen (the file $XDG_CONFIG_HOME/velmora/preferences.ini).\n"
     "A game controller: A click, B right click, D-pad and left stick pointer, RB skip,\n"
-    "LB backlog, Start menu, Back hide.\n";
+    "LB backlog, Start menu, Back hide, Y preferences.\n";
 
 int bad_usage(const std::string& message) {
   std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), usage);
