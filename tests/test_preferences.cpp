@@ -145,23 +145,30 @@ TEST(PreferencesFile, ALinkInTheFilesPlaceIsNotReadNorWrittenOver) {
 
 // -------------------------------------------------- what each one changes
 
+// The page a click completes is drawn as its reveal would have drawn it,
+// a two-line page too, and then waits.
 TEST(Preferences, AClickDuringTheRevealCompletesThePageOnlyWhenAsked) {
-  GameFolder game;
-  game.script("s_00.kvo", "一二三四五六七八九十一二三四五六七八九十#A\r\n二のページ#A\r\n#WAIT 100000\r\n");
-  const char* const events = "until text_printing\nrun 40\nINPUT\nrun 2\nstate after.json\n";
-  for (const char* input : {"click 300 100", "key space", "key return"}) {
-    for (const bool on : {false, true}) {
-      SCOPED_TRACE(std::string(input) + (on ? " on" : " off"));
-      Preferences prefs(on ? "click_completes_page = on\n" : "");
-      std::string script = events;
-      script.replace(script.find("INPUT"), 5, input);
-      const ReplayOutcome r = run_replay(game, script, prefs.option());
-      ASSERT_EQ(r.exit_code, 0) << r.error_output;
-      const std::string after = r.output("after.json");
-      EXPECT_EQ(json_number(after, "message_waiting"), on ? 1 : 0);
-      EXPECT_EQ(json_number(after, "text_printing"), on ? 0 : 1);
-      // The page waits: it has not been turned by the same click.
-      EXPECT_EQ(page_of(after), "一二三四五六七八九十一二三四五六七八九十");
+  for (const char* page :
+       {"一二三四五六七八九十一二三四五六七八九十#A", "#DOUBLE_WORD_OUT\r\n上の行の文字です$R下の行の文字です#A"}) {
+    GameFolder game;
+    game.script("s_00.kvo", std::string(page) + "\r\n二のページ#A\r\n#WAIT 100000\r\n");
+    const ReplayOutcome whole = run_replay(game, "until message_waiting\nshot whole.png\nstate whole.json\n");
+    ASSERT_EQ(whole.exit_code, 0) << whole.error_output;
+    for (const char* input : {"click 300 100", "key space", "key return"}) {
+      for (const bool on : {false, true}) {
+        SCOPED_TRACE(std::string(page) + " " + input + (on ? " on" : " off"));
+        Preferences prefs(on ? "click_completes_page = on\n" : "");
+        const ReplayOutcome r = run_replay(
+            game, std::string("until text_printing\nrun 40\n") + input + "\nrun 2\nstate after.json\nshot after.png\n",
+            prefs.option());
+        ASSERT_EQ(r.exit_code, 0) << r.error_output;
+        const std::string after = r.output("after.json");
+        EXPECT_EQ(json_number(after, "message_waiting"), on ? 1 : 0);
+        EXPECT_EQ(json_number(after, "text_printing"), on ? 0 : 1);
+        // Not turned by the same click: the page waits as the reveal leaves it.
+        EXPECT_EQ(page_of(after), page_of(whole.output("whole.json")));
+        EXPECT_EQ(r.output("after.png") == whole.output("whole.png"), on);
+      }
     }
   }
 }
@@ -317,7 +324,8 @@ TEST(PreferencesScreen, OpensOverTheGameAndLeavesItAsItWas) {
           run_replay(game,
                      std::string("until ") + c.wait + "\nmove 300 300\nrun 50\nshot before.png\nstate before.json\n" +
                          "surface screen_surface before_screen.png\n" + open +
-                         "\nrun 500\nshot open.png\nstate open.json\nmove 100 100\nrun 5\nkey esc\nrun 5\n"
+                         "\nrun 500\nshot open.png\nstate open.json\nmove 100 100\nrun 5\nkey esc\nshot closed.png\n"
+                         "run 5\n"
                          "move 300 300\nrun 5\nshot after.png\nstate after.json\n"
                          "surface screen_surface after_screen.png\n",
                      prefs.option());
@@ -325,6 +333,8 @@ TEST(PreferencesScreen, OpensOverTheGameAndLeavesItAsItWas) {
       EXPECT_EQ(json_number(r.output("open.json"), "preferences_open"), 1);
       EXPECT_EQ(json_number(r.output("after.json"), "preferences_open"), 0);
       EXPECT_NE(r.output("open.png"), r.output("before.png"));
+      // Put back at once, before the game draws again.
+      EXPECT_EQ(r.output("closed.png"), r.output("before.png"));
       EXPECT_EQ(r.output("after.png"), r.output("before.png"));
       EXPECT_EQ(r.output("after_screen.png"), r.output("before_screen.png"));
       // The game stood still: its modes and its script are where they were.

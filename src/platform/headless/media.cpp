@@ -117,28 +117,3 @@ void plat_stop_sound() {
   const bool cut = end_sound();
   headless_log("sound", std::string("\"action\": \"stop\", \"cut\": ") + (cut ? "true" : "false"));
 }
-
-namespace {
-
-int mixer_music = 100, mixer_sound = 100;
-int smooth = 0;
-
-}  // namespace
-
-// The mixer's volumes are told in the log when they change: a run that
-// never changes them logs what it always did.
-void plat_set_volumes(int music, int sound) {
-  if (music == mixer_music && sound == mixer_sound) return;
-  mixer_music = music;
-  mixer_sound = sound;
-  headless_log("volume", "\"music\": " + std::to_string(music) + ", \"sound\": " + std::to_string(sound));
-}
-
-void plat_set_smooth_scaling(int on) { smooth = on ? 1 : 0; }
-
-void headless_volumes(int* music, int* sound) {
-  *music = mixer_music;
-  *sound = mixer_sound;
-}
-
-int headless_smooth_scaling() { return smooth; }
