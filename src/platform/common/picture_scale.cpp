@@ -64,6 +64,15 @@ Tap tap(int v, int shown, int size) {
   return {from, static_cast<uint32_t>(centre & 255)};
 }
 
+// a and b blended, b with the weight w of 256, each byte apart (two at a
+// time, in the bits between them).
+inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t odd = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+  const uint32_t even = (((a >> 8) & 0xFF00FFu) * v + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+  return odd | even;
+}
+
 Rect draw_smooth(uint8_t* target, size_t pitch, const PicturePlace& p, const uint8_t* picture, int left, int top,
                  int right, int bottom) {
   auto first_showing = [](int v, int shown, int size) {
@@ -86,25 +95,36 @@ Rect draw_smooth(uint8_t* target, size_t pitch, const PicturePlace& p, const uin
     for (int x = 0; x < p.width; ++x) columns[static_cast<size_t>(x)] = tap(x, p.width, screen_width);
     columns_for = p.width;
   }
-  const size_t source_row = static_cast<size_t>(screen_width) * 4;
+  // Each picture row the target rows blend, scaled across once: two rows
+  // kept, as consecutive target rows take the same rows or the next.
+  static std::vector<uint32_t> across[2];
+  int across_row[2] = {-1, -1};
+  int oldest = 0;
+  const auto scaled_row = [&](int picture_row, int other) -> const uint32_t* {
+    for (int k = 0; k < 2; ++k)
+      if (across_row[k] == picture_row) return across[k].data();
+    const int k = across_row[0] == other ? 1 : across_row[1] == other ? 0 : oldest;
+    oldest = 1 - k;
+    across_row[k] = picture_row;
+    across[k].resize(static_cast<size_t>(p.width));
+    const uint32_t* from = reinterpret_cast<const uint32_t*>(picture) +
+                           static_cast<size_t>(screen_height - 1 - picture_row) * screen_width;
+    uint32_t* to = across[k].data();
+    for (int x = x0; x < x1; ++x) {
+      const Tap c = columns[static_cast<size_t>(x)];
+      to[x] = blend_pixels(from[c.from], from[std::min(c.from + 1, screen_width - 1)], c.weight);
+    }
+    return to;
+  };
   for (int y = y0; y < y1; ++y) {
     const Tap row = tap(y, p.height, screen_height);
     const int next_row = std::min(row.from + 1, screen_height - 1);
-    const uint8_t* a = picture + static_cast<size_t>(screen_height - 1 - row.from) * source_row;
-    const uint8_t* b = picture + static_cast<size_t>(screen_height - 1 - next_row) * source_row;
-    uint8_t* to = target + static_cast<size_t>(p.top + y) * pitch + static_cast<size_t>(p.left) * 4;
-    for (int x = x0; x < x1; ++x) {
-      const Tap c = columns[static_cast<size_t>(x)];
-      const size_t i = static_cast<size_t>(c.from) * 4;
-      const size_t j = static_cast<size_t>(std::min(c.from + 1, screen_width - 1)) * 4;
-      uint8_t* out = to + static_cast<size_t>(x) * 4;
-      for (int k = 0; k < 3; ++k) {
-        const uint32_t upper = a[i + k] * (256 - c.weight) + a[j + k] * c.weight;
-        const uint32_t lower = b[i + k] * (256 - c.weight) + b[j + k] * c.weight;
-        out[k] = static_cast<uint8_t>((upper * (256 - row.weight) + lower * row.weight + 32768) >> 16);
-      }
-      out[3] = 0;
-    }
+    const uint32_t* a = scaled_row(row.from, next_row);
+    const uint32_t* b = row.weight == 0 ? a : scaled_row(next_row, row.from);
+    uint32_t* to = reinterpret_cast<uint32_t*>(target + static_cast<size_t>(p.top + y) * pitch) + p.left;
+    if (row.weight == 0) std::memcpy(to + x0, a + x0, static_cast<size_t>(x1 - x0) * 4);
+    else
+      for (int x = x0; x < x1; ++x) to[x] = blend_pixels(a[x], b[x], row.weight);
   }
   return drawn;
 }
