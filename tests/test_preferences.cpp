@@ -284,6 +284,19 @@ TEST(Preferences, TheVolumesReachTheMixerAndTheMuteFollowsTheFocus) {
   }
 }
 
+TEST(Preferences, TheScalingReachesThePlatform) {
+  GameFolder game;
+  game.script("s_00.kvo", pages);
+  for (const auto& [file, smooth] : {std::pair{"", 0}, std::pair{"full_screen_scaling = smooth\n", 1},
+                                     std::pair{"full_screen_scaling = sharp\n", 0}}) {
+    SCOPED_TRACE(file);
+    Preferences prefs(file);
+    const ReplayOutcome r = run_replay(game, "until message_waiting\nstate s.json\n", prefs.option());
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_EQ(json_number(r.output("s.json"), "smooth_scaling"), smooth);
+  }
+}
+
 // Without a preferences file a run is as it always was: no volume line, no
 // preferences in its state.
 TEST(Preferences, WithoutAFileTheRunTellsNothingOfThem) {
