@@ -123,24 +123,37 @@ TEST(PreferencesFile, AStepStaysInItsBoundsAndASwitchTurnsOver) {
   EXPECT_EQ(preference_stepped(click, false), 0);
 }
 
-// A file that is there but is none of ours is neither read nor written.
-TEST(PreferencesFile, ALinkInTheFilesPlaceIsNotReadNorWrittenOver) {
+// A file that is there but is none of ours (a link in its place, one larger
+// than any we write, a folder) is neither read nor written.
+TEST(PreferencesFile, AFileThatIsNoneOfOursIsNotReadNorWrittenOver) {
   GameFolder game;
   game.script("s_00.kvo", pages);
-  Preferences prefs;
-  GameFolder elsewhere;
-  elsewhere.file("secret", "music_volume = 10\n");
-  std::error_code error;
-  fs::create_symlink(elsewhere.path() + "/secret", prefs.file(), error);
-  ASSERT_FALSE(error) << error.message();
-  // P, then the focus down to the music and its value one step down.
-  const ReplayOutcome r =
-      run_replay(game, "until message_waiting\nkey p\nkey down\nkey down\nkey down\nkey down\nkey left\nstate s.json\n",
-                 prefs.option());
-  ASSERT_EQ(r.exit_code, 0) << r.error_output;
-  EXPECT_EQ(json_number(r.output("s.json"), "mixer_music"), 90);  // from 100, not from 10
-  EXPECT_TRUE(fs::is_symlink(prefs.file()));
-  EXPECT_EQ(elsewhere.read("secret"), "music_volume = 10\n");
+  const std::string large = "music_volume = 10\n" + std::string(70 << 10, '#') + "\n";
+  for (const char* kind : {"link", "large", "folder"}) {
+    SCOPED_TRACE(kind);
+    Preferences prefs;
+    GameFolder elsewhere;
+    elsewhere.file("secret", "music_volume = 10\n");
+    std::error_code error;
+    if (std::string(kind) == "link") fs::create_symlink(elsewhere.path() + "/secret", prefs.file(), error);
+    else if (std::string(kind) == "large") prefs.folder.file("preferences.ini", large);
+    else fs::create_directory(prefs.file(), error);
+    ASSERT_FALSE(error) << error.message();
+    // P, then the focus down to the music and its value one step down.
+    const ReplayOutcome r = run_replay(
+        game, "until message_waiting\nkey p\nkey down\nkey down\nkey down\nkey down\nkey left\nstate s.json\n",
+        prefs.option());
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    EXPECT_EQ(json_number(r.output("s.json"), "mixer_music"), 90);  // from 100, not from 10
+    EXPECT_EQ(elsewhere.read("secret"), "music_volume = 10\n");
+    if (std::string(kind) == "link") {
+      EXPECT_TRUE(fs::is_symlink(prefs.file()));
+    } else if (std::string(kind) == "large") {
+      EXPECT_EQ(prefs.folder.read("preferences.ini"), large);
+    } else {
+      EXPECT_TRUE(fs::is_directory(prefs.file()));
+    }
+  }
 }
 
 // -------------------------------------------------- what each one changes
