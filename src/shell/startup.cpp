@@ -9,6 +9,7 @@
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "persist/preferences_file.h"
 #include "persist/rollback_ring.h"
 #include "persist/sysdata.h"
 #include "screens/screens.h"
@@ -64,6 +65,7 @@ void begin_start_up() {
   set_and_load_script(start_script);
   reset_engine_state();
   load_read_pages();
+  load_preferences();
   start_loading_system_pictures();
 }
 

@@ -8,6 +8,8 @@
 
 #include "core/bounded.h"
 #include "core/decimal.h"
+#include "core/preferences.h"
+#include "core/state.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
 #include "text/backlog_store.h"
@@ -70,7 +72,9 @@ void copy_page(bool ra_ends, size_t limit) {
 // at a page not read.
 void begin_page_reading() {
   note_page_begun();
-  if (ctrl_skip == 1 && page_was_read == 0 && skip_unread_pages == 0) end_skip();
+  if (page_was_read == 0 && ctrl_skip == 1 && skip_unread_pages == 0) end_skip();
+  // The skip button's and Tab's, with the player's preference for it.
+  if (page_was_read == 0 && ctrl_skip == 0 && skip_read_pages_only) end_skip();
 }
 
 void page_over() {
@@ -277,6 +281,19 @@ void reveal_page_at_once() {
     if (result == reveal_one_byte) draw_glyph(0, 1);
     if (result == reveal_two_bytes) draw_glyph(0, 2);
   }
+}
+
+void reveal_click() {
+  if (!click_completes_page || text_printing != 1) return;
+  if (two_line_mode == 1) {
+    while (text_printing == 1) {
+      step_and_draw(2);
+      step_and_draw(3);
+    }
+  } else {
+    reveal_page_at_once();
+  }
+  present_screen();
 }
 
 void end_page() {

@@ -60,6 +60,9 @@ void run_inline_command(int channel);
 int read_inline_number(int channel);
 void reveal_tick();
 void reveal_page_at_once();
+// A click (Space, Enter) while the page is revealed: with the player's
+// click_completes_page, the rest of the page at once, so that it waits.
+void reveal_click();
 // The normal text colour: the low bytes of text_colour_r/_g/_b.
 Colour normal_text_colour();
 // The text in its colour over its shadow, one pixel down and right; 1 when

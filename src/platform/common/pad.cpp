@@ -54,6 +54,7 @@ void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uin
       post(key, key_page_up, 0);
       break;
     case pad_x:
+      post(key, key_f1, 0);
       break;
   }
 }

@@ -85,6 +85,13 @@ void desktop_translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           desktop_window.repaint = true;
           break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          desktop_post(msg_focus_lost, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          desktop_post(msg_focus_gained, 0, 0);
+          break;
         default:
           break;
       }
