@@ -1,0 +1,94 @@
+// The page's part of the game: fetches the game's files and the font into
+// the file system before the program runs, keeps the player's files in
+// IndexedDB, and starts the program at the player's first click, after
+// which the browser lets the page sound. document.body.dataset tells a
+// watcher where the page is: state is "loading", "ready" (waiting for the
+// click), "running" or "ended"; kept counts the writes of the player's
+// files that have reached the browser's storage, writes those asked for.
+var Module = typeof Module !== 'undefined' ? Module : {};
+Module.noInitialRun = true;
+Module.canvas = document.getElementById('canvas');
+Module.velmoraWrites = 0;
+Module.velmoraKept = 0;
+document.body.dataset.state = 'loading';
+document.body.dataset.kept = '0';
+document.body.dataset.writes = '0';
+
+(function () {
+  var syncing = false, again = false;
+  // One write of the player's files to IndexedDB at a time; a write asked
+  // for meanwhile runs after it and covers everything up to then.
+  Module.velmoraKeep = function () {
+    Module.velmoraWrites += 1;
+    document.body.dataset.writes = String(Module.velmoraWrites);
+    if (syncing) { again = true; return; }
+    var covered = Module.velmoraWrites;
+    syncing = true;
+    FS.syncfs(false, function (error) {
+      syncing = false;
+      if (error) console.error('velmora: the player files were not kept: ' + error);
+      else Module.velmoraKept = covered;
+      document.body.dataset.kept = String(Module.velmoraKept);
+      if (again) { again = false; Module.velmoraWrites -= 1; Module.velmoraKeep(); }
+    });
+  };
+
+  function fetchInto(url, path) {
+    return fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      FS.writeFile(path, new Uint8Array(bytes));
+    });
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    ENV.XDG_DATA_HOME = '/player';
+    FS.mkdir('/player');
+    FS.mount(IDBFS, {}, '/player');
+    FS.mkdir('/game');
+    FS.mkdir('/velmora');
+    addRunDependency('velmora-files');
+    var loaded = new Promise(function (resolve, reject) {
+      FS.syncfs(true, function (error) { if (error) reject(error); else resolve(); });
+    });
+    var fetched = fetch('game/files.txt').then(function (response) {
+      if (!response.ok) throw new Error('game/files.txt: ' + response.status);
+      return response.text();
+    }).then(function (list) {
+      var names = list.split('\n').filter(function (name) { return name.length > 0; });
+      names.forEach(function (name) {
+        var parts = name.split('/');
+        for (var i = 1; i < parts.length; ++i) {
+          try { FS.mkdir('/game/' + parts.slice(0, i).join('/')); } catch (e) { /* made already */ }
+        }
+      });
+      return Promise.all(names.map(function (name) {
+        return fetchInto('game/' + name.split('/').map(encodeURIComponent).join('/'), '/game/' + name);
+      }).concat([fetchInto('ipag.ttf', '/velmora/ipag.ttf')]));
+    });
+    Promise.all([loaded, fetched]).then(function () {
+      // Read-only: the player's files go to the data folder, kept above.
+      FS.chmod('/game', 365);
+      removeRunDependency('velmora-files');
+    }, function (error) {
+      console.error('velmora: ' + error);
+      document.getElementById('start').textContent = 'The game could not be loaded: ' + error;
+      document.getElementById('start').hidden = false;
+      document.body.dataset.state = 'failed';
+    });
+  });
+
+  Module.onRuntimeInitialized = function () {
+    var start = document.getElementById('start');
+    start.hidden = false;
+    document.body.dataset.state = 'ready';
+    start.addEventListener('click', function () {
+      start.hidden = true;
+      document.body.dataset.state = 'running';
+      Module.canvas.focus();
+      callMain([]);
+    }, { once: true });
+  };
+})();

@@ -1,0 +1,353 @@
+#!/usr/bin/python3
+"""The game's web page in a real browser: headless chromium, driven over its
+DevTools protocol, loads the page from a local server and plays the demo.
+The title it shows must be the replay's title, pixel for pixel; a click on
+the first button reaches the first page, the replay's too; the page is
+saved to slot 1; after a reload of the page, slot 1 loads the same page.
+
+Every wait is for something the test caused: a state of the page, a picture
+the game presents, a write of the player's files reaching the browser's
+storage. The test skips, saying so, only where chromium cannot start.
+
+    test_browser.py --site DIR --replay VELMORA_REPLAY --game DEMO_DIR
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import zlib
+
+import websocket
+
+# Every wait gives up after this, as a failure: the longest any step takes
+# on a busy machine is a few seconds.
+PATIENCE_S = 25
+
+# The buttons of the demo's screens (the title's first two, the menu's save
+# and load, slot 1 of the save and load screens).
+TITLE_START = (90, 318)
+TITLE_CONTINUE = (90, 378)
+MENU_SAVE = (600, 209)
+SLOT_1 = (270, 197)
+
+
+def png_rgb(path):
+    """The RGB bytes of an 8-bit RGB or RGBA PNG, rows top-down."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width, height, channels = 8, b"", 0, 0, 3
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            assert body[8] == 8 and body[9] in (2, 6) and body[12] == 0, "an 8-bit RGB(A) PNG without interlace"
+            channels = 3 if body[9] == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    pixels = b"".join(rows)
+    if channels == 4:
+        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
+    return width, height, pixels
+
+
+def replay_shots(replay, game, work):
+    """The replay's pictures of the title and of the first page."""
+    out = os.path.join(work, "replay")
+    os.makedirs(out)
+    events = os.path.join(out, "events")
+    with open(events, "w") as f:
+        f.write("until title_screen_open 20000\nshot title.png\n"
+                "click %d %d\nuntil message_waiting 20000\nshot page.png\n" % TITLE_START)
+    subprocess.run([replay, "--game", game, "--events", events, "--out", out], check=True,
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+    return {name: png_rgb(os.path.join(out, name + ".png"))[2] for name in ("title", "page")}
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(site):
+    """A server of the page's folder on a free port of the loopback."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def find_chromium():
+    for name in (os.environ.get("VELMORA_CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    return None
+
+
+class Browser:
+    """Headless chromium and one page of it, over the DevTools protocol."""
+
+    def __init__(self, executable, profile):
+        flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--no-default-browser-check",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync", "--mute-audio",
+                 "--remote-debugging-port=0", "--user-data-dir=" + profile, "--window-size=800,600",
+                 "about:blank"]
+        # Chromium refuses to run as root inside its sandbox.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.insert(0, "--no-sandbox")
+        self.process = subprocess.Popen([executable] + flags, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        self.endpoint, self.lines = None, []
+        found = threading.Event()
+
+        def read_stderr():
+            for line in self.process.stderr:
+                self.lines.append(line)
+                if line.startswith("DevTools listening on "):
+                    self.endpoint = line.split(" ", 3)[3].strip()
+                    found.set()
+            found.set()  # chromium ended, or closed its error output
+
+        threading.Thread(target=read_stderr, daemon=True).start()
+        found.wait(PATIENCE_S)
+        self.ws, self.next_id, self.session = None, 0, None
+        if self.endpoint:
+            self.ws = websocket.create_connection(self.endpoint, timeout=PATIENCE_S, suppress_origin=True)
+
+    def call(self, method, params=None, session=True):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        self.ws.send(json.dumps(message))
+        while True:
+            answer = json.loads(self.ws.recv())
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise RuntimeError("%s: %s" % (method, answer["error"]))
+                return answer.get("result", {})
+
+    def open_page(self):
+        target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                 session=False)["sessionId"]
+        self.call("Page.enable")
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+
+    def evaluate(self, expression):
+        """The value of an expression, a promise's once it settles (at most PATIENCE_S)."""
+        result = self.call("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
+                                                "returnByValue": True, "timeout": PATIENCE_S * 1000})
+        if "exceptionDetails" in result:
+            raise RuntimeError(json.dumps(result["exceptionDetails"])[:2000])
+        return result["result"].get("value")
+
+    def click(self, x, y, button="left"):
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            params = {"type": kind, "x": x, "y": y, "button": button if kind != "mouseMoved" else "none"}
+            if kind != "mouseMoved":
+                params["clickCount"] = 1
+            self.call("Input.dispatchMouseEvent", params)
+
+    def key(self, name, code):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent",
+                      {"type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code})
+
+    def close(self):
+        if self.ws:
+            try:
+                self.call("Browser.close", session=False)
+            except Exception:
+                pass
+            self.ws.close()
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+
+
+# In-page waits: each resolves when what it waits for is there, watching the
+# page's own signals (the body's data attributes, the game's presents); past
+# the patience it rejects, which fails the step.
+PAGE_HELPERS = r"""
+window.velmoraTest = window.velmoraTest || {
+  patience: %d,
+  until(check, subscribe) {
+    return new Promise((resolve, reject) => {
+      if (check()) return resolve(true);
+      const timer = setTimeout(() => { stop(); reject(new Error('not reached: ' + check)); }, this.patience);
+      const stop = subscribe(() => { if (check()) { clearTimeout(timer); stop(); resolve(true); } });
+    });
+  },
+  onBody(handler) {
+    const o = new MutationObserver(handler);
+    o.observe(document.body, {attributes: true});
+    return () => o.disconnect();
+  },
+  onPresent(handler) {
+    const canvas = document.getElementById('canvas');
+    canvas.addEventListener('velmorapresent', handler);
+    return () => canvas.removeEventListener('velmorapresent', handler);
+  },
+  body(name, value) { return this.until(() => document.body.dataset[name] === value, h => this.onBody(h)); },
+  kept() {
+    const done = () => Number(document.body.dataset.writes) > 0 &&
+                       document.body.dataset.kept === document.body.dataset.writes;
+    return this.until(done, h => this.onBody(h));
+  },
+  rgb() {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const out = new Uint8Array(c.width * c.height * 3);
+    for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { out[j] = d[i]; out[j + 1] = d[i + 1]; out[j + 2] = d[i + 2]; }
+    return out;
+  },
+  hash(bytes) {
+    let h = 0x811c9dc5;
+    for (let i = 0; i < bytes.length; ++i) h = Math.imul(h ^ bytes[i], 0x01000193) >>> 0;
+    return h;
+  },
+  picture(expected) { return this.until(() => this.hash(this.rgb()) === expected, h => this.onPresent(h)); },
+  // What the canvas shows, as base64 RGB, for a failure's report.
+  shown() {
+    const b = this.rgb();
+    let s = '';
+    for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+    return btoa(s);
+  },
+};
+true
+""" % (PATIENCE_S * 1000)
+
+
+def fnv(data):
+    h = 0x811c9dc5
+    for byte in data:
+        h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return h
+
+
+class Run:
+    def __init__(self, browser, url, work):
+        self.browser, self.url, self.work, self.failures = browser, url, work, []
+
+    def step(self, what, expression):
+        self.browser.evaluate(PAGE_HELPERS)
+        try:
+            self.browser.evaluate(expression)
+            print("web: %s" % what)
+            return True
+        except RuntimeError as error:
+            self.failures.append(what)
+            print("web: FAILED %s: %s" % (what, str(error)[:300]))
+            return False
+
+    def picture(self, what, rgb):
+        if self.step(what, "velmoraTest.picture(%d)" % fnv(rgb)):
+            return True
+        shown = base64.b64decode(self.browser.evaluate("velmoraTest.shown()"))
+        differing = sum(1 for i in range(0, min(len(shown), len(rgb)), 3) if shown[i:i + 3] != rgb[i:i + 3])
+        path = os.path.join(self.work, what.replace(" ", "-") + ".rgb")
+        open(path, "wb").write(shown)
+        print("web:   %d of %d pixels differ; the canvas's RGB is in %s" % (differing, len(rgb) // 3, path))
+        return False
+
+    def start(self):
+        """Loads (or reloads) the page, clicks its start overlay, waits for the title."""
+        return self.step("the page loads its game", "velmoraTest.body('state', 'ready')")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--game", required=True)
+    args = parser.parse_args()
+
+    chromium = find_chromium()
+    if not chromium:
+        print("web: skipped: no chromium on PATH (set VELMORA_CHROMIUM)")
+        print("0 passed, 0 failed, 1 skipped")
+        return 0
+    work = tempfile.mkdtemp(prefix="velmora-web-test-")
+    shots = replay_shots(args.replay, args.game, work)
+    server = serve(args.site)
+    browser = Browser(chromium, os.path.join(work, "profile"))
+    if not browser.ws:
+        print("web: skipped: chromium did not start: %s" % "".join(browser.lines[-5:]).strip())
+        print("0 passed, 0 failed, 1 skipped")
+        browser.close()
+        return 0
+    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    run = Run(browser, url, work)
+    try:
+        browser.open_page()
+        for attempt in ("first", "after the reload"):
+            if attempt == "first":
+                browser.call("Page.navigate", {"url": url})
+            else:
+                browser.call("Page.reload", {"ignoreCache": False})
+            if not run.start():
+                break
+            browser.click(400, 300)
+            if not run.picture("the title (%s)" % attempt, shots["title"]):
+                break
+            if attempt == "first":
+                browser.click(*TITLE_START)
+                if not run.picture("the first page", shots["page"]):
+                    break
+                browser.click(400, 300, "right")
+                browser.click(*MENU_SAVE)
+                browser.click(*SLOT_1)
+                if not run.step("the save's question", "velmoraTest.body('box', 'open')"):
+                    break
+                browser.key("Enter", 13)
+                if not run.step("the save reaches the browser's storage", "velmoraTest.kept()"):
+                    break
+            else:
+                browser.click(*TITLE_CONTINUE)
+                browser.click(*SLOT_1)
+                if not run.step("the load's question", "velmoraTest.body('box', 'open')"):
+                    break
+                browser.key("Enter", 13)
+                run.picture("the page loaded from slot 1", shots["page"])
+    finally:
+        browser.close()
+        server.shutdown()
+    passed = 0 if run.failures else 1
+    print("%d passed, %d failed" % (passed, 1 - passed))
+    if not run.failures:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
