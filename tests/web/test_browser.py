@@ -80,16 +80,25 @@ def png_rgb(path):
 
 
 def replay_shots(replay, game, work):
-    """The replay's pictures of the title and of the first page."""
-    out = os.path.join(work, "replay")
-    os.makedirs(out)
-    events = os.path.join(out, "events")
-    with open(events, "w") as f:
-        f.write("until title_screen_open 20000\nshot title.png\n"
-                "click %d %d\nuntil message_waiting 20000\nshot page.png\n" % TITLE_START)
-    subprocess.run([replay, "--game", game, "--events", events, "--out", out], check=True,
-                   stdout=subprocess.DEVNULL, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
-    return {name: png_rgb(os.path.join(out, name + ".png"))[2] for name in ("title", "page")}
+    """The replay's pictures of the screens the test goes through."""
+    shots = {}
+    runs = {
+        "first": "until title_screen_open 20000\nshot title.png\nclick %d %d\nuntil message_waiting 20000\n"
+                 "shot page.png\nrclick 400 300\nrun 1000\nshot menu.png\nclick %d %d\nrun 1500\nshot save.png\n"
+                 % (TITLE_START + MENU_SAVE),
+        "continue": "until title_screen_open 20000\nclick %d %d\nrun 1500\nshot load.png\n" % TITLE_CONTINUE,
+    }
+    for name, events in runs.items():
+        out = os.path.join(work, "replay-" + name)
+        os.makedirs(out)
+        with open(os.path.join(out, "events"), "w") as f:
+            f.write(events)
+        subprocess.run([replay, "--game", game, "--events", os.path.join(out, "events"), "--out", out], check=True,
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+        for shot in sorted(os.listdir(out)):
+            if shot.endswith(".png"):
+                shots[shot[:-4]] = png_rgb(os.path.join(out, shot))[2]
+    return shots
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -137,7 +146,7 @@ class Browser:
 
         threading.Thread(target=read_stderr, daemon=True).start()
         found.wait(PATIENCE_S)
-        self.ws, self.next_id, self.session = None, 0, None
+        self.ws, self.next_id, self.session, self.events = None, 0, None, []
         if self.endpoint:
             self.ws = websocket.create_connection(self.endpoint, timeout=PATIENCE_S, suppress_origin=True)
 
@@ -149,6 +158,8 @@ class Browser:
         self.ws.send(json.dumps(message))
         while True:
             answer = json.loads(self.ws.recv())
+            if "method" in answer:
+                self.events.append(answer["method"])
             if answer.get("id") == self.next_id:
                 if "error" in answer:
                     raise RuntimeError("%s: %s" % (method, answer["error"]))
@@ -161,6 +172,16 @@ class Browser:
         self.call("Page.enable")
         self.call("Emulation.setDeviceMetricsOverride",
                   {"width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+
+    def load(self, method, params):
+        """Navigates (Page.navigate, Page.reload) and waits for the new document's load event."""
+        self.events.clear()
+        self.call(method, params)
+        while "Page.loadEventFired" not in self.events:
+            message = json.loads(self.ws.recv())
+            if "method" in message:
+                self.events.append(message["method"])
+        self.evaluate(PAGE_HELPERS)
 
     def evaluate(self, expression):
         """The value of an expression, a promise's once it settles (at most PATIENCE_S)."""
@@ -199,7 +220,7 @@ class Browser:
 # the patience it rejects, which fails the step.
 PAGE_HELPERS = r"""
 window.velmoraTest = window.velmoraTest || {
-  patience: %d,
+  patience: PATIENCE_MS,
   until(check, subscribe) {
     return new Promise((resolve, reject) => {
       if (check()) return resolve(true);
@@ -230,12 +251,30 @@ window.velmoraTest = window.velmoraTest || {
     for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { out[j] = d[i]; out[j + 1] = d[i + 1]; out[j + 2] = d[i + 2]; }
     return out;
   },
-  hash(bytes) {
-    let h = 0x811c9dc5;
-    for (let i = 0; i < bytes.length; ++i) h = Math.imul(h ^ bytes[i], 0x01000193) >>> 0;
-    return h;
+  expect(base64) {
+    const text = atob(base64);
+    this.expected = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) this.expected[i] = text.charCodeAt(i);
+    return true;
   },
-  picture(expected) { return this.until(() => this.hash(this.rgb()) === expected, h => this.onPresent(h)); },
+  // Whether the canvas shows the expected picture, each channel within
+  // `tolerance`, the pixels of the rectangle `ignored` ([left, top, right,
+  // bottom]) left out.
+  near(tolerance, ignored) {
+    const shown = this.rgb(), expected = this.expected;
+    if (shown.length !== expected.length) return false;
+    for (let i = 0; i < shown.length; ++i) {
+      const d = shown[i] - expected[i];
+      if (d > tolerance || d < -tolerance) {
+        const pixel = Math.floor(i / 3), x = pixel % 800, y = Math.floor(pixel / 800);
+        if (!ignored || x < ignored[0] || x >= ignored[2] || y < ignored[1] || y >= ignored[3]) return false;
+      }
+    }
+    return true;
+  },
+  picture(tolerance, ignored) {
+    return this.until(() => this.near(tolerance, ignored), h => this.onPresent(h));
+  },
   // What the canvas shows, as base64 RGB, for a failure's report.
   shown() {
     const b = this.rgb();
@@ -245,14 +284,7 @@ window.velmoraTest = window.velmoraTest || {
   },
 };
 true
-""" % (PATIENCE_S * 1000)
-
-
-def fnv(data):
-    h = 0x811c9dc5
-    for byte in data:
-        h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
-    return h
+""".replace("PATIENCE_MS", str(PATIENCE_S * 1000))
 
 
 class Run:
@@ -260,7 +292,6 @@ class Run:
         self.browser, self.url, self.work, self.failures = browser, url, work, []
 
     def step(self, what, expression):
-        self.browser.evaluate(PAGE_HELPERS)
         try:
             self.browser.evaluate(expression)
             print("web: %s" % what)
@@ -270,19 +301,72 @@ class Run:
             print("web: FAILED %s: %s" % (what, str(error)[:300]))
             return False
 
-    def picture(self, what, rgb):
-        if self.step(what, "velmoraTest.picture(%d)" % fnv(rgb)):
-            return True
-        shown = base64.b64decode(self.browser.evaluate("velmoraTest.shown()"))
-        differing = sum(1 for i in range(0, min(len(shown), len(rgb)), 3) if shown[i:i + 3] != rgb[i:i + 3])
+    def picture(self, what, rgb, tolerance=0, ignored=None):
+        """Waits for the canvas to show rgb (within tolerance, less the ignored rectangle)."""
+        self.browser.evaluate("velmoraTest.expect('%s')" % base64.b64encode(rgb).decode())
+        if self.step(what, "velmoraTest.picture(%d, %s)" % (tolerance, json.dumps(ignored))):
+            # Input is given only to a game that waits for it.
+            return self.step("... and the game waits for input", "velmoraTest.body('waiting', 'input')")
+        shown = self.shown()
+        differing = sum(1 for i in range(0, min(len(shown), len(rgb)), 3)
+                        if max(abs(a - b) for a, b in zip(shown[i:i + 3], rgb[i:i + 3])) > tolerance)
         path = os.path.join(self.work, what.replace(" ", "-") + ".rgb")
         open(path, "wb").write(shown)
         print("web:   %d of %d pixels differ; the canvas's RGB is in %s" % (differing, len(rgb) // 3, path))
         return False
 
+    def shown(self):
+        return base64.b64decode(self.browser.evaluate("velmoraTest.shown()"))
+
     def start(self):
-        """Loads (or reloads) the page, clicks its start overlay, waits for the title."""
-        return self.step("the page loads its game", "velmoraTest.body('state', 'ready')")
+        """Waits for the page's game to load, clicks the start overlay, waits for the title."""
+        return (self.step("the page loads its game", "velmoraTest.body('state', 'ready')") and
+                self.browser.click(400, 300) is None and
+                self.step("the game starts at the click", "velmoraTest.body('state', 'running')") and
+                self.picture("the title, as the replay's", self.shots["title"]))
+
+
+# The first page's text is drawn by FreeType, which on the browser's 32-bit
+# target rounds a few edge pixels of a glyph one level apart from the
+# 64-bit desktop: the replay's pictures with text are matched within one
+# level. The title and the page before and after the reload match exactly.
+TEXT_TOLERANCE = 1
+# Slot 1's button on the load screen: it shows the save's date.
+SLOT_1_BUTTON = [176, 178, 378, 216]
+
+
+def play(run, browser, shots):
+    run.shots = shots
+    if not run.start():
+        return
+    browser.click(*TITLE_START)
+    if not run.picture("the first page", shots["page"], TEXT_TOLERANCE):
+        return
+    page = run.shown()
+    browser.click(400, 300, "right")
+    if not run.picture("the menu", shots["menu"], TEXT_TOLERANCE):
+        return
+    browser.click(*MENU_SAVE)
+    if not run.picture("the save screen", shots["save"], TEXT_TOLERANCE):
+        return
+    browser.click(*SLOT_1)
+    if not run.step("the save's question", "velmoraTest.body('box', 'open')"):
+        return
+    browser.key("Enter", 13)
+    if not (run.step("the question answered", "velmoraTest.body('box', 'none')") and
+            run.step("the save reaches the browser's storage", "velmoraTest.kept()")):
+        return
+    browser.load("Page.reload", {"ignoreCache": False})
+    if not run.start():
+        return
+    browser.click(*TITLE_CONTINUE)
+    if not run.picture("the load screen", shots["load"], TEXT_TOLERANCE, SLOT_1_BUTTON):
+        return
+    browser.click(*SLOT_1)
+    if not run.step("the load's question", "velmoraTest.body('box', 'open')"):
+        return
+    browser.key("Enter", 13)
+    run.picture("the page loaded from slot 1, as it was saved", page)
 
 
 def main():
@@ -310,35 +394,8 @@ def main():
     run = Run(browser, url, work)
     try:
         browser.open_page()
-        for attempt in ("first", "after the reload"):
-            if attempt == "first":
-                browser.call("Page.navigate", {"url": url})
-            else:
-                browser.call("Page.reload", {"ignoreCache": False})
-            if not run.start():
-                break
-            browser.click(400, 300)
-            if not run.picture("the title (%s)" % attempt, shots["title"]):
-                break
-            if attempt == "first":
-                browser.click(*TITLE_START)
-                if not run.picture("the first page", shots["page"]):
-                    break
-                browser.click(400, 300, "right")
-                browser.click(*MENU_SAVE)
-                browser.click(*SLOT_1)
-                if not run.step("the save's question", "velmoraTest.body('box', 'open')"):
-                    break
-                browser.key("Enter", 13)
-                if not run.step("the save reaches the browser's storage", "velmoraTest.kept()"):
-                    break
-            else:
-                browser.click(*TITLE_CONTINUE)
-                browser.click(*SLOT_1)
-                if not run.step("the load's question", "velmoraTest.body('box', 'open')"):
-                    break
-                browser.key("Enter", 13)
-                run.picture("the page loaded from slot 1", shots["page"])
+        browser.load("Page.navigate", {"url": url})
+        play(run, browser, shots)
     finally:
         browser.close()
         server.shutdown()

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/encoding.h"
 #include "platform/common/glyphs.h"
 #include "platform/common/threads.h"
 #include "platform/platform.h"
@@ -146,7 +147,7 @@ void resolve() {
   if (s.resolved) return;
   s.resolved = true;
   s.decoded.assign(65536, 0);
-  s.converter = iconv_open("UTF-32LE", "CP932");
+  s.converter = iconv_open("UTF-32LE", cp932_charset());
   if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0) &&
       FT_Init_FreeType(&s.library) == 0)
     s.font_file = resolve_font_file(&s.font_family);

@@ -30,8 +30,11 @@ int wake_on_event(void*, SDL_Event*) {
 }  // namespace
 
 // An event that arrives while the game runs is found by the next fetch: the
-// wake-up is dropped with the wait it was for.
+// wake-up is dropped with the wait it was for. While the game waits for
+// input alone, the page's body says so (data-waiting="input"), for a watcher
+// that must not give input to a game still busy.
 EM_ASYNC_JS(void, web_wait_js, (int ms), {
+  if (ms < 0) document.body.dataset.waiting = 'input';
   await new Promise(function(resolve) {
     var timer = ms >= 0 ? setTimeout(done, ms) : 0;
     function done() {
@@ -41,6 +44,7 @@ EM_ASYNC_JS(void, web_wait_js, (int ms), {
     }
     Module.velmoraWake = done;
   });
+  if (ms < 0) document.body.dataset.waiting = 'no';
 });
 
 void web_wait(int ms) {

@@ -8,6 +8,7 @@
 
 #include "platform/common/files.h"
 #include "platform/common/player_files.h"
+#include "platform/common/user_folders.h"
 #include "platform/desktop/desktop.h"
 #include "platform/web/web.h"
 
@@ -83,7 +84,7 @@ std::string kept_folder;
 // script (shell.js), which counts the writes it has finished.
 void keep_after_write(const char* name, size_t) {
   if (kept_folder.empty()) return;
-  char* resolved = realpath(name, nullptr);
+  char* resolved = realpath(user_write_path(name).c_str(), nullptr);
   const std::string path = resolved ? resolved : name;
   std::free(resolved);
   if (path.compare(0, kept_folder.size(), kept_folder) == 0) EM_ASM({ Module.velmoraKeep(); });

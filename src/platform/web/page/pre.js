@@ -71,6 +71,7 @@ document.body.dataset.writes = '0';
     Promise.all([loaded, fetched]).then(function () {
       // Read-only: the player's files go to the data folder, kept above.
       FS.chmod('/game', 365);
+      FS.ignorePermissions = false;
       removeRunDependency('velmora-files');
     }, function (error) {
       console.error('velmora: ' + error);
