@@ -32,8 +32,10 @@ int wake_on_event(void*, SDL_Event*) {
 // An event that arrives while the game runs is found by the next fetch: the
 // wake-up is dropped with the wait it was for. While the game waits for
 // input alone, the page's body says so (data-waiting="input"), for a watcher
-// that must not give input to a game still busy.
+// that must not give input to a game still busy; Module.velmoraWaits counts
+// the waits, for one that checks the game does not spin.
 EM_ASYNC_JS(void, web_wait_js, (int ms), {
+  Module.velmoraWaits = (Module.velmoraWaits || 0) + 1;
   if (ms < 0) document.body.dataset.waiting = 'input';
   await new Promise(function(resolve) {
     var timer = ms >= 0 ? setTimeout(done, ms) : 0;
