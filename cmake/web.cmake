@@ -1,8 +1,9 @@
 # The browser build (emcmake cmake): the engine on the browser backend, as a
-# static page in ${CMAKE_BINARY_DIR}/site: index.html, velmora.js and
-# velmora.wasm, the font with its licence, and the game VELMORA_WEB_GAME
-# (a folder of a game, such as the demo of a desktop build) in game/ with
-# the list of its files. The libraries are emscripten builds of Debian's
+# static page in ${CMAKE_BINARY_DIR}/page: index.html, velmora.js and
+# velmora.wasm, the font with its licence; kvo package --web puts a game
+# beside them. ${CMAKE_BINARY_DIR}/site is that page with the game
+# VELMORA_WEB_GAME (a game folder, such as the demo of a desktop build) in
+# game/ with the list of its files. The libraries are emscripten builds of Debian's
 # SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType and zlib, made by
 # scripts/build-web-libs into the folder VELMORA_WEB_LIBS.
 set(VELMORA_WEB_LIBS "" CACHE PATH "The folder scripts/build-web-libs installed the libraries in")
@@ -47,7 +48,7 @@ add_library(velmora_web STATIC ${web_sources} src/platform/desktop/events.cpp sr
 target_compile_options(velmora_web PRIVATE ${project_warnings})
 target_link_libraries(velmora_web PUBLIC velmora_platform_common)
 
-set(web_page ${CMAKE_BINARY_DIR}/site)
+set(web_page ${CMAKE_BINARY_DIR}/page)
 set(web_index ${PROJECT_SOURCE_DIR}/src/platform/web/page/index.html)
 set(web_pre ${PROJECT_SOURCE_DIR}/src/platform/web/page/pre.js)
 add_executable(velmora src/main/velmora_web.cpp)
@@ -71,7 +72,7 @@ add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy ${web_index} ${web_page}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${VELMORA_WEB_FONT} ${web_page}/ipag.ttf
   COMMAND ${CMAKE_COMMAND} -E copy ${VELMORA_WEB_FONT_LICENCE} ${web_page}/ipag-LICENSE.txt
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/web-game ${web_page} ${VELMORA_WEB_GAME}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/web-game ${web_page} ${CMAKE_BINARY_DIR}/site ${VELMORA_WEB_GAME}
   DEPENDS velmora
   COMMENT "Putting the page together in ${web_page}"
   VERBATIM)
