@@ -198,6 +198,15 @@ class Browser:
                 params["clickCount"] = 1
             self.call("Input.dispatchMouseEvent", params)
 
+    def touch(self, x, y, fingers=1, until=None):
+        """A tap with one or more fingers at x, y; with `until`, the finger is held
+        until that expression (a wait of the page's) settles, then lifted."""
+        points = [{"x": x + 20 * i, "y": y} for i in range(fingers)]
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points})
+        if until:
+            self.evaluate(until)
+        self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
     def key(self, name, code):
         for kind in ("rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent",
@@ -359,14 +368,24 @@ def play(run, browser, shots):
     browser.load("Page.reload", {"ignoreCache": False})
     if not run.start():
         return
-    browser.click(*TITLE_CONTINUE)
-    if not run.picture("the load screen", shots["load"], TEXT_TOLERANCE, SLOT_1_BUTTON):
+    # A tap is a left click.
+    browser.touch(*TITLE_CONTINUE)
+    if not run.picture("the load screen, at a tap", shots["load"], TEXT_TOLERANCE, SLOT_1_BUTTON):
         return
-    browser.click(*SLOT_1)
+    browser.touch(*SLOT_1)
     if not run.step("the load's question", "velmoraTest.body('box', 'open')"):
         return
     browser.key("Enter", 13)
-    run.picture("the page loaded from slot 1, as it was saved", page)
+    if not run.picture("the page loaded from slot 1, as it was saved", page):
+        return
+    # A long press is a right click, and so is a two-finger tap.
+    run.browser.evaluate("velmoraTest.expect('%s')" % base64.b64encode(shots["menu"]).decode())
+    browser.touch(400, 300, until="velmoraTest.picture(%d, null)" % TEXT_TOLERANCE)
+    print("web: the menu, at a long press")
+    if not run.step("... and the game waits for input", "velmoraTest.body('waiting', 'input')"):
+        return
+    browser.touch(400, 300, fingers=2)
+    run.picture("the page again, at a two-finger tap", page)
 
 
 def main():

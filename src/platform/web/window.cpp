@@ -39,6 +39,8 @@ int web_start_video() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return 1;
   // Closing the tab is the browser's, not a question of the game's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The page turns touches into the mouse's clicks itself (pre.js).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 ? 1 : 0;
 }
 

@@ -81,6 +81,55 @@ document.body.dataset.writes = '0';
     });
   });
 
+  // Touch: a tap is a left click where it touched, a long press or a
+  // two-finger tap a right click. The game hears them as the mouse's
+  // buttons (SDL's own touch events are switched off).
+  var longPressMs = 500, slopPx = 16;
+  function press(x, y, button) {
+    var at = { clientX: x, clientY: y, button: button, buttons: button === 0 ? 1 : 2, bubbles: true, cancelable: true };
+    Module.canvas.dispatchEvent(new MouseEvent('mousemove', at));
+    Module.canvas.dispatchEvent(new MouseEvent('mousedown', at));
+    Module.canvas.dispatchEvent(new MouseEvent('mouseup', at));
+  }
+  (function () {
+    var touch = null, timer = 0;
+    function end() { clearTimeout(timer); touch = null; }
+    Module.canvas.addEventListener('touchstart', function (e) {
+      e.preventDefault();
+      if (e.touches.length >= 2) {
+        if (!touch || !touch.done) {
+          var first = e.touches[0];
+          end();
+          press(first.clientX, first.clientY, 2);
+          touch = { done: true };
+        }
+        return;
+      }
+      var t = e.touches[0];
+      touch = { x: t.clientX, y: t.clientY, done: false };
+      timer = setTimeout(function () {
+        if (!touch || touch.done) return;
+        touch.done = true;
+        press(touch.x, touch.y, 2);
+      }, longPressMs);
+    }, { passive: false });
+    Module.canvas.addEventListener('touchmove', function (e) {
+      e.preventDefault();
+      var t = e.touches[0];
+      if (touch && !touch.done && t && Math.hypot(t.clientX - touch.x, t.clientY - touch.y) > slopPx) {
+        touch.done = true;
+        clearTimeout(timer);
+      }
+    }, { passive: false });
+    Module.canvas.addEventListener('touchend', function (e) {
+      e.preventDefault();
+      if (e.touches.length > 0) return;
+      if (touch && !touch.done) press(touch.x, touch.y, 0);
+      end();
+    }, { passive: false });
+    Module.canvas.addEventListener('touchcancel', end);
+  })();
+
   Module.onRuntimeInitialized = function () {
     var start = document.getElementById('start');
     start.hidden = false;
