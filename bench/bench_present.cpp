@@ -4,7 +4,9 @@
 // are), beside a memcpy of one 1,920,000-byte frame (x_memcpy); then what
 // presenting one revealed glyph costs: the window's copy of the screen,
 // which finds the rows and columns that changed, and the drawing of the
-// glyph's 28x28 rectangle alone at the same three sizes.
+// glyph's 28x28 rectangle alone at the same three sizes. The third
+// argument draws the scaled sizes smooth (linear filtering) instead of as
+// whole pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,6 +32,7 @@ struct Window {
         pitch(static_cast<size_t>(width) * 4),
         picture(pixel_bytes),
         window(pitch * height) {
+    picture_smooth = state.range(2) != 0;
     fill_noise(picture.data(), picture.size());
     draw_picture_scaled(window.data(), pitch, width, height, picture.data(), true);
   }
@@ -46,7 +49,13 @@ void present(benchmark::State& state) {
   state.counters["x_memcpy"] = ns / memcpy_ns();
   state.counters["ms"] = ns / 1e6;
 }
-BENCHMARK(present)->Args({800, 600})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(present)
+    ->Args({800, 600, 0})
+    ->Args({1600, 1200, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({1600, 1200, 1})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The screen with one more glyph each time, copied whole onto the window's
 // surface: as a direct write (surface_touch: every row is compared, and all
@@ -90,7 +99,13 @@ void glyph_present(benchmark::State& state) {
   });
   state.counters["x_memcpy"] = ns / memcpy_ns();
 }
-BENCHMARK(glyph_present)->Args({800, 600})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kNanosecond);
+BENCHMARK(glyph_present)
+    ->Args({800, 600, 0})
+    ->Args({1600, 1200, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({1600, 1200, 1})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -623,6 +623,60 @@ TEST_F(DesktopPlayerKeys, HHidesTheWindowAClickBringsItBackAndAutoTurnsThePage) 
   EXPECT_EQ(await_picture(x, window, next), 0) << "the auto mode";
 }
 
+// The preferences screen in the real window: P opens it as the replay
+// draws it, a change reaches the file in the player's configuration folder
+// at once, and a fresh start of the game reads it back.
+class DesktopPreferences : public DesktopPages {};
+
+TEST_F(DesktopPreferences, POpensTheScreenAChangeIsWrittenAndAFreshStartReadsItBack) {
+  GameFolder kept;
+  const std::string option = "--preferences " + kept.path() + "/preferences.ini";
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 100 100\nuntil message_waiting\nshot page.png\nkey p\nshot open.png\n"
+                                          "key down\nkey down\nkey down\nkey down\nkey left\nshot changed.png\n",
+                                          option);
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const ReplayOutcome fresh_replay =
+      run_replay(game, "move 100 100\nuntil message_waiting\nkey p\nshot fresh.png\n", option);
+  ASSERT_EQ(fresh_replay.exit_code, 0) << fresh_replay.error_output;
+  const std::string page = rgb_of_png(x, replay.out_dir + "/page.png"),
+                    open = rgb_of_png(x, replay.out_dir + "/open.png"),
+                    changed = rgb_of_png(x, replay.out_dir + "/changed.png"),
+                    fresh = rgb_of_png(x, fresh_replay.out_dir + "/fresh.png");
+  ASSERT_GT(pixels_differing(page, open), 100000) << "no screen";
+  ASSERT_GT(pixels_differing(open, changed), 100) << "nothing changed";
+  ASSERT_GT(pixels_differing(changed, fresh), 100) << "the focus is not where it starts";
+
+  Geometry client = client_geometry(x, window);
+  move_pointer(x, client.x + 100, client.y + 100);
+  ASSERT_EQ(await_picture(x, window, page), 0) << "first page";
+  press(x, window, "p");
+  EXPECT_EQ(await_picture(x, window, open), 0) << "P";
+  press(x, window, "Down Down Down Down Left");
+  EXPECT_EQ(await_picture(x, window, changed), 0) << "the music one step down";
+  const std::string file = player.path() + "/config/velmora/preferences.ini";
+  std::string text;
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
+    text = slurp(file);
+    if (text.find("music_volume = 90") != std::string::npos) break;
+  }
+  EXPECT_NE(text.find("music_volume = 90\n"), std::string::npos) << text;
+  press(x, window, "Escape");
+  EXPECT_EQ(await_picture(x, window, page), 0) << "closed";
+
+  ASSERT_TRUE(copy->ended_by(SIGTERM, patience_ms));
+  ASSERT_TRUE(x.window_gone(title, patience_ms));
+  copy = std::make_unique<GameProcess>(x, game, environment());
+  window = x.find_window(title, patience_ms);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(x.await_active(window, patience_ms));
+  client = client_geometry(x, window);
+  move_pointer(x, client.x + 100, client.y + 100);
+  ASSERT_EQ(await_picture(x, window, page), 0) << "first page of the fresh start";
+  press(x, window, "p");
+  EXPECT_EQ(await_picture(x, window, fresh), 0) << "the music's value read back";
+}
+
 // A game that switches to full screen after a moment, then shows a page.
 class DesktopFullScreen : public DesktopWindow {
  protected:

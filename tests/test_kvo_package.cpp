@@ -85,6 +85,8 @@ TEST_F(KvoPackage, APackageHoldsOnlyWhatTheSourcesMake) {
                                        "answer yes\n"
                                        "click 238 264\n"  // slot 3
                                        "run 20\n"
+                                       "key q\n"  // and the quick slot
+                                       "run 20\n"
                                        "rclick 10 10\n"  // the return to the title writes the settings
                                        "answer yes\n"
                                        "click 654 397\n"
@@ -92,6 +94,7 @@ TEST_F(KvoPackage, APackageHoldsOnlyWhatTheSourcesMake) {
   ASSERT_EQ(run.exit_code, 0) << run.error_output;
   ASSERT_TRUE(game.exists("play.mp3"));
   ASSERT_TRUE(game.exists("SAVE03.kvo"));
+  ASSERT_TRUE(game.exists("QSAVE.kvo"));
   ASSERT_NE(game.read("SYS.kvo"), fresh_settings);
 
   fs::remove(source + "/scripts/old.txt");
@@ -102,7 +105,8 @@ TEST_F(KvoPackage, APackageHoldsOnlyWhatTheSourcesMake) {
                      "of only what the sources make\n"
                      "kvo: built " +
                      game.path() + ": 7 scripts, 7 archives, 0 warnings\n");
-  EXPECT_TRUE(game.exists("old.kvo") && game.exists("SAVE03.kvo") && game.exists("play.mp3"));
+  EXPECT_TRUE(game.exists("old.kvo") && game.exists("SAVE03.kvo") && game.exists("QSAVE.kvo") &&
+              game.exists("play.mp3"));
   EXPECT_NE(game.read("SYS.kvo"), fresh_settings);  // the player's settings stay
 
   const std::string package = work.path() + "/for players";

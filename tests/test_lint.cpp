@@ -271,6 +271,7 @@ TEST(Lint, FolderReportsMissingScriptsPicturesAndMusicOnceEach) {
   game.file("30.kvo", "too short for an index");
   game.system_data("window_mode=1");
   game.file("SAVE01.kvo", "anything");
+  game.file("QSAVE.kvo", "anything");
   game.script("s_00.kvo", "#LOAD_BACK_CG 1 1\n#CG_COPY 0\n#BGM_PLAY 3\n#FILE_JUMP s_01;\n");
   game.script("s_01.kvo", "#LOAD_BACK_CG 2 1\n#CG_COPY 0\n  #BGM_PLAY 4\n#FILE_JUMP s_09;\n");
   const std::string command = std::string(KVO_TOOL) + " lint " + game.path() + " > " + game.path() + "/lint.out";
@@ -278,6 +279,7 @@ TEST(Lint, FolderReportsMissingScriptsPicturesAndMusicOnceEach) {
   const std::string d = game.path() + "/";
   EXPECT_EQ(game.read("lint.out"),
             d + "30.kvo: error: the file is 22 bytes, shorter than an archive's index (12750 bytes)\n" + d +
+                "QSAVE.kvo: note: a save file, not a script; not checked\n" + d +
                 "SAVE01.kvo: note: a save file, not a script; not checked\n" + d +
                 "SYS.kvo: note: the system-data file, not a script; not checked\n" + d +
                 "s_01.kvo:1:1: error: LOAD_BACK_CG: archive 11.kvo holds no picture 2\n" + d +

@@ -152,3 +152,65 @@ TEST(PictureScale, PointerPositionsMapBothWaysAndBarsClampToTheEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture black on its left half and white on its right.
+std::vector<uint8_t> halves_picture() {
+  std::vector<uint8_t> p(pixel_bytes, 0);
+  for (int y = 0; y < screen_height; ++y)
+    std::memset(&p[(static_cast<size_t>(y) * screen_width + screen_width / 2) * 4], 0xFF, screen_width / 2 * 4);
+  return p;
+}
+
+struct Smooth {
+  Smooth() { picture_smooth = true; }
+  ~Smooth() { picture_smooth = false; }
+};
+
+}  // namespace
+
+// Smooth scaling blends neighbours where the picture changes, keeps the
+// even areas exact, leaves an unscaled picture as it is, and a part drawn
+// over the whole gives what the whole drawn afresh gives.
+TEST(PictureScale, SmoothBlendsNeighboursAndAPartDrawsAsTheWholeWould) {
+  const std::vector<uint8_t> halves = halves_picture();
+  for (const bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth" : "sharp");
+    picture_smooth = smooth;
+    const int width = 1920, height = 1080;
+    const size_t pitch = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> target(pitch * height);
+    draw_picture_scaled(target.data(), pitch, width, height, halves.data(), true);
+    int between = 0;
+    for (int x = 0; x < width; ++x) between += target[540 * pitch + x * 4] != 0 && target[540 * pitch + x * 4] != 0xFF;
+    EXPECT_EQ(between > 0, smooth);
+    EXPECT_EQ(target[540 * pitch + 300 * 4], 0);      // far inside the black half
+    EXPECT_EQ(target[540 * pitch + 1500 * 4], 0xFF);  // and the white one
+  }
+  picture_smooth = false;
+  Smooth on;
+  // At 800x600 nothing is scaled: the picture itself.
+  std::vector<uint8_t> same(pixel_bytes);
+  draw_picture_scaled(same.data(), screen_width * 4, screen_width, screen_height, halves.data(), true);
+  for (int y = 0; y < screen_height; y += 50)
+    EXPECT_EQ(std::memcmp(&same[static_cast<size_t>(y) * screen_width * 4],
+                          &halves[static_cast<size_t>(screen_height - 1 - y) * screen_width * 4], screen_width * 4),
+              0);
+
+  std::vector<uint8_t> picture = numbered_picture();
+  for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1600, 1200}, std::pair{1280, 1024}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const size_t pitch = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> target(pitch * height), fresh(pitch * height);
+    draw_picture_scaled(target.data(), pitch, width, height, picture.data(), true);
+    std::vector<uint8_t> changed = picture;
+    const Rect part = {32, 460, 60, 488};
+    for (int y = part.top; y < part.bottom; ++y)
+      std::memset(&changed[(static_cast<size_t>(screen_height - 1 - y) * screen_width + part.left) * 4], 0x7F,
+                  (part.right - part.left) * 4);
+    draw_picture_part_scaled(target.data(), pitch, width, height, changed.data(), part);
+    draw_picture_scaled(fresh.data(), pitch, width, height, changed.data(), true);
+    EXPECT_TRUE(target == fresh);
+  }
+}

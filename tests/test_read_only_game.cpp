@@ -160,6 +160,21 @@ TEST_F(ReadOnlyGame, SavesSettingsAndMusicGoToTheUsersFoldersAndAreReadBack) {
   EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
 }
 
+// The quick slot lies beside the slots, and is loaded from there.
+TEST_F(ReadOnlyGame, TheQuickSlotGoesToTheUsersDataFolderAndComesBackFromIt) {
+  const ReplayOutcome saved = run("out1", "until message_waiting\nkey q\nrun 20\n");
+  ASSERT_EQ(saved.exit_code, 0) << saved.error_output;
+  const std::string data = only_folder_in(home.path() + "/data/velmora");
+  ASSERT_FALSE(data.empty());
+  EXPECT_TRUE(fs::is_regular_file(data + "/QSAVE.kvo"));
+  const ReplayOutcome loaded = run("out2",
+                                   "until message_waiting\nclick 400 300\nrun 20\nuntil message_waiting\n"
+                                   "answer yes\nkey l\nmove 5 5\nrun 20\nstate s.json\n");
+  ASSERT_EQ(loaded.exit_code, 0) << loaded.error_output;
+  EXPECT_EQ(json_text(loaded.output("s.json"), "page_text"), "First, page.");
+  EXPECT_TRUE(contents(game.path()) == before) << "the game folder was written";
+}
+
 // A crash sweep of a save: every copy of the run has its own copy of the
 // player's data folder, holding the slot as that copy's crash left it (the
 // old save up to the last byte and its flush, the new one after), and of

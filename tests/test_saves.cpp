@@ -62,7 +62,8 @@ const std::vector<std::string> run_only_keys = {"t",
                                                 "text_channels",
                                                 "game_flags",
                                                 "read_pages",
-                                                "page_was_read"};
+                                                "page_was_read",
+                                                "rollback_depth"};
 
 struct SaveCase {
   const char* name;

@@ -28,6 +28,12 @@ void release_music_buffer();
 // archive played in its place, as BGM_STOP does.
 void stop_music();
 
+// 0 while the window has no focus (or is minimised), as its messages say.
+extern int window_focused;
+// The mixer's volumes as the preferences want them: their own, or none at
+// all while the window has no focus and mute_unfocused is on.
+void apply_volumes();
+
 void cmd_bgm_play(const Args& args);
 void cmd_bgm_stop(const Args& args);
 void cmd_wav_play(const Args& args);

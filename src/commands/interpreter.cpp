@@ -7,6 +7,12 @@
 #include "text/message.h"
 
 void interpreter_step() {
+  const unsigned pages_before = pages_ended;
+  script_token_step();
+  keep_rollback_moment(pages_before);
+}
+
+void script_token_step() {
   switch (token_at(loaded_script(), script_cursor)) {
     case Token::end:
       return;  // the end of the script: stand still

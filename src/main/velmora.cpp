@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/preferences.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "platform/common/player_files.h"
@@ -43,9 +44,13 @@ const char usage[] =
     "text on screen; the mouse wheel opens and pages the backlog; Ctrl held skips\n"
     "pages already read, Tab switches skipping on and off, A the auto mode; H or the\n"
     "middle button hides the message window; S or Print saves a screenshot; with\n"
-    "--start or --dev, F5 reloads the script file while a page or choices wait.\n"
+    "--start or --dev, F5 reloads the script file while a page or choices wait; P or\n"
+    "F1 opens the preferences screen (the file $XDG_CONFIG_HOME/velmora/preferences.ini).\n"
+    "PageUp or Backspace goes back a page (or back over choices, to choose again;\n"
+    "in the backlog, back to the page shown), PageDown turns the page; Q saves to\n"
+    "the quick slot, L loads it.\n"
     "A game controller: A click, B right click, D-pad and left stick pointer, RB skip,\n"
-    "LB backlog, Start menu, Back hide.\n";
+    "LB backlog, Y back a page, X preferences, Start menu, Back hide.\n";
 
 int bad_usage(const std::string& message) {
   std::fprintf(stderr, "velmora: %s\n%s", message.c_str(), usage);
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
       const long ms = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
       if (ms < 0 || ms > 600000 || !end || *end != 0) return bad_usage("--auto-delay needs MS (0-600000)");
       auto_delay_ms = static_cast<int>(ms);
+      preference_from_command_line[preference_row_of("auto_delay_ms")] = true;
       ++i;
     } else if (a == "--text-log") {
       if (i + 1 >= argc) return bad_usage("--text-log needs FILE or -");
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   user_folder = game_data_folder();
+  preferences_file = default_preferences_file();
   screenshot_folder = default_screenshot_folder();
   char found[script_file_name_size];
   if (!plat_game_file_path(".", start_script, found, sizeof found)) {

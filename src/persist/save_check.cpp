@@ -86,6 +86,10 @@ bool save_text_whole(const char* text, size_t size) {
 SlotFile check_slot_file(int slot, char* stamp, size_t stamp_size) {
   char name[slot_file_name_size];
   slot_file_name(slot, name);
+  return check_save_file(name, stamp, stamp_size);
+}
+
+SlotFile check_save_file(const char* name, char* stamp, size_t stamp_size) {
   const int file = plat_file_open(name, file_read);
   if (file < 0) return slot_file_missing;
   // One byte more than a save text can hold shows a file too long to be one.

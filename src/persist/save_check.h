@@ -17,3 +17,5 @@ enum SlotFile { slot_file_missing, slot_file_damaged, slot_file_whole };
 // of its first field (the time stamp), cut to stamp_size - 1 and
 // terminated, go to stamp when it is not null.
 SlotFile check_slot_file(int slot, char* stamp, size_t stamp_size);
+// The same for the save file of that name (the quick save's).
+SlotFile check_save_file(const char* name, char* stamp, size_t stamp_size);

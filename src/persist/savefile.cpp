@@ -17,6 +17,7 @@
 
 char save_time_stamp[save_time_stamp_size];
 char restored_page_text[restored_page_text_size];
+char save_text_buffer[save_text_limit + 1];
 
 void make_time_stamp() {
   LocalTime now;
@@ -49,13 +50,16 @@ size_t format_save_text(char* text) {
 }
 
 int save_game(int slot) {
-  make_time_stamp();
-  static char text[save_text_limit + 1];
-  const size_t length = format_save_text(text);
-  save_scramble(text);
   char name[slot_file_name_size];
   slot_file_name(slot, name);
-  return plat_file_replace(name, text, length);
+  return save_game_as(name);
+}
+
+int save_game_as(const char* name) {
+  make_time_stamp();
+  const size_t length = format_save_text(save_text_buffer);
+  save_scramble(save_text_buffer);
+  return plat_file_replace(name, save_text_buffer, length);
 }
 
 void load_save_text(const char* text, size_t size) {
@@ -103,9 +107,27 @@ void load_save_text(const char* text, size_t size) {
     if (!read_int_field(&game_flags[i])) return;
 }
 
+bool save_text_script_name(const char* text, size_t size, char* name, size_t name_size) {
+  save_cursor = text;
+  save_text_end = text + size;
+  const char* first = save_field_end();
+  if (!first) return false;
+  save_cursor = first + 1;
+  // The waiting mode, the scene and the map's value come before it.
+  int32_t value;
+  for (int i = 0; i < 2 + saved_scene_field_count; ++i)
+    if (!read_int_field(&value)) return false;
+  bool fits;
+  return read_text_field(name, name_size, &fits);
+}
+
 int load_game(int slot) {
   char name[slot_file_name_size];
   slot_file_name(slot, name);
+  return load_game_from(name);
+}
+
+int load_game_from(const char* name) {
   const int file = plat_file_open(name, file_read);
   if (file < 0) return 0;
   static char text[save_text_limit + 1];

@@ -55,19 +55,30 @@ void save_scramble(char* text);
 // "SAVE%02d.kvo".
 void slot_file_name(int slot, char name[slot_file_name_size]);
 
+// Where the current game's save text is put together before it goes
+// elsewhere (a file, the rollback ring).
+extern char save_text_buffer[save_text_limit + 1];
 // The plain text of a save of the current game, time stamp included, into
 // text (save_text_limit + 1 bytes). Returns its length.
 size_t format_save_text(char* text);
 // Writes the current game into the slot's file. Returns 1 when the new file
 // is in place, 0 when the old one was kept.
 int save_game(int slot);
+// The same into the file of that name (the quick save's).
+int save_game_as(const char* name);
 // Reads the slot's file into the game, the layer pictures and the script.
 // Returns 0, changing nothing, when the file cannot be read or holds no
 // whole save (save_check.h).
 int load_game(int slot);
+// The same from the file of that name.
+int load_game_from(const char* name);
 // The reading of a plain save text: every field found, in order, goes to
 // its variable; those after the end of the data keep their values.
 void load_save_text(const char* text, size_t size);
+
+// The script file a plain save text plays (its field 23) into name, cut to
+// size - 1 bytes. False when the text ends before it.
+bool save_text_script_name(const char* text, size_t size, char* name, size_t name_size);
 
 // Read the field at save_cursor and step past its ','. Each returns 0,
 // storing nothing, when the data ends before the ','. read_text_field

@@ -184,20 +184,27 @@ enum MessageId : uint32_t {
   // The session ends the program (a termination signal, a log-out): the
   // game quits as a confirmed quit does, without asking.
   msg_end_session,
+  // The window lost the keyboard focus or was minimised, and got it back.
+  msg_focus_lost,
+  msg_focus_gained,
 };
 
 // Key codes carried in wparam of the key messages.
 enum KeyCode : uint32_t {
+  key_backspace = 0x08,
   key_tab = 0x09,
   key_return = 0x0D,
   key_control = 0x11,  // Ctrl pressed or released alone
   key_escape = 0x1B,
   key_space = 0x20,
+  key_page_up = 0x21,
+  key_page_down = 0x22,
   key_left = 0x25,
   key_up = 0x26,
   key_right = 0x27,
   key_down = 0x28,
   key_print = 0x2C,
+  key_f1 = 0x70,
   key_f5 = 0x74,
   // '0'-'9' and 'A'-'Z' stand for themselves.
 };
@@ -336,6 +343,21 @@ void plat_text_log(const char* text, const char* separator);
 // and says where on stderr. Returns 1 when it was written, with the file's
 // name (its bytes outside ASCII as '?') in name.
 int plat_save_screenshot(const Surface* picture, char* name, size_t size);
+
+// ------------------------------------------------ the player's preferences
+
+// The path of the player's preferences file, one for all games, its folder
+// made when missing; 0 when the run has none. It is one of the player's
+// files: never opened through a symbolic link, written at 0600.
+int plat_preferences_path(char* path, size_t size);
+// The names a game's own part of that file is headed by: the game folder's
+// name, and that name with the hash the player's folder for it carries.
+int plat_game_names(char* bare, size_t bare_size, char* full, size_t full_size);
+// The mixer's volumes, 0-100 each, for the music and the sounds: what plays
+// now and what starts later.
+void plat_set_volumes(int music, int sound);
+// A scaled picture drawn with linear filtering (1) or as whole pixels (0).
+void plat_set_smooth_scaling(int on);
 
 // ------------------------------------------------------------ message boxes
 

@@ -12,6 +12,7 @@
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "persist/save_check.h"
+#include "screens/rollback.h"
 #include "screens/screens.h"
 #include "text/message.h"
 
@@ -206,6 +207,7 @@ void load_click() {
   // into no whole save is refused the same way, changing nothing.
   if (file == slot_file_whole && load_game(h)) {
     restore_game(kept);
+    restart_rollback_here();
     return;
   }
   char text[128];

@@ -19,8 +19,8 @@ extern PixelBuffer menu_pictures[menu_picture_count];
 // The archive of the menu and screen pictures.
 constexpr int screen_archive = 14;
 
-// resume_state, the map number and the button mark back to 0; the menu's
-// pictures released.
+// resume_state, the map number and the button mark back to 0, the
+// preferences screen closed; the menu's pictures released.
 void reset_screen_state();
 
 // ------------------------------------------------------------ opening, closing

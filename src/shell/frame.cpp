@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "core/state.h"
 #include "graphics/surfaces.h"
+#include "screens/preferences_screen.h"
 #include "script/script.h"
 #include "shell/shell.h"
 #include "text/message.h"
@@ -20,6 +21,11 @@ namespace {
 int tick_changed;
 
 int run_mode_steps() {
+  // The game stands still under the preferences screen; its music plays on.
+  if (preferences_open == 1) {
+    music_keep_alive();
+    return 0;
+  }
   if (timer_waiting == 1) {
     wait_step();
     return 0;
@@ -39,6 +45,7 @@ int run_mode_steps() {
 // The notices go over whatever the steps left in the window, in every tick.
 int run_steps() {
   const int changed = run_mode_steps();
+  if (preferences_open == 1) return changed;
   return notice_step() | changed;
 }
 
@@ -137,6 +144,7 @@ IdleWait frame_idle(int calm_ticks) {
   const IdleWait busy = {0, 0, 0};
   // A notice comes or goes at the next tick, or when its time is up.
   uint32_t notice_end;
+  if (preferences_open == 1) return music_settled ? idle : busy;  // nothing but music until a message
   if (!notices_settled()) return busy;
   if (notice_due(&notice_end)) due_at(&idle, notice_end);
   if (timer_waiting == 1) {

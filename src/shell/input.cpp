@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "display/display.h"
 #include "graphics/surfaces.h"
+#include "screens/preferences_screen.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "text/message.h"
@@ -57,6 +58,10 @@ void move_cursor_by_keys() {
 }
 
 void handle_mouse_message(uint32_t id, intptr_t lparam) {
+  if (preferences_open == 1) {
+    preferences_mouse(id, static_cast<int>(lparam & 0xFFFF), static_cast<int>((lparam >> 16) & 0xFFFF));
+    return;
+  }
   mouse_x = static_cast<int>(lparam & 0xFFFF);
   mouse_y = static_cast<int>((lparam >> 16) & 0xFFFF);
   const bool release = id == msg_left_up || id == msg_right_up || id == msg_middle_up;
@@ -78,10 +83,10 @@ void handle_mouse_message(uint32_t id, intptr_t lparam) {
 namespace {
 
 // The keys of the player's additions, none of which the game itself reads:
-// Tab, A, H and S alone, and Print.
+// Tab, A, H, S, P and F1 alone, and Print.
 bool player_key(uintptr_t key, intptr_t modifiers) {
   if (key == key_print) return true;
-  return modifiers == 0 && (key == key_tab || key == 'A' || key == 'H' || key == 'S');
+  return modifiers == 0 && (key == key_tab || key == 'A' || key == 'H' || key == 'S' || key == 'P' || key == key_f1);
 }
 
 void on_player_key(uintptr_t key) {
@@ -93,6 +98,8 @@ void on_player_key(uintptr_t key) {
     toggle_auto_mode();
   } else if (key == 'H') {
     hide_message_window();
+  } else if (key == 'P' || key == key_f1) {
+    open_preferences();
   } else {
     take_screenshot();
   }
@@ -122,7 +129,7 @@ void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
   mouse_x = static_cast<int>(lparam & 0xFFFF);
   mouse_y = static_cast<int>((lparam >> 16) & 0xFFFF);
   const int distance = wheel_distance(wparam);
-  if (distance == 0 || window_hidden == 1) return;
+  if (distance == 0 || window_hidden == 1 || preferences_open == 1) return;
   for (int i = 0; i < mode_row_count; ++i) {
     if (!mode_rows[i].wheel || !mode_row_active(mode_rows[i])) continue;
     mode_rows[i].wheel(distance > 0);
@@ -132,6 +139,10 @@ void handle_wheel_message(uintptr_t wparam, intptr_t lparam) {
 
 void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
   if (id == msg_key_down && key != key_control) ctrl_chord();
+  if (preferences_open == 1 && key != key_control) {
+    preferences_key(id, key);
+    return;
+  }
   if (modifiers & key_with_alt) {
     // Alt+Return: the configuration screen's two switches in one key,
     // with the screen's mark following while it is open.
@@ -172,6 +183,10 @@ void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers) {
   }
   if (key == key_f5 && modifiers == 0 && reload_enabled()) {
     reload_script();
+    return;
+  }
+  if (rollback_key(key, modifiers)) {
+    move_cursor_by_keys();
     return;
   }
   if (player_key(key, modifiers)) {

@@ -95,7 +95,7 @@ void backlog_opens(int up) {
 const ModeRow mode_rows[] = {
     // flag, level, and above, tick, click, ends, wheel, right click, hovers
     {&script_running, 1, false, interpreter_tick, nullptr, false, nullptr, cancel_ignored, false},
-    {&text_printing, 1, false, reveal_step_shown, nullptr, false, nullptr, cancel_ignored, false},
+    {&text_printing, 1, false, reveal_step_shown, reveal_click, true, nullptr, cancel_ignored, false},
     {&transition_running, 1, false, transition_step_shown, nullptr, false, nullptr, cancel_ignored, false},
     {&message_waiting, 1, false, message_buttons_step, message_click, true, backlog_opens, cancel_opens_menu, true},
     {&choice_waiting, 1, false, choice_step, choice_click, true, backlog_opens, cancel_opens_menu, true},

@@ -3,6 +3,7 @@
 #include "core/bounded.h"
 #include "core/state.h"
 #include "graphics/surfaces.h"
+#include "persist/rollback_ring.h"
 #include "script/script.h"
 #include "shell/shell.h"
 #include "text/choice.h"
@@ -21,6 +22,8 @@ int reload_script() {
   if (auto_mode) toggle_auto_mode();
   reset_choices();
   clear_hit_regions();
+  // The moments kept lie at places of the file as it was.
+  clear_rollback();
   set_and_load_script(name);
   const long position = label[0] != 0 ? find_label(label) : -1;
   if (position >= 0) {

@@ -111,6 +111,9 @@ void handle_mouse_message(uint32_t id, intptr_t lparam);
 // modifiers: the key_with_ flags held. Alt+Return switches between full
 // screen and the window, Ctrl+C copies the text on screen.
 void handle_key_message(uint32_t id, uintptr_t key, intptr_t modifiers = 0);
+// The release of a key of rollback or the quick slot (rollback_keys.cpp),
+// acted on; false for any other key.
+bool rollback_key(uintptr_t key, intptr_t modifiers);
 // One turn of the mouse wheel: up opens the backlog over a waiting page or
 // waiting choices; in the backlog up pages back, down forward and out.
 void handle_wheel_message(uintptr_t wparam, intptr_t lparam);

@@ -9,6 +9,8 @@
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "persist/preferences_file.h"
+#include "persist/rollback_ring.h"
 #include "persist/sysdata.h"
 #include "screens/screens.h"
 #include "script/script.h"
@@ -63,6 +65,7 @@ void begin_start_up() {
   set_and_load_script(start_script);
   reset_engine_state();
   load_read_pages();
+  load_preferences();
   start_loading_system_pictures();
 }
 
@@ -81,6 +84,7 @@ void reset_engine_state() {
   reset_text_state();
   forget_read_pages();
   reset_backlog();
+  clear_rollback();
   reset_choices();
   reset_modes_for_start_up();
   reset_transition_state();

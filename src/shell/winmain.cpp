@@ -1,9 +1,11 @@
 // The process: guard, window class and window, the message loop, the
 // window procedure.
+#include "audio/audio.h"
 #include "core/state.h"
 #include "core/texts.h"
 #include "display/display.h"
 #include "graphics/surfaces.h"
+#include "screens/preferences_screen.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
 #include "text/message.h"
@@ -86,7 +88,8 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
       plat_post_quit(0);
       return 0;
     case msg_paint:
-      present_screen();
+      if (preferences_open == 1) redraw_preferences();
+      else present_screen();
       return plat_default_window_proc(main_window, id, wparam, lparam);
     case msg_close:
       if (plat_message_box(window, text_quit_question, caption_quit, box_yes_no | box_icon_question) == answer_yes)
@@ -94,6 +97,11 @@ intptr_t window_proc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_
       return 0;
     case msg_end_session:  // the quit, without the question
       plat_destroy_window(window);
+      return 0;
+    case msg_focus_lost:
+    case msg_focus_gained:
+      window_focused = id == msg_focus_gained ? 1 : 0;
+      apply_volumes();
       return 0;
     case msg_key_down:
     case msg_key_up:

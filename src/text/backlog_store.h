@@ -11,8 +11,15 @@ extern int backlog_origin;  // resume_page or resume_choices: what the backlog r
 
 // The newest line, which channel 0 reveals while the page is the newest.
 inline char* newest_backlog_line() { return backlog_store[backlog_lines - 1]; }
+// Pages pushed since start-up: the place in the store of the page pushed
+// last, whatever has since moved out of it.
+extern unsigned backlog_pushes;
 // Moves every line one up and stores text as the newest.
 void push_backlog_line(const char* text);
+// The store as it stood when backlog_pushes was `pushes` (not above it):
+// the lines pushed since go, the older ones move down to the newest end,
+// and as many empty lines come in at the oldest.
+void drop_backlog_lines_after(unsigned pushes);
 // The page of a loaded game made the newest line, unless it already is (or
 // it is empty):
 // the pages before it stay, and the page the backlog returns to, or shows

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/preferences.h"
 #include "core/state.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
@@ -29,6 +30,8 @@ struct HoverFrame {
   char texts[choice_capacity][choice_text_size];
 };
 HoverFrame last_hover;
+// The skip that SELECT ended comes back once a choice is picked.
+bool skip_after_pick;
 
 // The number of choice rows that exist for a count of n.
 int rows_of(int n) { return std::clamp(n, 0, choice_capacity); }
@@ -79,6 +82,8 @@ int on_choice_click() {
   clear_choice_texts();
   copy_surface(screen_surface, scene_surface);
   switch_mode(mode_script_running);
+  if (skip_after_pick) skip_pages();
+  skip_after_pick = false;
   return click_done;
 }
 
@@ -119,6 +124,7 @@ void reset_choices() {
   choice_count = 0;
   std::memset(choice_y, 0, sizeof choice_y);
   last_hover = HoverFrame{};
+  skip_after_pick = false;
 }
 
 // A count above four offers the first four choices (the later lines lie
@@ -127,6 +133,9 @@ void reset_choices() {
 // separator then leaves the choice block.
 void cmd_select(const Args& args) {
   const int n = std::min(args[0], choice_capacity);
+  // The skip button's and Tab's skip goes on after the pick, when the
+  // player would have it so.
+  skip_after_pick = skip_after_choices && skip_mode == 1 && ctrl_skip == 0;
   end_skip();
   if (n < 1) {
     choice_count = 0;

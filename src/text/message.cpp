@@ -8,6 +8,8 @@
 
 #include "core/bounded.h"
 #include "core/decimal.h"
+#include "core/preferences.h"
+#include "core/state.h"
 #include "graphics/surfaces.h"
 #include "script/script.h"
 #include "text/backlog_store.h"
@@ -23,6 +25,7 @@ uint32_t last_reveal_time;
 int blank_marker_active;
 int page_on_two_lines;
 char page_text[256];
+unsigned pages_ended;
 char upper_line_buffer[two_line_size];
 char lower_line_buffer[two_line_size];
 
@@ -69,7 +72,9 @@ void copy_page(bool ra_ends, size_t limit) {
 // at a page not read.
 void begin_page_reading() {
   note_page_begun();
-  if (ctrl_skip == 1 && page_was_read == 0 && skip_unread_pages == 0) end_skip();
+  if (page_was_read == 0 && ctrl_skip == 1 && skip_unread_pages == 0) end_skip();
+  // The skip button's and Tab's, with the player's preference for it.
+  if (page_was_read == 0 && ctrl_skip == 0 && skip_read_pages_only) end_skip();
 }
 
 void page_over() {
@@ -278,7 +283,21 @@ void reveal_page_at_once() {
   }
 }
 
+void reveal_click() {
+  if (!click_completes_page || text_printing != 1) return;
+  if (two_line_mode == 1) {
+    while (text_printing == 1) {
+      step_and_draw(2);
+      step_and_draw(3);
+    }
+  } else {
+    reveal_page_at_once();
+  }
+  present_screen();
+}
+
 void end_page() {
+  ++pages_ended;
   mark_page_read();
   plat_text_log(shown_page_text(), page_log_separator);
   two_line_mode = 0;

@@ -60,6 +60,9 @@ void run_inline_command(int channel);
 int read_inline_number(int channel);
 void reveal_tick();
 void reveal_page_at_once();
+// A click (Space, Enter) while the page is revealed: with the player's
+// click_completes_page, the rest of the page at once, so that it waits.
+void reveal_click();
 // The normal text colour: the low bytes of text_colour_r/_g/_b.
 Colour normal_text_colour();
 // The text in its colour over its shadow, one pixel down and right; 1 when
@@ -113,6 +116,8 @@ void toggle_auto_mode();
 // What both end-of-page commands do first: the two-line page is over, the
 // page waits (or, while skipping, is wiped at once), the pens go home.
 void end_page();
+// Pages ended since start-up, by either command, waiting or skipped.
+extern unsigned pages_ended;
 void cmd_a(const Args& args);
 // The page of a loaded game: channel 0 reads it.
 void restore_page(char* text);

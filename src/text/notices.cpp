@@ -87,7 +87,11 @@ void after_present() { notice_step(); }
 void take_screenshot() {
   char name[sizeof shot_name];
   if (!plat_save_screenshot(screen_surface, name, sizeof name)) return;
-  std::memcpy(shot_name, name, sizeof shot_name);
+  show_notice(name);
+}
+
+void show_notice(const char* text) {
+  std::snprintf(shot_name, sizeof shot_name, "%s", text);
   shot_start = clock_now();
   notice_step();
 }

@@ -1,6 +1,7 @@
 // The notices over the window, beside the auto mode's mark and in its
 // style: "SKIP" while pages are skipped (the skip button, Tab, Ctrl held),
-// and for screenshot_notice_ms after a screenshot the name of its file.
+// and for screenshot_notice_ms after a screenshot the name of its file (or
+// what show_notice was given, the quick save's word).
 // They are drawn on the window alone, over what it shows, never on
 // screen_surface or the scene: screenshots, saves and what the game draws
 // next do not have them.
@@ -16,6 +17,9 @@ constexpr int screenshot_notice_ms = 2000;
 // S and Print: the picture shown (the scene alone while the message window
 // is hidden) written as a screenshot, and its notice shown.
 void take_screenshot();
+// A short word (CP932) on the screenshot's line for as long, in place of
+// what was there.
+void show_notice(const char* text);
 // The frame step of the notices, run last in every frame tick: puts them on
 // the window, or takes them off, as the modes and the clock now want them.
 // 1 when the window changed.

@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "commands/commands.h"
@@ -156,6 +159,73 @@ TEST_F(DesktopAudio, OnlyAPcmWaveSoundPlays) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "pcm 1 1, flac 0 0, float 0 0, adpcm 0 0, ");
+}
+
+}  // namespace
+
+namespace {
+
+// The RMS of the left channel in each tenth of a second of the captured
+// output, 0-1.
+std::vector<double> levels_of(const std::string& raw) {
+  const std::string bytes = slurp(raw);
+  const size_t frame = 4, window = 4410;
+  std::vector<double> levels;
+  for (size_t at = 0; at + window * frame <= bytes.size(); at += window * frame) {
+    double sum = 0;
+    for (size_t i = 0; i < window; ++i) {
+      int16_t v;
+      std::memcpy(&v, bytes.data() + at + i * frame, 2);
+      sum += static_cast<double>(v) * v;
+    }
+    levels.push_back(std::sqrt(sum / window) / 32768.0);
+  }
+  return levels;
+}
+
+// Plays the piece at full volume, at half, at none and at full again, a
+// second each, into the disk driver's file raw; exits 0 when the output
+// went through those levels in that order (wherever the device's thread,
+// late on a busy machine, put them) and the sounds' channel took its own.
+[[noreturn]] void play_at_volumes(const std::string& raw) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  set_script_text("#BGM_PLAY 3\r\n");
+  run_command();  // the 1000 ms piece of 440 Hz, looping
+  keep_alive_for(1000);
+  plat_set_volumes(50, 25);
+  keep_alive_for(1000);
+  plat_set_volumes(0, 25);
+  keep_alive_for(1000);
+  plat_set_volumes(100, 100);
+  keep_alive_for(1000);
+  plat_set_volumes(100, 25);
+  const int sound = Mix_Volume(0, -1);
+  close_music_device();
+  release_music_buffer();
+  Mix_CloseAudio();
+  const std::vector<double> levels = levels_of(raw);
+  double full = 0;
+  for (double l : levels) full = std::max(full, l);
+  // The windows at full, half and no volume, in that order, then full again.
+  const auto near = [&](double l, double share) { return std::abs(l - share * full) <= 0.03 * full; };
+  size_t at = 0;
+  int reached = 0;
+  const double shares[] = {1.0, 0.5, 0.0, 1.0};
+  for (; at < levels.size() && reached < 4; ++at)
+    if (near(levels[at], shares[reached])) ++reached;
+  std::string shown;
+  for (double l : levels) shown += std::to_string(static_cast<int>(l / full * 100 + 0.5)) + " ";
+  std::fprintf(stderr, "%s| full %.3f, sound %d\n", shown.c_str(), full, sound);
+  std::exit(full > 0.2 && reached == 4 && sound == MIX_MAX_VOLUME / 4 ? 0 : 1);
+}
+
+// The volumes reach the mixer: the music at half its volume is half as
+// loud, at none silent, and back at full as loud as before; the sounds'
+// channel takes its own.
+TEST_F(DesktopAudio, TheVolumesAreTheMixers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(play_at_volumes(game_.path() + "/captured.raw"), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ std::vector<std::string> stale_files(const fs::path& game, const std::set<std::s
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     const bool save = upper.size() == 10 && upper.compare(0, 4, "SAVE") == 0 && std::isdigit(upper[4]) &&
                       std::isdigit(upper[5]) && upper.compare(6, 4, ".KVO") == 0;
-    if (made.count(name) || save || upper == "SYS.KVO" || name == "play.mp3") continue;
+    if (made.count(name) || save || upper == "QSAVE.KVO" || upper == "SYS.KVO" || name == "play.mp3") continue;
     stale.push_back(name);
   }
   std::sort(stale.begin(), stale.end());

@@ -172,6 +172,7 @@ FileKind kind_of(const std::string& leaf, int* archive) {
   }
   if (name == "SYS.KVO") return system_file;
   if (name.rfind("SAVE", 0) == 0 && ends_with(name, ".KVO")) return save_file;
+  if (name == "QSAVE.KVO") return save_file;  // the quick slot
   return script_file;
 }
 

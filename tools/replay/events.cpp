@@ -45,8 +45,19 @@ bool key_code(const std::string& name, uintptr_t* out) {
     uintptr_t code;
   } named[] = {{"space", key_space}, {"esc", key_escape},   {"left", key_left},     {"up", key_up},
                {"right", key_right}, {"down", key_down},    {"return", key_return}, {"tab", key_tab},
-               {"print", key_print}, {"ctrl", key_control}, {"f5", key_f5}};
+               {"print", key_print}, {"ctrl", key_control}, {"f5", key_f5},         {"f1", key_f1}};
   for (const auto& n : named) {
+    if (name == n.name) {
+      *out = n.code;
+      return true;
+    }
+  }
+  // Rollback's keys.
+  static const struct {
+    const char* name;
+    uintptr_t code;
+  } paging[] = {{"pageup", key_page_up}, {"pagedown", key_page_down}, {"backspace", key_backspace}};
+  for (const auto& n : paging) {
     if (name == n.name) {
       *out = n.code;
       return true;
@@ -124,6 +135,7 @@ std::string check_event(const ReplayEvent& e) {
   if (e.verb == "answer")
     return n == 1 && (e.args[0] == "yes" || e.args[0] == "no" || e.args[0] == "ok") ? "" : "answer yes|no|ok";
   if (e.verb == "close") return n == 0 ? "" : "close takes no argument";
+  if (e.verb == "focus") return n == 1 && (e.args[0] == "out" || e.args[0] == "in") ? "" : "focus out|in";
   if (e.verb == "signal") return n == 1 && signal_number(e.args[0]) != 0 ? "" : "signal term|int|hup";
   if (e.verb == "shot") return n == 1 || (n == 2 && e.args[1] == "notices") ? "" : "shot FILE [notices]";
   if (e.verb == "state") return n == 1 ? "" : "state needs FILE";
@@ -276,6 +288,8 @@ void turn() {
       headless_queue_answer(e.args[0] == "yes" ? answer_yes : e.args[0] == "no" ? answer_no : answer_ok);
     } else if (e.verb == "close") {
       headless_post(msg_close, 0, 0);
+    } else if (e.verb == "focus") {
+      headless_post(e.args[0] == "in" ? msg_focus_gained : msg_focus_lost, 0, 0);
     } else if (e.verb == "signal") {
       // Delivered here, before the next event: the handler runs on this thread.
       ::raise(signal_number(e.args[0]));

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/preferences.h"
 #include "core/state.h"
 #include "platform/common/json.h"
 #include "platform/common/player_files.h"
@@ -30,7 +31,7 @@ const char usage[] =
     "                      [--quiet-keep-alive] [--idle-wait] [--no-script]\n"
     "                      [--user-data DIR] [--skip-unread] [--auto-delay MS]\n"
     "                      [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n"
-    "                      [--dev]\n";
+    "                      [--dev] [--preferences FILE]\n";
 
 const char help[] =
     "Runs the game in DIR on a headless backend (no window, no sound, a virtual clock),\n"
@@ -53,8 +54,10 @@ const char help[] =
     "  --idle-wait               skip the turns in which nothing can change, as the\n"
     "                            desktop's loop does\n"
     "  --no-script               run a folder without s_00.kvo (refused otherwise)\n"
-    "  --user-data DIR           keep the player's own files (the pages read) in DIR;\n"
-    "                            without it a run keeps none\n"
+    "  --user-data DIR           keep the player's own files (the pages read, the\n"
+    "                            preferences in DIR/preferences.ini) in DIR; without\n"
+    "                            it a run keeps none\n"
+    "  --preferences FILE        read and write the player's preferences in FILE\n"
     "  --skip-unread             Ctrl held skips the pages not read too\n"
     "  --auto-delay MS           the auto mode's pause before a page turns (default 1500)\n"
     "  --text-log FILE|-         append each page and set of choices as UTF-8 lines\n"
@@ -74,8 +77,11 @@ const char help_events[] =
     "                            the pointer moved, a left or a right click at X Y\n"
     "  key KEY, press KEY, release KEY\n"
     "                            KEY: a letter, a digit, space, esc, return, left, up,\n"
-    "                            right, down, tab, print, f5, ctrl (held alone), after\n"
-    "                            alt+ or ctrl+ if held\n"
+    "                            right, down, tab, print, f1, f5, pageup, pagedown,\n"
+    "                            backspace, ctrl (held alone), after alt+ or ctrl+ if\n"
+    "                            held\n"
+    "  focus out, focus in       the window loses the keyboard's focus (or is\n"
+    "                            minimised), and gets it back\n"
     "  mclick X Y                a middle-button click at X Y\n"
     "  pad BUTTON, pad-press BUTTON, pad-release BUTTON\n"
     "                            a controller's button: a, b, x, y, start, back, lb, rb,\n"
@@ -161,7 +167,7 @@ int main(int argc, char** argv) {
   HeadlessConfig config = headless_default_config();
   bool modes_given = false;
   ReplayRun run;
-  std::string user_data, text_log;
+  std::string user_data, text_log, preferences;
   long long first_limit = 0, last_limit = 0;
   WriteFault sweep_fault = write_fault_none;
   bool no_script = false, stall = false;
@@ -228,6 +234,10 @@ int main(int argc, char** argv) {
       const long ms = std::strtol(v.c_str(), &end, 10);
       if (*end != 0 || v.empty() || ms < 0 || ms > 600000) return fail("--auto-delay needs MS (0-600000)");
       auto_delay_ms = static_cast<int>(ms);
+      preference_from_command_line[preference_row_of("auto_delay_ms")] = true;
+    } else if (a == "--preferences") {
+      if (!value(&preferences)) return fail("--preferences needs FILE");
+      state_tells_preferences = true;
     } else if (a == "--text-log") {
       if (!value(&text_log)) return fail("--text-log needs FILE or -");
     } else if (a == "--start") {
@@ -277,6 +287,7 @@ int main(int argc, char** argv) {
 
   out = absolute(out);
   if (!user_data.empty()) user_data = absolute(user_data);
+  if (!preferences.empty()) preferences = absolute(preferences);
   if (!text_log.empty() && text_log != "-") text_log = absolute(text_log);
   if (::chdir(game.c_str()) != 0) return fail("cannot enter " + game);
   // Without a script the game would run to the timeout on a blank screen.
@@ -295,7 +306,9 @@ int main(int argc, char** argv) {
   if (!user_data.empty()) {
     if (!make_dirs(user_data)) return fail("cannot create " + user_data);
     user_folder = user_data;
+    if (preferences.empty()) preferences = user_data + "/preferences.ini";
   }
+  preferences_file = preferences;
   screenshot_folder = out;
   if (!text_log.empty() && !open_text_log(text_log)) return fail("cannot open " + text_log);
 

@@ -42,6 +42,9 @@ std::vector<std::string> condition_names();
 // Those of them that are not 0 now, as "message_waiting, auto_mode", or
 // "none".
 std::string conditions_on();
+// The state tells of the player's preferences when the run was given a
+// preferences file (--preferences), or the one it keeps is there.
+extern bool state_tells_preferences;
 bool write_state_json(const std::string& path);
 struct Surface;
 bool write_surface_png_checked(const std::string& path, const Surface* surface);

@@ -5,16 +5,20 @@
 #include <string_view>
 
 #include "audio/audio.h"
+#include "core/preferences.h"
 #include "core/state.h"
 #include "display/display.h"
 #include "graphics/scene.h"
 #include "graphics/surfaces.h"
+#include "persist/rollback_ring.h"
 #include "persist/savefile.h"
 #include "platform/common/encoding.h"
 #include "platform/common/json.h"
+#include "platform/common/player_files.h"
 #include "platform/common/png_write.h"
 #include "platform/headless/headless.h"
 #include "replay.h"
+#include "screens/preferences_screen.h"
 #include "screens/screens.h"
 #include "script/script.h"
 #include "text/backlog.h"
@@ -59,9 +63,28 @@ std::string text_keys() {
   return j + "]";
 }
 
+// The preferences as they are, the mixer's volumes, the window's focus
+// and the preferences screen.
+std::string preferences_keys() {
+  if (!state_tells_preferences && (preferences_file.empty() || !plat_file_exists(preferences_file.c_str()))) return "";
+  std::string j = ",\n  \"preferences\": {";
+  for (int i = 0; i < preference_row_count; ++i)
+    j += std::string(i ? ", " : " ") + json_string(preference_rows[i].key) + ": " + json_string(preference_text(i));
+  int music, sound;
+  headless_volumes(&music, &sound);
+  j += " },\n  \"mixer_music\": " + number(music) + ", \"mixer_sound\": " + number(sound);
+  j += ", \"smooth_scaling\": " + number(headless_smooth_scaling()) + ", \"window_focused\": " + number(window_focused);
+  j += ",\n  \"preferences_open\": " + number(preferences_open) +
+       ", \"preferences_focus\": " + number(preferences_focus);
+  return j;
+}
+
 }  // namespace
 
+bool state_tells_preferences;
+
 int engine_condition(const std::string& name) {
+  if (name == "preferences_open") return preferences_open != 0 ? 1 : 0;
   for (int i = 0; i < mode_flag_count; ++i)
     if (is_condition(i) && name == mode_flags[i].name) return *mode_flags[i].flag != 0 ? 1 : 0;
   return -1;
@@ -71,6 +94,7 @@ std::vector<std::string> condition_names() {
   std::vector<std::string> names;
   for (int i = 0; i < mode_flag_count; ++i)
     if (is_condition(i)) names.push_back(mode_flags[i].name);
+  names.push_back("preferences_open");
   return names;
 }
 
@@ -130,6 +154,8 @@ bool write_state_json(const std::string& path) {
        ", \"window_hidden\": " + number(window_hidden);
   j += ",\n  \"read_pages\": " + number(read_page_count());
   j += ",\n  \"page_was_read\": " + number(page_was_read);
+  j += ",\n  \"rollback_depth\": " + number(rollback_depth());
+  j += preferences_keys();
   j += "\n}\n";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;

@@ -245,7 +245,8 @@ bool opened_inside(int fd, const char* path, const char* base) {
 // the settings or the music piece, or a file of the player's own folder.
 bool is_players_path(const char* name, const std::string& path) {
   const char* slash = std::strrchr(name, '/');
-  return is_player_file(slash ? slash + 1 : name) || in_user_folder(path);
+  return is_player_file(slash ? slash + 1 : name) || in_user_folder(path) ||
+         (!preferences_file.empty() && path == preferences_file);
 }
 
 }  // namespace

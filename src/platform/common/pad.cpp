@@ -50,8 +50,11 @@ void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uin
     case pad_back:
       post(key, 'H', 0);
       break;
-    case pad_x:
     case pad_y:
+      post(key, key_page_up, 0);
+      break;
+    case pad_x:
+      post(key, key_f1, 0);
       break;
   }
 }

@@ -26,7 +26,8 @@ bool pad_button_named(const char* name, PadButton* button);
 // Posts what a press (down) or a release of the button stands for, with
 // the pointer at (x, y): A the left button, B the right one, the D-pad the
 // arrow keys, RB Ctrl held, LB a notch of the wheel up (on the press),
-// Start Esc, Back the H key; X and Y nothing.
+// Start Esc, Back the H key, Y PageUp (back a page), X the F1 key (the
+// preferences).
 void post_pad_button(PadButton button, bool down, int x, int y, void (*post)(uint32_t id, uintptr_t w, intptr_t l));
 
 // The left stick moves the pointer as fast as it is pushed: up to

@@ -23,6 +23,11 @@ void target_to_picture(const PicturePlace& place, int x, int y, int* picture_x, 
 // A target pixel in the middle of those that show a picture pixel.
 void picture_to_target(const PicturePlace& place, int picture_x, int picture_y, int* x, int* y);
 
+// Whether a picture scaled to another size is drawn with linear filtering
+// (each target pixel the blend of the four picture pixels nearest its
+// centre) instead of as whole pixels. The pointer's mapping is the same.
+extern bool picture_smooth;
+
 // Draws the bottom-up 800x600 picture (4 bytes a pixel) into a top-down
 // target of 4-byte pixels, `pitch` bytes a row, at its place; with bars
 // true the rest of the target is made black, else it is left alone.

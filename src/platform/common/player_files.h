@@ -11,6 +11,11 @@ extern std::string user_folder;
 // Whether path names a file in the player's own folder, as
 // plat_user_file_path gives it.
 bool in_user_folder(const std::string& path);
+// The player's preferences file; empty for none (a replay not told of one).
+extern std::string preferences_file;
+// $XDG_CONFIG_HOME/velmora/preferences.ini, else ~/.config/velmora/...;
+// empty without a home folder.
+std::string default_preferences_file();
 // The folder screenshots are written to; empty for none.
 extern std::string screenshot_folder;
 

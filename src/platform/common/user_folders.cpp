@@ -23,9 +23,10 @@ std::string scratch_folder;  // the music piece
 bool scratch_made_here;      // a folder of /tmp of this run's own, removed with what it holds at exit
 pid_t scratch_owner;         // the process that chose the scratch folder: a forked copy leaves it
 
-// The saves and the settings: SAVEnn.kvo and SYS.kvo.
+// The saves and the settings: SAVEnn.kvo, the quick slot QSAVE.kvo and
+// SYS.kvo.
 bool is_kept_file(const char* name) {
-  if (strcasecmp(name, "SYS.kvo") == 0) return true;
+  if (strcasecmp(name, "SYS.kvo") == 0 || strcasecmp(name, "QSAVE.kvo") == 0) return true;
   return std::strlen(name) == 10 && strncasecmp(name, "SAVE", 4) == 0 && std::isdigit(static_cast<uint8_t>(name[4])) &&
          std::isdigit(static_cast<uint8_t>(name[5])) && strcasecmp(name + 6, ".kvo") == 0;
 }

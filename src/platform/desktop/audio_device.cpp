@@ -27,6 +27,7 @@ constexpr int sound_channel = 0;
 bool audio_tried;
 bool audio_ready;
 Mix_Chunk* sound;
+int sound_volume = MIX_MAX_VOLUME;
 
 void piece_decoded() {
   // Called on the device's thread: the event queue is safe to post to.
@@ -74,6 +75,7 @@ bool ensure_audio() {
   }
   if (audio_ready) {
     Mix_AllocateChannels(1);
+    Mix_Volume(sound_channel, sound_volume);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
@@ -128,3 +130,12 @@ int plat_play_sound(const uint8_t* image, size_t size) {
 }
 
 void plat_stop_sound() { drop_sound(); }
+
+// The music through the stream's own volume (the mixer's music volume does
+// not reach a hook), the sounds through their channel's.
+void plat_set_volumes(int music, int sound) {
+  const auto scaled = [](int v, int top) { return (v < 0 ? 0 : v > 100 ? 100 : v) * top / 100; };
+  music_stream_set_volume(scaled(music, SDL_MIX_MAXVOLUME));
+  sound_volume = scaled(sound, MIX_MAX_VOLUME);
+  if (audio_ready) Mix_Volume(sound_channel, sound_volume);
+}

@@ -34,7 +34,7 @@ uint32_t key_code(const SDL_Keysym& key) {
     case SDLK_DOWN:
       return key_down;
     case SDLK_BACKSPACE:
-      return 0x08;
+      return key_backspace;
     case SDLK_TAB:
       return 0x09;
     case SDLK_LSHIFT:
@@ -46,9 +46,9 @@ uint32_t key_code(const SDL_Keysym& key) {
     case SDLK_PAUSE:
       return 0x13;
     case SDLK_PAGEUP:
-      return 0x21;
+      return key_page_up;
     case SDLK_PAGEDOWN:
-      return 0x22;
+      return key_page_down;
     case SDLK_END:
       return 0x23;
     case SDLK_HOME:
@@ -84,6 +84,13 @@ void desktop_translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           desktop_window.repaint = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          desktop_post(msg_focus_lost, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          desktop_post(msg_focus_gained, 0, 0);
           break;
         default:
           break;

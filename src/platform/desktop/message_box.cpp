@@ -156,6 +156,9 @@ class WindowBox {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) box_cancel(&input_, layout_);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                 e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          desktop_translate(e);  // the game hears of it once the box has gone
         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                  e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           desktop_window.repaint = true;

@@ -72,6 +72,8 @@ Ring& ahead = *new Ring;
 Piece* open_piece;  // the game's thread's
 Piece* sounding;    // the hook's: open_piece once it plays, else null
 std::atomic<bool> playing;
+// The music's volume, 0 to SDL_MIX_MAXVOLUME.
+std::atomic<int> music_volume{SDL_MIX_MAXVOLUME};
 // The feed of the piece last opened, kept for when it is opened again.
 // Not freed at exit either, for the same reason; only its thread stops.
 MusicFeed* kept;
@@ -233,4 +235,14 @@ void music_stream_fill(void*, uint8_t* stream, int bytes) {
   }
   const size_t given = ahead.pop(stream, static_cast<size_t>(bytes));
   std::memset(stream + given, 0, static_cast<size_t>(bytes) - given);
+  // The volume, as the mixer applies its own: SDL's mix at that volume
+  // over silence.
+  const int volume = music_volume.load();
+  if (volume >= SDL_MIX_MAXVOLUME || given == 0) return;
+  static std::vector<uint8_t> full;
+  full.assign(stream, stream + given);
+  std::memset(stream, 0, given);
+  if (volume > 0) SDL_MixAudioFormat(stream, full.data(), device.format, static_cast<Uint32>(given), volume);
 }
+
+void music_stream_set_volume(int volume) { music_volume = volume; }

@@ -40,7 +40,10 @@ void music_stream_play();
 bool music_stream_playing();
 // Closes the open piece.
 void music_stream_close();
-// The mixer's music hook: the next `bytes` of the music.
+// The music's volume from now on: 0 to SDL_MIX_MAXVOLUME (the full volume
+// at first).
+void music_stream_set_volume(int volume);
+// The mixer's music hook: the next `bytes` of the music, at that volume.
 void music_stream_fill(void* unused, uint8_t* stream, int bytes);
 
 // Where the open piece's samples come from: the hook's decoding, a feed

@@ -349,6 +349,12 @@ void plat_set_focus(WindowHandle handle) {
 
 void plat_set_window_scale(int n) { desktop_window.scale = n < 1 ? 1 : n > 4 ? 4 : n; }
 
+void plat_set_smooth_scaling(int on) {
+  if (picture_smooth == (on != 0)) return;
+  picture_smooth = on != 0;
+  desktop_window.repaint = true;
+}
+
 int plat_set_full_screen_window(WindowHandle handle, int on) {
   DesktopWindow& w = desktop_window;
   if (handle != main_handle || !w.sdl) return 0;

@@ -83,6 +83,10 @@ void headless_flush_log();
 // Closes the log and goes on appending to the file at path.
 void headless_log_to(const std::string& path);
 
+// The mixer's volumes as last set (100 each until then), and the scaling.
+void headless_volumes(int* music, int* sound);
+int headless_smooth_scaling();
+
 // What the program last put on the clipboard (CP932).
 const std::string& headless_clipboard();
 
