@@ -11,7 +11,7 @@
 int main() {
   // The page's script has fetched the game into /game, left it read-only so
   // that the player's files go to the data folder, and loaded the browser's
-  // storage into /player, where XDG_DATA_HOME points.
+  // storage into /player, where XDG_DATA_HOME and XDG_CONFIG_HOME point.
   if (!plat_set_current_directory("/game")) {
     std::fprintf(stderr, "velmora: the page holds no game\n");
     return 1;
@@ -23,6 +23,7 @@ int main() {
   }
   user_folder = game_data_folder();
   screenshot_folder = default_screenshot_folder();
+  preferences_file = default_preferences_file();
   std::string where;
   choose_user_folders(&where);
   web_keep_player_files("/player");

@@ -23,6 +23,7 @@ bool audio_ready;
 Mix_Chunk* sound;
 Mix_Music* piece;
 bool piece_playing;
+int music_volume = MIX_MAX_VOLUME, sound_volume = MIX_MAX_VOLUME;
 
 void piece_finished() {
   piece_playing = false;
@@ -42,6 +43,8 @@ bool ensure_audio() {
   }
   Mix_AllocateChannels(1);
   Mix_HookMusicFinished(piece_finished);
+  Mix_VolumeMusic(music_volume);
+  Mix_Volume(sound_channel, sound_volume);
   return true;
 }
 
@@ -98,3 +101,12 @@ int plat_play_sound(const uint8_t* image, size_t size) {
 }
 
 void plat_stop_sound() { drop_sound(); }
+
+void plat_set_volumes(int music, int sound) {
+  const auto scaled = [](int v, int top) { return (v < 0 ? 0 : v > 100 ? 100 : v) * top / 100; };
+  music_volume = scaled(music, MIX_MAX_VOLUME);
+  sound_volume = scaled(sound, MIX_MAX_VOLUME);
+  if (!audio_ready) return;
+  Mix_VolumeMusic(music_volume);
+  Mix_Volume(sound_channel, sound_volume);
+}

@@ -214,3 +214,8 @@ void plat_set_clipboard_text(const char* text) {
 }
 
 void plat_enable_input_method(int) {}
+
+// The page scales the canvas: smoothly, or as whole pixels.
+void plat_set_smooth_scaling(int on) {
+  EM_ASM({ Module.canvas.style.imageRendering = $0 ? 'auto' : ""; }, on);
+}

@@ -45,6 +45,7 @@ document.body.dataset.writes = '0';
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     ENV.XDG_DATA_HOME = '/player';
+    ENV.XDG_CONFIG_HOME = '/player/config';
     FS.mkdir('/player');
     FS.mount(IDBFS, {}, '/player');
     FS.mkdir('/game');
