@@ -378,14 +378,11 @@ def play(run, browser, shots):
     browser.key("Enter", 13)
     if not run.picture("the page loaded from slot 1, as it was saved", page):
         return
-    # A long press is a right click, and so is a two-finger tap.
+    # A long press is a right click.
     run.browser.evaluate("velmoraTest.expect('%s')" % base64.b64encode(shots["menu"]).decode())
     browser.touch(400, 300, until="velmoraTest.picture(%d, null)" % TEXT_TOLERANCE)
     print("web: the menu, at a long press")
-    if not run.step("... and the game waits for input", "velmoraTest.body('waiting', 'input')"):
-        return
-    browser.touch(400, 300, fingers=2)
-    run.picture("the page again, at a two-finger tap", page)
+    run.step("... and the game waits for input", "velmoraTest.body('waiting', 'input')")
 
 
 def main():

@@ -185,7 +185,8 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
       {
         var page = document.getElementById('velmora') || document.documentElement;
         try {
-          if ($0 && !document.fullscreenElement && page.requestFullscreen) page.requestFullscreen().catch(function(){});
+          if ($0 && !document.fullscreenElement && page.requestFullscreen)
+            page.requestFullscreen().catch(function(e) { console.warn('velmora: no full screen: ' + e); });
           else if (!$0 && document.fullscreenElement) document.exitFullscreen().catch(function(){});
           else if ($0 && !page.requestFullscreen) return 0;
         } catch (e) {
