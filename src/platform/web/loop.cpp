@@ -78,6 +78,16 @@ void desktop_idle_until(uint64_t deadline_ns) {
   }
 }
 
+// SDL's own wait polls its queue in the browser: this one sleeps until the
+// event watch wakes it.
+int desktop_wait_event(SDL_Event* e) {
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
+    web_wait(-1);
+  }
+}
+
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
   queue.push_back(Message{id == msg_quit ? 0 : main_handle, id, wparam, lparam});
 }
