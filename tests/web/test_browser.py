@@ -248,9 +248,18 @@ window.velmoraTest = window.velmoraTest || {
     return () => canvas.removeEventListener('velmorapresent', handler);
   },
   body(name, value) { return this.until(() => document.body.dataset[name] === value, h => this.onBody(h)); },
-  kept() {
-    const done = () => Number(document.body.dataset.writes) > 0 &&
-                       document.body.dataset.kept === document.body.dataset.writes;
+  // Whether a file of this name is among the player's files (below /player).
+  holds(name, folder = '/player') {
+    return FS.readdir(folder).some(entry => {
+      if (entry === '.' || entry === '..') return false;
+      const path = folder + '/' + entry;
+      return entry === name || (FS.isDir(FS.stat(path).mode) && this.holds(name, path));
+    });
+  },
+  // The file is there and every write asked for so far, its own among them,
+  // has reached the browser's storage.
+  kept(name) {
+    const done = () => this.holds(name) && document.body.dataset.kept === document.body.dataset.writes;
     return this.until(done, h => this.onBody(h));
   },
   rgb() {
@@ -363,7 +372,7 @@ def play(run, browser, shots):
         return
     browser.key("Enter", 13)
     if not (run.step("the question answered", "velmoraTest.body('box', 'none')") and
-            run.step("the save reaches the browser's storage", "velmoraTest.kept()")):
+            run.step("the save reaches the browser's storage", "velmoraTest.kept('SAVE01.kvo')")):
         return
     browser.load("Page.reload", {"ignoreCache": False})
     if not run.start():

@@ -4,7 +4,9 @@
 // which the browser lets the page sound. document.body.dataset tells a
 // watcher where the page is: state is "loading", "ready" (waiting for the
 // click), "running" or "ended"; kept counts the writes of the player's
-// files that have reached the browser's storage, writes those asked for.
+// files that have reached the browser's storage, writes those asked for;
+// the backend adds waiting ("input" while the game waits for input alone)
+// and box ("open" while a question is up).
 var Module = typeof Module !== 'undefined' ? Module : {};
 Module.noInitialRun = true;
 Module.canvas = document.getElementById('canvas');
@@ -18,10 +20,7 @@ document.body.dataset.writes = '0';
   var syncing = false, again = false;
   // One write of the player's files to IndexedDB at a time; a write asked
   // for meanwhile runs after it and covers everything up to then.
-  Module.velmoraKeep = function () {
-    Module.velmoraWrites += 1;
-    document.body.dataset.writes = String(Module.velmoraWrites);
-    if (syncing) { again = true; return; }
+  function sync() {
     var covered = Module.velmoraWrites;
     syncing = true;
     FS.syncfs(false, function (error) {
@@ -29,8 +28,14 @@ document.body.dataset.writes = '0';
       if (error) console.error('velmora: the player files were not kept: ' + error);
       else Module.velmoraKept = covered;
       document.body.dataset.kept = String(Module.velmoraKept);
-      if (again) { again = false; Module.velmoraWrites -= 1; Module.velmoraKeep(); }
+      if (again) { again = false; sync(); }
     });
+  }
+  Module.velmoraKeep = function () {
+    Module.velmoraWrites += 1;
+    document.body.dataset.writes = String(Module.velmoraWrites);
+    if (syncing) again = true;
+    else sync();
   };
 
   function fetchInto(url, path) {
