@@ -207,6 +207,16 @@ class Browser:
             self.evaluate(until)
         self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def alt_enter(self):
+        """Alt pressed, Enter pressed and released, Alt released, as a player types it."""
+        self.call("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Alt", "code": "AltLeft",
+                                             "windowsVirtualKeyCode": 18, "modifiers": 1})
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
+                                                 "windowsVirtualKeyCode": 13, "modifiers": 1})
+        self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Alt", "code": "AltLeft",
+                                             "windowsVirtualKeyCode": 18, "modifiers": 0})
+
     def key(self, name, code):
         for kind in ("rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent",
@@ -246,6 +256,12 @@ window.velmoraTest = window.velmoraTest || {
     const canvas = document.getElementById('canvas');
     canvas.addEventListener('velmorapresent', handler);
     return () => canvas.removeEventListener('velmorapresent', handler);
+  },
+  fullScreen(on) {
+    return this.until(() => !!document.fullscreenElement === on, h => {
+      document.addEventListener('fullscreenchange', h);
+      return () => document.removeEventListener('fullscreenchange', h);
+    });
   },
   body(name, value) { return this.until(() => document.body.dataset[name] === value, h => this.onBody(h)); },
   // Whether a file of this name is among the player's files (below /player).
@@ -361,6 +377,13 @@ def play(run, browser, shots):
     if not run.picture("the first page", shots["page"], TEXT_TOLERANCE):
         return
     page = run.shown()
+    # Alt+Enter switches the page to the browser's full screen and back.
+    browser.alt_enter()
+    if not run.step("Alt+Enter makes the page full screen", "velmoraTest.fullScreen(true)"):
+        return
+    browser.alt_enter()
+    if not run.step("... and Alt+Enter again leaves it", "velmoraTest.fullScreen(false)"):
+        return
     browser.click(400, 300, "right")
     if not run.picture("the menu", shots["menu"], TEXT_TOLERANCE):
         return
