@@ -2,8 +2,10 @@
 """The game's web page in a real browser: headless chromium, driven over its
 DevTools protocol, loads the page from a local server and plays the demo.
 The title it shows must be the replay's title, pixel for pixel; a click on
-the first button reaches the first page, the replay's too; the page is
-saved to slot 1; after a reload of the page, slot 1 loads the same page.
+the first button reaches the first page, the replay's too (its text within
+one level); Alt+Enter makes the page full screen and back; the page is
+saved to slot 1; after a reload of the page, taps on "continue" and slot 1
+load the same page, pixel for pixel; a long press opens the menu.
 
 Every wait is for something the test caused: a state of the page, a picture
 the game presents, a write of the player's files reaching the browser's
