@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: deps build install run test check demo bench fuzz clean
+.PHONY: deps build web web-test install run test check demo bench fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -16,6 +16,21 @@ build: deps
 demo: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
 	cmake --build build -j $(JOBS) --target demo
+
+# The game in a web page: build-web/site holds the page with the demo, to be
+# served as static files (python3 -m http.server -d build-web/site). The
+# libraries are built once from Debian's sources into a cache outside the
+# clone.
+web: build
+	@bash scripts/build-web build-web build/demo $(JOBS)
+
+# The page in a real browser (headless chromium), where emscripten is
+# installed.
+web-test: build
+	@if command -v emcmake >/dev/null; then \
+	  bash scripts/build-web build-web build/demo $(JOBS) && \
+	  /usr/bin/python3 tests/web/test_browser.py --site build-web/site --replay build/velmora-replay --game build/demo; \
+	else echo "web-test: skipped: no emscripten (scripts/install-deps installs it)"; fi
 
 # The programs, the desktop entry, the icons and the manual pages, under
 # PREFIX (DESTDIR=... stages them for a package).
@@ -31,6 +46,7 @@ test: build
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory web-test
 	$(MAKE) --no-print-directory fuzz
 
 # The layers of the source tree and its format. The layers of the objects
@@ -56,4 +72,4 @@ bench:
 	@bash scripts/run-bench
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web

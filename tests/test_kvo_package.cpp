@@ -153,6 +153,40 @@ TEST_F(KvoPackage, ArchivesHoldTheGameFolder) {
   }
 }
 
+// --web puts the game into game/ of a new folder beside the files of the
+// browser build's page, with the list of the game's files the page fetches;
+// without a page to take, nothing is made.
+TEST_F(KvoPackage, AWebPackageIsTheGameBesideThePage) {
+  const std::string page = work.path() + "/page", site = work.path() + "/site";
+  const std::set<std::string> page_files = {"index.html", "velmora.js", "velmora.wasm", "ipag.ttf", "ipag-LICENSE.txt"};
+  fs::create_directory(page);
+  for (const std::string& name : page_files) std::ofstream(page + "/" + name) << "the page's " << name;
+  int status = -1;
+  std::string out = shell_output(
+      "VELMORA_WEB_PAGE='" + page + "' " + kvo + " package --web '" + source + "' -o '" + site + "' 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "kvo: packaged for the web " + site + ": 7 scripts, 7 archives, 0 warnings\n");
+  std::set<std::string> expected = page_files;
+  expected.insert("game");
+  EXPECT_EQ(names_in(site), expected);
+  for (const std::string& name : page_files) EXPECT_EQ(file_text(site + "/" + name), "the page's " + name);
+  expected = new_game_files;
+  expected.insert("files.txt");
+  EXPECT_EQ(names_in(site + "/game"), expected);
+  std::string listed;
+  for (const std::string& name : new_game_files) listed += name + "\n";  // in byte order, as the set is
+  EXPECT_EQ(file_text(site + "/game/files.txt"), listed);
+
+  const std::string elsewhere = work.path() + "/site2";
+  fs::remove(page + "/velmora.wasm");
+  out = shell_output(
+      "VELMORA_WEB_PAGE='" + page + "' " + kvo + " package --web '" + source + "' -o '" + elsewhere + "' 2>&1",
+      &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("kvo: error: no browser build of the engine"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(elsewhere));
+}
+
 // game.ini's title and icon reach the built game (the title in CP932) and a
 // package's desktop entry; its faults are errors of the build.
 TEST_F(KvoPackage, GameIniNamesTheGame) {

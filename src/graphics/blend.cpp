@@ -116,10 +116,12 @@ const uint8_t* blend_undershoot_bits(int w) { return undershoot_tables().bits[w]
 const BlendKernel blend_kernels[] = {
     {"scalar", always, blend_masked_scalar, blend_constant_scalar, blend_flat_scalar, blend_menu_scalar,
      blend_menu_pictures_scalar},
+#if defined(__x86_64__)
     {"avx2", avx2_supported, blend_masked_avx2, blend_constant_avx2, blend_flat_avx2, blend_menu_avx2,
      blend_menu_pictures_avx2},
     {"avx512bw", avx512_supported, blend_masked_avx512, blend_constant_avx512, blend_flat_avx512, blend_menu_avx512,
      blend_menu_pictures_avx512},
+#endif
 };
 const int blend_kernel_count = sizeof blend_kernels / sizeof blend_kernels[0];
 

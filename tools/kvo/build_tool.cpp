@@ -283,9 +283,112 @@ int kvo_build_main(const std::vector<std::string>& args) {
   return 0;
 }
 
+namespace {
+
+// The files of the browser build's page, which every web package holds.
+const char* const web_page_files[] = {"index.html", "velmora.js", "velmora.wasm", "ipag.ttf", "ipag-LICENSE.txt"};
+
+// The folder of the browser build's page: VELMORA_WEB_PAGE, else the one
+// installed beside kvo (PREFIX/share/velmora/web), else the page of the
+// browser build beside kvo's build tree (build-web/page); empty when none
+// holds the page's files.
+fs::path find_web_page() {
+  std::vector<fs::path> candidates;
+  if (const char* set = std::getenv("VELMORA_WEB_PAGE"); set && *set) {
+    candidates.push_back(set);
+  } else {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    candidates.push_back(self.parent_path() / "share" / "velmora" / "web");
+    candidates.push_back(self.parent_path() / "build-web" / "page");
+  }
+  for (const fs::path& folder : candidates) {
+    bool whole = true;
+    std::error_code ec;
+    for (const char* name : web_page_files) whole = whole && fs::is_regular_file(folder / name, ec);
+    if (whole) return folder;
+  }
+  return {};
+}
+
+// The names of the files below folder, relative to it, in byte order.
+std::vector<std::string> files_below(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec)) names.push_back(fs::relative(it->path(), folder, ec).generic_string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// kvo package --web SRC -o DIR: the game built into DIR/game, the page's
+// files beside it, and DIR/game/files.txt listing the game's files for the
+// page to fetch. DIR is a static site: any web host serves it as it is.
+int package_web(const std::string& source, const std::string& out_name) {
+  const fs::path out = absolute_path(out_name);
+  if (!is_source_or_say(source)) return 1;
+  const fs::path page = find_web_page();
+  if (page.empty()) {
+    std::cerr << "kvo: error: no browser build of the engine: make web builds one (build-web/page), "
+                 "or VELMORA_WEB_PAGE names a folder holding it\n";
+    return 1;
+  }
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(out, ec))) {
+    std::cerr << "kvo: error: " << out_name << " is there already; a package goes to a new place\n";
+    return 1;
+  }
+  Staging site;
+  std::string problem;
+  if (!site.begin(out, &problem)) {
+    std::cerr << "kvo: error: " << problem << "\n";
+    return 1;
+  }
+  const fs::path game = site.path_of("game");
+  Staging staging;
+  if (!staging.begin(game, &problem)) {
+    std::cerr << "kvo: error: " << problem << "\n";
+    return 1;
+  }
+  Built built;
+  if (!build_files(source, out_name, game, true, out / "game", staging, &built)) {
+    std::cerr << "kvo: the package has errors; nothing was written to " << out_name << "\n";
+    return 1;
+  }
+  if (!staging.commit_new(&problem)) {
+    std::cerr << "kvo: error: " << problem << "\n";
+    return 1;
+  }
+  staging.keep_folders();
+  // The page plays the game: a desktop entry has nothing to start there.
+  fs::remove(game / "game.desktop", ec);
+  std::string list;
+  for (const std::string& name : files_below(game)) list += name + "\n";
+  for (const char* name : web_page_files)
+    if (!fs::copy_file(page / name, site.path_of(name), ec)) {
+      std::cerr << "kvo: error: cannot copy " << (page / name).string() << ": " << ec.message() << "\n";
+      return 1;
+    }
+  if (!write_file((game / "files.txt").string(), list)) {
+    std::cerr << "kvo: error: cannot write the list of the game's files\n";
+    return 1;
+  }
+  if (!site.commit_new(&problem)) {
+    std::cerr << "kvo: error: " << problem << "\n";
+    return 1;
+  }
+  site.keep_folders();
+  std::cout << summary("packaged for the web", out_name, built) << "\n";
+  return 0;
+}
+
+}  // namespace
+
 int kvo_package_main(const std::vector<std::string>& args) {
+  if (args.size() == 4 && args[0] == "--web" && args[2] == "-o") return package_web(args[1], args[3]);
   if (args.size() != 3 || args[1] != "-o") {
-    std::cerr << "usage: kvo package SRC -o OUT\n";
+    std::cerr << "usage: kvo package [--web] SRC -o OUT\n";
     return 2;
   }
   const std::string source = args[0], out_name = args[2];

@@ -1,14 +1,15 @@
 // Constant-alpha blending: a portable kernel and an AVX2 one.
 #include "platform/common/alpha_blend.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include "platform/platform.h"
 
 namespace {
 
 int always() { return 1; }
-int has_avx2() { return __builtin_cpu_supports("avx2") ? 1 : 0; }
 
 // Nearest integer of n / 255 for n up to 65,025: n / 255 is never exactly
 // half way, so this is floor((n + 127) / 255), and (m * 32897) >> 23 is
@@ -20,6 +21,9 @@ void blend_scalar(uint8_t* dst, const uint8_t* src, int alpha, size_t pixels) {
   for (size_t i = 0; i < pixels * 4; i += 4)
     for (size_t c = i; c < i + 3; ++c) dst[c] = nearest(src[c] * a + dst[c] * b);
 }
+
+#if defined(__x86_64__)
+int has_avx2() { return __builtin_cpu_supports("avx2") ? 1 : 0; }
 
 __attribute__((target("avx2"))) inline __m256i nearest16(__m256i s, __m256i d, __m256i a, __m256i b) {
   const __m256i n =
@@ -44,12 +48,15 @@ __attribute__((target("avx2"))) void blend_avx2(uint8_t* dst, const uint8_t* src
   }
   blend_scalar(dst + i * 4, src + i * 4, alpha, pixels - i);
 }
+#endif
 
 }  // namespace
 
 const AlphaBlendKernel alpha_blend_kernels[] = {
     {"scalar", always, blend_scalar},
+#if defined(__x86_64__)
     {"avx2", has_avx2, blend_avx2},
+#endif
 };
 const int alpha_blend_kernel_count = sizeof alpha_blend_kernels / sizeof alpha_blend_kernels[0];
 

@@ -29,8 +29,18 @@ bool convert(iconv_t cd, const char*& in, size_t& in_left, std::string* out) {
 
 }  // namespace
 
+const char* cp932_charset() {
+  static const char* const name = [] {
+    const iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "SHIFT_JIS";
+    iconv_close(cd);
+    return "CP932";
+  }();
+  return name;
+}
+
 std::string cp932_to_utf8(const char* text, size_t length) {
-  static Converter converter("UTF-8", "CP932");
+  static Converter converter("UTF-8", cp932_charset());
   std::string out;
   if (converter.cd == reinterpret_cast<iconv_t>(-1)) return std::string(text, length);
   iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
@@ -51,7 +61,7 @@ std::string cp932_to_utf8(const char* text, size_t length) {
 std::string cp932_to_utf8(const std::string& text) { return cp932_to_utf8(text.data(), text.size()); }
 
 bool utf8_to_cp932(const std::string& text, std::string* out, size_t* bad_offset) {
-  static Converter converter("CP932", "UTF-8");
+  static Converter converter(cp932_charset(), "UTF-8");
   out->clear();
   if (converter.cd == reinterpret_cast<iconv_t>(-1)) return false;
   iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);

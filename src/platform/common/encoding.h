@@ -10,3 +10,8 @@ std::string cp932_to_utf8(const std::string& text);
 // UTF-8 to CP932. Returns false if a character has no CP932 form; then
 // *bad_offset is the byte offset of that character in the input.
 bool utf8_to_cp932(const std::string& text, std::string* out, size_t* bad_offset);
+
+// The name iconv knows CP932 by: "CP932", or where the C library has only
+// plain Shift_JIS (the browser's), "SHIFT_JIS", which lacks CP932's
+// extensions (the NEC and IBM rows).
+const char* cp932_charset();

@@ -2,8 +2,9 @@
 #include "platform/common/files.h"
 
 #include <fcntl.h>
+#if defined(__linux__)
 #include <linux/openat2.h>
-#include <sys/random.h>
+#endif
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -178,7 +179,7 @@ std::string folder_of(const std::string& path) {
 std::string random_name_beside(const std::string& target) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   uint8_t bytes[12];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+  if (::getentropy(bytes, sizeof bytes) != 0) {
     static unsigned counter;
     for (size_t i = 0; i < sizeof bytes; ++i)
       bytes[i] = static_cast<uint8_t>((::getpid() >> (i % 4 * 8)) ^ (++counter * 131) ^ ::time(nullptr) >> i);
@@ -223,6 +224,7 @@ bool opened_inside(int fd, const char* path, const char* base) {
     place[n] = 0;
     return place[0] == '/' && lies_inside(base, place);
   }
+#if defined(__linux__)
   struct open_how how = {};
   how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
@@ -233,6 +235,10 @@ bool opened_inside(int fd, const char* path, const char* base) {
                     opened.st_ino == found.st_ino;
   ::close(beneath);
   return same;
+#else
+  (void)path;
+  return false;  // no way to tell: taken for outside
+#endif
 }
 
 // Whether the file name, found at path, is one of the player's: a save,

@@ -17,7 +17,9 @@
 #include <SDL2/SDL_ttf.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#ifndef VELMORA_FONT_FILE
 #include <fontconfig/fontconfig.h>
+#endif
 #include <iconv.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -34,17 +36,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/encoding.h"
 #include "platform/common/glyphs.h"
+#include "platform/common/threads.h"
 #include "platform/platform.h"
 
 namespace {
 
+#ifndef VELMORA_FONT_FILE
 // The face the engine asks for, and the faces tried when it cannot be had.
 const char* const face_candidates[] = {"\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF",
                                        "MS Gothic", "IPAGothic", "IPAexGothic", "monospace"};
 // Characters a usable face must cover: hiragana, katakana, kanji, full-width
 // Latin and a circled digit of the NEC extension.
 const FcChar32 required_characters[] = {0x3042, 0x30A2, 0x6F22, 0xFF2D, 0x2460, 'A'};
+#endif
 
 constexpr int blend_step = 4;  // pixels blended at once
 // The rendered glyphs are dropped and rendered again when they pass this.
@@ -85,6 +91,14 @@ GlyphState& state() {
   return *s;
 }
 
+#ifdef VELMORA_FONT_FILE
+// A build that ships its font (the browser's) draws with that file: there
+// is no font configuration to ask.
+std::string resolve_font_file(std::string* family_found) {
+  *family_found = "IPAGothic";
+  return access(VELMORA_FONT_FILE, R_OK) == 0 ? VELMORA_FONT_FILE : "";
+}
+#else
 bool face_covers(FcPattern* match) {
   FcCharSet* charset = nullptr;
   if (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
@@ -126,13 +140,14 @@ std::string resolve_font_file(std::string* family_found) {
   FcFini();  // only the file name is needed from here on
   return found;
 }
+#endif
 
 void resolve() {
   GlyphState& s = state();
   if (s.resolved) return;
   s.resolved = true;
   s.decoded.assign(65536, 0);
-  s.converter = iconv_open("UTF-32LE", "CP932");
+  s.converter = iconv_open("UTF-32LE", cp932_charset());
   if (s.converter != reinterpret_cast<iconv_t>(-1) && (TTF_WasInit() || TTF_Init() == 0) &&
       FT_Init_FreeType(&s.library) == 0)
     s.font_file = resolve_font_file(&s.font_family);
@@ -501,7 +516,8 @@ void text_runs(const char* text, int len, int x, int top, int cell_height, Run&&
 }  // namespace
 
 void plat_prepare_text(int cell_height) {
-  if (preparing || state().resolved) return;
+  // Without threads the first draw does the work.
+  if (!threads_available || preparing || state().resolved) return;
   preparing_process = getpid();
   preparing = new std::thread([cell_height] {
     resolve();

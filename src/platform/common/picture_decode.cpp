@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/threads.h"
 #include "platform/platform.h"
 
 namespace {
@@ -185,7 +186,7 @@ void plat_start_decoding_pictures(int count, const uint8_t* const* data, const s
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   for (int i = 0; i < count; ++i) {
     decoded[i] = 0;
-    if (data[i] && decodes_alongside(data[i], sizes[i])) {
+    if (threads_available && data[i] && decodes_alongside(data[i], sizes[i])) {
       try {
         decoders->emplace_back([bytes = data[i], size = sizes[i], to = dst[i], result = &decoded[i]] {
           *result = plat_decode_picture(bytes, size, to);

@@ -43,19 +43,20 @@ namespace {
 constexpr size_t large_page = size_t{2} << 20;
 static_assert(pixel_block_bytes <= large_page);
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
+// The address sanitiser watches the bounds of the allocator's blocks only,
+// and a browser's memory has no pages to map: both take the allocator's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
+constexpr bool allocator_blocks = true;
 #elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
+constexpr bool allocator_blocks = __has_feature(address_sanitizer);
 #else
-constexpr bool sanitized = false;
+constexpr bool allocator_blocks = false;
 #endif
 
 }  // namespace
 
 uint8_t* plat_alloc_pixel_block() {
-  // The address sanitiser watches the bounds of the allocator's blocks only.
-  if (sanitized) return static_cast<uint8_t*>(std::calloc(1, pixel_block_bytes));
+  if (allocator_blocks) return static_cast<uint8_t*>(std::calloc(1, pixel_block_bytes));
   // A large page's worth at a large page's boundary: twice that is mapped,
   // and what lies before and after the boundary is given back.
   const size_t span = 2 * large_page;
@@ -72,7 +73,7 @@ uint8_t* plat_alloc_pixel_block() {
 
 void plat_free_pixel_block(uint8_t* block) {
   if (!block) return;
-  if (sanitized) std::free(block);
+  if (allocator_blocks) std::free(block);
   else munmap(block, large_page);
 }
 

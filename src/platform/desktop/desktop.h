@@ -66,6 +66,9 @@ int desktop_controllers_open();
 bool desktop_stick_held();
 void desktop_stick_step();
 
+// Waits for SDL's next event and takes it (SDL_WaitEvent); 0 on an error.
+int desktop_wait_event(SDL_Event* e);
+
 // Puts a message at the end of the queue of the message loop.
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam);
 

@@ -156,6 +156,8 @@ void desktop_idle_until(uint64_t deadline_ns) {
   }
 }
 
+int desktop_wait_event(SDL_Event* e) { return SDL_WaitEvent(e); }
+
 void desktop_post(uint32_t id, uintptr_t wparam, intptr_t lparam) {
   queue.push_back(Message{id == msg_quit ? 0 : main_handle, id, wparam, lparam});
 }

@@ -127,7 +127,7 @@ class WindowBox {
     while (input_.answer == 0) {
       desktop_present();
       SDL_Event e;
-      if (!SDL_WaitEvent(&e)) break;
+      if (!desktop_wait_event(&e)) break;
       const BoxLook before = input_.look;
       handle(e);
       // The session ends: the box goes as Esc would send it, and the game
