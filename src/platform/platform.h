@@ -61,11 +61,19 @@ struct DibHeader {
 };
 
 // A zero-filled block of pixel_block_bytes for one picture, or null;
-// plat_free_pixel_block releases it. Each block has pages of its own, large
-// pages where the system offers them, so that writing it the first time
-// faults in one page instead of some 470.
+// plat_free_pixel_block releases it. Each block is a mapping of its own, of
+// small pages that take memory only once they are written: a picture that
+// is black over most of the frame costs only the pages it draws on.
 uint8_t* plat_alloc_pixel_block();
 void plat_free_pixel_block(uint8_t* block);
+// The bytes a block spans in memory, whole pages.
+constexpr size_t pixel_page_bytes = 4096;
+// Copies bytes from source to destination (which do not overlap), writing
+// only the pages' worth of bytes (pixel_page_bytes, counted from the
+// destination's start) that differ: a destination that already holds them,
+// or a fresh block where the source holds zeros, is only read there, and so
+// its pages that were never written stay without memory.
+void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes);
 
 // A zero-filled 800x600 surface that lives until the process ends (or until
 // surface_release, for one that a test made).

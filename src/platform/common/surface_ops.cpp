@@ -40,9 +40,6 @@ bool clip(int& dx, int& dy, int& w, int& h, int& sx, int& sy) {
 
 namespace {
 
-constexpr size_t large_page = size_t{2} << 20;
-static_assert(pixel_block_bytes <= large_page);
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
 #elif defined(__has_feature)
@@ -51,29 +48,34 @@ constexpr bool sanitized = __has_feature(address_sanitizer);
 constexpr bool sanitized = false;
 #endif
 
+constexpr size_t mapped_block_bytes = (pixel_block_bytes + pixel_page_bytes - 1) / pixel_page_bytes * pixel_page_bytes;
+
 }  // namespace
 
 uint8_t* plat_alloc_pixel_block() {
   // The address sanitiser watches the bounds of the allocator's blocks only.
   if (sanitized) return static_cast<uint8_t*>(std::calloc(1, pixel_block_bytes));
-  // A large page's worth at a large page's boundary: twice that is mapped,
-  // and what lies before and after the boundary is given back.
-  const size_t span = 2 * large_page;
-  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t block = (start + large_page - 1) & ~(large_page - 1);
-  if (block > start) munmap(mapped, block - start);
-  if (start + span > block + large_page)
-    munmap(reinterpret_cast<void*>(block + large_page), start + span - block - large_page);
-  madvise(reinterpret_cast<void*>(block), large_page, MADV_HUGEPAGE);
-  return reinterpret_cast<uint8_t*>(block);
+  // A mapping of its own, which the system fills with zero pages only as
+  // they are written, and which goes back whole when it is freed.
+  void* mapped = mmap(nullptr, mapped_block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return mapped == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapped);
 }
 
 void plat_free_pixel_block(uint8_t* block) {
   if (!block) return;
   if (sanitized) std::free(block);
-  else munmap(block, large_page);
+  else munmap(block, mapped_block_bytes);
+}
+
+void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes) {
+  // The first page may be cut short where the destination does not start
+  // at a page's boundary.
+  const size_t into_page = reinterpret_cast<uintptr_t>(destination) % pixel_page_bytes;
+  size_t step = pixel_page_bytes - into_page;
+  for (size_t at = 0; at < bytes; at += step, step = pixel_page_bytes) {
+    const size_t n = std::min(step, bytes - at);
+    if (std::memcmp(destination + at, source + at, n) != 0) std::memcpy(destination + at, source + at, n);
+  }
 }
 
 Surface* surface_create() {
