@@ -256,11 +256,12 @@ TEST_F(PictureLoad, SystemPicturesLoadAsOneLoadAfterTheOtherWould) {
 
 // Three pictures of one size, so that an archive of other colours keeps the
 // same index: what a load then shows tells a kept picture from a decode.
+// They cover the frame, so that none is kept as a difference from another.
 void write_three(const GameFolder& game, uint8_t shade) {
   write_archive(game, 32,
-                {{1, flat_bmp(2, 2, shade, 0, 1), "1"},
-                 {2, flat_bmp(2, 2, shade, 0, 2), "2"},
-                 {3, flat_bmp(2, 2, shade, 0, 3), "3"}});
+                {{1, flat_bmp(800, 600, shade, 0, 1), "1"},
+                 {2, flat_bmp(800, 600, shade, 0, 2), "2"},
+                 {3, flat_bmp(800, 600, shade, 0, 3), "3"}});
 }
 
 TEST_F(PictureLoad, DecodedPicturesAreKeptWithinTheBudgetTheOldestOutFirst) {
