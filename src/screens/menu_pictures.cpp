@@ -91,15 +91,24 @@ void build_menu_pictures() {
 void warm_menu_pictures() {
   int keys[menu_picture_count];
   for (int k = 0; k < menu_picture_count; ++k) keys[k] = k + 1;
+  // Decoded on threads of their own and waited for here, at a moment when
+  // nothing else is to be done: keeping them (the lit ones as rectangles)
+  // costs the first open nothing then.
   start_warming_pictures(screen_archive, keys, menu_picture_count);
-  // Meanwhile the block of the menu as shown, which its first open writes
-  // whole, is taken and written once: the first writes of a fresh block
-  // fault in its pages, which would cost that open more than the rest of
-  // it. The mask's and the lit pictures' blocks are written only where
-  // their pictures are, on the open.
-  if (!menu_pictures[1] && !spare_blocks[1]) {
-    spare_blocks[1] = alloc_pixel_buffer();
-    if (spare_blocks[1]) std::memset(spare_blocks[1], 0, pixel_bytes);
+  finish_warming_pictures();
+  // The blocks the first open will write are taken and written once, where
+  // it will write them: the first writes of a fresh page fault it in, which
+  // would cost that open more than the rest of it.
+  for (int k = 0; k < menu_picture_count; ++k)
+    if (!menu_pictures[k] && !spare_blocks[k]) spare_blocks[k] = alloc_pixel_buffer();
+  const int mask_slot = slot_of(screen_archive, 1), plain_slot = slot_of(screen_archive, 2);
+  if (spare_blocks[0] && mask_slot >= 0) restore_kept_picture(screen_archive, mask_slot, spare_blocks[0]);
+  if (spare_blocks[1]) std::memset(spare_blocks[1], 0, pixel_bytes);
+  PictureBox box;
+  for (int k = 2; k < menu_picture_count; ++k) {
+    const int slot = slot_of(screen_archive, k + 1);
+    if (spare_blocks[k] && slot >= 0 && kept_difference_box(screen_archive, slot, plain_slot, &box))
+      restore_kept_box(screen_archive, slot, spare_blocks[k]);
   }
 }
 
