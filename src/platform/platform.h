@@ -68,11 +68,11 @@ uint8_t* plat_alloc_pixel_block();
 void plat_free_pixel_block(uint8_t* block);
 // The bytes a block spans in memory, whole pages.
 constexpr size_t pixel_page_bytes = 4096;
-// Copies bytes from source to destination (which do not overlap), writing
-// only the pages' worth of bytes (pixel_page_bytes, counted from the
-// destination's start) that differ: a destination that already holds them,
-// or a fresh block where the source holds zeros, is only read there, and so
-// its pages that were never written stay without memory.
+// Copies bytes from source to destination (which do not overlap); where a
+// page's worth of the source (pixel_page_bytes, counted from the
+// destination's start) is zero, the destination is written only if it is
+// not zero already: so the black of a picture copied into a fresh block
+// takes no memory.
 void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes);
 
 // A zero-filled 800x600 surface that lives until the process ends (or until

@@ -26,7 +26,6 @@ int show_screen_picture_over(PixelBuffer picture, PixelBuffer over, const Pictur
   if (shown == screen_shown.picture && scene_surface->generation == screen_shown.scene_generation &&
       screen_surface->generation == screen_shown.screen_generation)
     return 0;
-  // Pages that hold what the scene holds already are only read.
   copy_pixel_buffer(scene_pixels, picture);
   if (over) {
     const size_t bytes = static_cast<size_t>(box.right - box.left) * 4;

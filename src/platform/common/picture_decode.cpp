@@ -159,10 +159,11 @@ int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
   const int w = rgb->w < screen_width ? rgb->w : screen_width;
   const int h = rgb->h < screen_height ? rgb->h : screen_height;
   constexpr size_t row_bytes = static_cast<size_t>(screen_width) * 4;
-  // Each row is made aside and written only where it differs from what the
-  // block holds, so that the black of a fresh block stays unwritten: what
-  // the picture does not cover (the rows below it, at the start of the
-  // bottom-up buffer, and the right of its rows) and its own black.
+  // Each row is made aside and copied with plat_copy_pixels, so that black
+  // is written only where the block is not black already and a fresh block
+  // takes no memory for it: what the picture does not cover (the rows below
+  // it, at the start of the bottom-up buffer, and the right of its rows)
+  // and its own black.
   uint8_t line[row_bytes];
   std::memset(line, 0, row_bytes);
   for (int y = screen_height - 1; y >= h; --y)

@@ -67,14 +67,28 @@ void plat_free_pixel_block(uint8_t* block) {
   else munmap(block, mapped_block_bytes);
 }
 
+namespace {
+
+bool all_zero(const uint8_t* p, size_t n) {
+  static const uint8_t zeros[pixel_page_bytes] = {};
+  return std::memcmp(p, zeros, n) == 0;
+}
+
+}  // namespace
+
 void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes) {
   // The first page may be cut short where the destination does not start
-  // at a page's boundary.
+  // at a page's boundary. Only where the source holds zeros is the
+  // destination read first: a page never written reads as the system's one
+  // zero page, and writing a page read so costs a second fault and a flush
+  // of every thread's translations, so a page the source writes anyway is
+  // written without looking.
   const size_t into_page = reinterpret_cast<uintptr_t>(destination) % pixel_page_bytes;
   size_t step = pixel_page_bytes - into_page;
   for (size_t at = 0; at < bytes; at += step, step = pixel_page_bytes) {
     const size_t n = std::min(step, bytes - at);
-    if (std::memcmp(destination + at, source + at, n) != 0) std::memcpy(destination + at, source + at, n);
+    if (!all_zero(source + at, n)) std::memcpy(destination + at, source + at, n);
+    else if (!all_zero(destination + at, n)) std::memset(destination + at, 0, n);
   }
 }
 
