@@ -105,9 +105,15 @@ inline void surface_note_change(Surface* s, int left, int top, int right, int bo
   widen_rect(&s->trail_left, &s->trail_top, &s->trail_right, &s->trail_bottom, left, top, right, bottom);
 }
 
+// Moves a surface's generation on. It never comes back to 0, which is a
+// surface never written (all zeros, as surface_create makes it).
+inline void surface_next_generation(Surface* s) {
+  if (++s->generation == 0) s->generation = 1;
+}
+
 // Marks a surface as changed, all of it, after a direct write to its pixels.
 inline void surface_touch(Surface* s) {
-  ++s->generation;
+  surface_next_generation(s);
   surface_note_change(s, 0, 0, screen_width, screen_height);
 }
 

@@ -614,7 +614,7 @@ int plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int ce
   // Text drawn over the same text again changes nothing once the blend has
   // settled: the surface then counts as unchanged.
   if (inked.right <= inked.left) return 0;
-  ++dst->generation;
+  surface_next_generation(dst);
   surface_note_change(dst, inked.left, inked.top, inked.right, inked.bottom);
   return 1;
 }

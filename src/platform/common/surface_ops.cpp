@@ -113,7 +113,7 @@ struct Change {
   // Returns whether a pixel changed.
   int note(Surface* dst) const {
     if (!any()) return 0;
-    ++dst->generation;
+    surface_next_generation(dst);
     surface_note_change(dst, left, top, right, bottom);
     return 1;
   }
@@ -138,14 +138,16 @@ inline size_t last_difference_end(const uint8_t* a, const uint8_t* b, size_t fro
   return i;
 }
 
-// Copies row y (x0 its first pixel) unless it already holds those bytes;
-// only the bytes between the first and the last that differ are moved, and
-// change covers their pixels. Rows that overlap are read before any byte
-// is moved, as memmove reads them.
-inline void copy_row(uint8_t* to, const uint8_t* from, size_t bytes, int x0, int y, Change& change) {
-  if (std::memcmp(to, from, bytes) == 0) return;
-  const size_t first = first_difference(to, from, bytes);
-  const size_t end = last_difference_end(to, from, first, bytes);
+// Copies row y (x0 its first pixel) unless it already holds those bytes
+// (`held`: the row itself, or zeros for a surface never written); only the
+// bytes between the first and the last that differ are moved, and change
+// covers their pixels. Rows that overlap are read before any byte is
+// moved, as memmove reads them.
+inline void copy_row(uint8_t* to, const uint8_t* held, const uint8_t* from, size_t bytes, int x0, int y,
+                     Change& change) {
+  if (std::memcmp(held, from, bytes) == 0) return;
+  const size_t first = first_difference(held, from, bytes);
+  const size_t end = last_difference_end(held, from, first, bytes);
   std::memmove(to + first, from + first, end - first);
   change.left = std::min(change.left, x0 + static_cast<int>(first / 4));
   change.right = std::max(change.right, x0 + static_cast<int>((end + 3) / 4));
@@ -232,12 +234,23 @@ int surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src,
   }
   const size_t bytes = static_cast<size_t>(w) * 4;
   Change change;
+  // A surface never written holds zeros, which are compared instead of its
+  // pages: reading a page before it is ever written maps the system's zero
+  // page, and the write that follows then costs a second fault and a flush
+  // of every thread's translations.
+  static const uint8_t zero_row[row_bytes] = {};
+  const bool fresh = dst->generation == 0 && dst != src;
+  auto held = [&](uint8_t* to) -> const uint8_t* { return fresh ? zero_row : to; };
   if (dst == src && dy > sy) {
-    for (int y = h - 1; y >= 0; --y)
-      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    for (int y = h - 1; y >= 0; --y) {
+      uint8_t* to = row(dst->pixels, dy + y) + dx * 4;
+      copy_row(to, held(to), row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    }
   } else {
-    for (int y = 0; y < h; ++y)
-      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    for (int y = 0; y < h; ++y) {
+      uint8_t* to = row(dst->pixels, dy + y) + dx * 4;
+      copy_row(to, held(to), row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    }
   }
   const int changed = change.note(dst);
 #ifndef NDEBUG
@@ -258,7 +271,7 @@ int surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_
   if (!clip(dx, dy, w, h, sx, sy)) return 0;
   Change change;
   for (int y = 0; y < h; ++y)
-    copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4, dx, dy + y,
-             change);
+    copy_row(row(dst->pixels, dy + y) + dx * 4, row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4,
+             static_cast<size_t>(w) * 4, dx, dy + y, change);
   return change.note(dst);
 }
