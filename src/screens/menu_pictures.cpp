@@ -101,6 +101,9 @@ void warm_menu_pictures() {
   // would cost that open more than the rest of it.
   for (int k = 0; k < menu_picture_count; ++k)
     if (!menu_pictures[k] && !spare_blocks[k]) spare_blocks[k] = alloc_pixel_buffer();
+  // The screen under the menu is saved whole at the open; a surface never
+  // written holds zeros, and still does.
+  if (saved_surface->generation == 0) std::memset(saved_surface->pixels, 0, pixel_bytes);
   const int mask_slot = slot_of(screen_archive, 1), plain_slot = slot_of(screen_archive, 2);
   if (spare_blocks[0] && mask_slot >= 0) restore_kept_picture(screen_archive, mask_slot, spare_blocks[0]);
   if (spare_blocks[1]) std::memset(spare_blocks[1], 0, pixel_bytes);
