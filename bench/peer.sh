@@ -204,10 +204,10 @@ awk -v runs="$runs" -v load="$load" '
     printf "velmora beside onscripter, %d runs each, interleaved%s; min / median / p95 / max; ratio of the medians (velmora / onscripter); goals on velmora'"'"'s median\n\n", runs, load ? ", every core busy" : ""
     print "| figure | velmora | onscripter | ratio | goal |"
     print "|---|---|---|---|---|"
-    row("right click -> menu visible, first open", "menu_ms", "ms", 1, "<= 30", 30)
-    row("CPU from the click to the menu, first open", "menu_cpu_ms", "ms", 1, "<= 25", 25)
-    row("right click -> menu visible, second open", "menu_again_ms", "ms", 1, "<= 30", 30)
-    row("CPU from the click to the menu, second open", "menu_again_cpu_ms", "ms", 1, "<= 25", 25)
+    row("right click -> menu visible, first open", "menu_ms", "ms", 1, "<= 0.8 x peer", "peer*0.8")
+    row("CPU from the click to the menu, first open", "menu_cpu_ms", "ms", 1, "<= 0.8 x peer", "peer*0.8")
+    row("right click -> menu visible, second open", "menu_again_ms", "ms", 1, "<= 3", 3)
+    row("CPU from the click to the menu, second open", "menu_again_cpu_ms", "ms", 1, "<= 0.8 x peer", "peer*0.8")
     row("RSS at the blank page, 3.5 s after exec", "wait_rss_kb", "KiB", 0, "<= peer", "peer")
     row("peak RSS with the menu open", "menu_again_rss_kb", "KiB", 0, "<= peer", "peer")
     row("RSS with a 3-minute piece, 3.5 s after exec", "long_rss_kb", "KiB", 0, "<= peer", "peer")

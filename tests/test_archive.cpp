@@ -256,11 +256,12 @@ TEST_F(PictureLoad, SystemPicturesLoadAsOneLoadAfterTheOtherWould) {
 
 // Three pictures of one size, so that an archive of other colours keeps the
 // same index: what a load then shows tells a kept picture from a decode.
+// They cover the frame, so that none is kept as a difference from another.
 void write_three(const GameFolder& game, uint8_t shade) {
   write_archive(game, 32,
-                {{1, flat_bmp(2, 2, shade, 0, 1), "1"},
-                 {2, flat_bmp(2, 2, shade, 0, 2), "2"},
-                 {3, flat_bmp(2, 2, shade, 0, 3), "3"}});
+                {{1, flat_bmp(800, 600, shade, 0, 1), "1"},
+                 {2, flat_bmp(800, 600, shade, 0, 2), "2"},
+                 {3, flat_bmp(800, 600, shade, 0, 3), "3"}});
 }
 
 TEST_F(PictureLoad, DecodedPicturesAreKeptWithinTheBudgetTheOldestOutFirst) {
@@ -329,6 +330,95 @@ TEST_F(PictureLoad, WarmedPicturesAreKeptAsTheyWereWhenTheWarmingStarted) {
       EXPECT_EQ(pixel_at(staging_pixels, 1, 1), c.expect[key - 1]) << c.name << ", key " << key;
     }
   }
+  forget_kept_pictures(-1);
+}
+
+// Kept pictures that take less than a block of their own: one that differs
+// from the picture kept before it only in a small rectangle is kept as that
+// rectangle, and one loaded into a buffer that holds its pictures is kept
+// by that buffer. Each gives back the bytes a decode gives, also once its
+// buffer holds another picture; a difference goes with its base.
+TEST_F(PictureLoad, PicturesKeptAsADifferenceOrByTheirBufferComeBackAsDecoded) {
+  auto noise = [](uint32_t seed) {
+    return [seed](int x, int y) {
+      uint32_t v = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ seed * 83492791u;
+      v ^= v >> 13;
+      v *= 0x5BD1E995u;
+      v ^= v >> 15;
+      return RgbColour{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    };
+  };
+  // 1 noise, 2 the same with a rectangle changed, 3 other noise; all three
+  // drawn in the second set's shade when `late` (same sizes, same index).
+  auto write = [&](bool late) {
+    const uint32_t s = late ? 77 : 0;
+    const auto base = noise(1 + s), other = noise(2 + s);
+    write_archive(
+        game, 33,
+        {{1, bmp_of(800, 600, base), "1"},
+         {2,
+          bmp_of(800, 600,
+                 [&](int x, int y) { return x >= 100 && x < 160 && y >= 40 && y < 70 ? other(x, y) : base(x, y); }),
+          "2"},
+         {3, bmp_of(800, 600, other), "3"}});
+  };
+  auto decoded = [&](int key) {
+    write(false);
+    forget_kept_pictures(-1);
+    kept_picture_budget = 0;
+    load(33, key);
+    kept_picture_budget = kept_picture_default_budget;
+    return std::vector<uint8_t>(staging_pixels, staging_pixels + pixel_bytes);
+  };
+  const std::vector<uint8_t> pictures[] = {decoded(1), decoded(2), decoded(3)};
+  auto staging_is = [&](int key) {
+    return std::equal(staging_pixels, staging_pixels + pixel_bytes, pictures[key - 1].begin());
+  };
+  struct Case {
+    const char* name;
+    bool into_background;  // 1 and 2 loaded into background_buffer, else into staging_pixels
+    size_t budget;
+    bool kept[3];  // then, with the second set written, which still come back as the first
+  };
+  const Case cases[] = {
+      {"into staging", false, kept_picture_default_budget, {true, true, true}},
+      {"held by the buffer", true, kept_picture_default_budget, {true, true, true}},
+      // 3 took 1's place, and 2 went with it
+      {"room for a block and a rectangle", false, pixel_bytes + 8000, {false, false, true}},
+      {"held, nothing kept", true, pixel_bytes - 1, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    write(false);
+    forget_kept_pictures(-1);
+    kept_picture_budget = c.budget;
+    InFolder in(game.path());
+    read_archive_index(33);
+    for (int key : {1, 2}) {
+      if (c.into_background) load_picture_into(background_buffer, 33, key);
+      else load_picture(33, key);
+      EXPECT_TRUE(staging_is(key)) << c.name << ", key " << key;
+    }
+    if (c.into_background) {
+      EXPECT_TRUE(std::equal(background_buffer, background_buffer + pixel_bytes, pictures[1].begin())) << c.name;
+      load_picture_into(background_buffer, 33, 3);  // 2 moves out of the buffer
+    } else {
+      load_picture(33, 3);
+    }
+    PictureBox box{};
+    if (c.budget == kept_picture_default_budget && !c.into_background) {
+      ASSERT_TRUE(kept_difference_box(33, 1, 0, &box)) << c.name;
+      EXPECT_EQ(box.left, 100);
+      EXPECT_EQ(box.top, 40);
+      EXPECT_EQ(box.right, 160);
+      EXPECT_EQ(box.bottom, 70);
+    }
+    write(true);
+    for (int key = 3; key >= 1; --key) {  // a load of one not kept keeps it: 3 is looked at first
+      load_picture(33, key);
+      EXPECT_EQ(staging_is(key), c.kept[key - 1]) << c.name << ", key " << key;
+    }
+  }
+  kept_picture_budget = kept_picture_default_budget;
   forget_kept_pictures(-1);
 }
 

@@ -198,6 +198,58 @@ TEST_F(Menu, HoverLightsTheButtonUnderTheMouse) {
   EXPECT_TRUE(same(pixel_at(screen_surface, 550, 10), plain));
 }
 
+// Lit pictures that differ from the plain one only around their button are
+// kept as those rectangles and blended only there; every frame of the menu
+// and what the loads leave in staging_pixels are what whole pictures,
+// decoded at each open and blended whole, give.
+TEST_F(Menu, LitPicturesKeptAsRectanglesShowAsTheWholePicturesWould) {
+  GameFolder game;
+  auto menu_at = [](int x, int y) {
+    return RgbColour{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(y * 3)};
+  };
+  std::vector<ArchiveInput> pictures = {{1, bmp_of(800, 600, mask_at), "menu mask"},
+                                        {2, bmp_of(800, 600, menu_at), "menu"}};
+  const int left[6] = {478, 490, 503, 516, 530, 542}, top[6] = {146, 193, 241, 288, 335, 381};
+  for (int b = 0; b < 6; ++b) {
+    pictures.push_back({3 + b,
+                        bmp_of(800, 600,
+                               [&, b](int x, int y) {
+                                 const bool lit = x >= left[b] && x <= left[b] + 224 && y >= top[b] && y <= top[b] + 32;
+                                 return lit ? lit_colour(b) : menu_at(x, y);
+                               }),
+                        "lit"});
+  }
+  write_archive(game, screen_archive, pictures);
+  InFolder in(game.path());
+  auto frames = [&](bool keep) {
+    kept_picture_budget = keep ? kept_picture_default_budget : 0;
+    page();
+    if (keep) warm_menu_pictures();
+    std::vector<std::vector<uint8_t>> shown;
+    auto staging = [&] { shown.emplace_back(staging_pixels, staging_pixels + pixel_bytes); };
+    for (int open = 0; open < 2; ++open) {
+      right_click_at(10, 10);
+      shown.push_back(screen_bytes());
+      staging();
+      EXPECT_EQ(menu_lit_boxes[3].right - menu_lit_boxes[3].left, keep ? 225 : 800) << "kept as rectangles";
+      for (int b = 0; b < 6; ++b) {
+        move_to(left[b] + 100, top[b] + 10);
+        run_ticks(1);
+        shown.push_back(screen_bytes());
+      }
+      move_to(10, 10);
+      run_ticks(1);
+      shown.push_back(screen_bytes());
+      right_click_at(10, 10);
+    }
+    kept_picture_budget = kept_picture_default_budget;
+    return shown;
+  };
+  const auto whole = frames(false), kept = frames(true);
+  ASSERT_EQ(whole.size(), kept.size());
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(whole[i] == kept[i]) << "frame " << i;
+}
+
 TEST_F(Menu, RightClickAndEscDoNothingWhileTheGameIsBusy) {
   struct Case {
     const char* name;

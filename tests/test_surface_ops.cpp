@@ -3,6 +3,7 @@
 // Surfaces live for the process, as in the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -170,3 +171,38 @@ TEST(SurfaceOpsDeathTest, DirectWriteWithoutTouchIsCaught) {
   EXPECT_DEATH(surface_blit(dst, 0, 0, screen_width, screen_height, src, 0, 0), "surface_touch");
 }
 #endif
+
+// A pixel copy looks at the source page by page and skips writing zeros
+// where the destination holds zeros already: whatever either held, the
+// destination ends with the source's bytes and nothing past them changes.
+TEST(SurfaceOps, PixelCopiesLeaveTheSourcesBytes) {
+  struct Case {
+    const char* name;
+    size_t offset, bytes;  // into a fresh block
+    uint8_t source_fill, destination_fill;
+    bool source_noise;  // every third page of the source noise, the rest source_fill
+  };
+  const Case cases[] = {
+      {"noise and zeros into a fresh block", 0, pixel_bytes, 0, 0, true},
+      {"zeros over a picture", 0, pixel_bytes, 0, 0x5A, false},
+      {"noise over a picture, from inside a page to inside another", 100, 3 * pixel_page_bytes + 17, 0, 0x5A, true},
+      {"a picture over itself", 0, pixel_bytes, 0x5A, 0x5A, false},
+      {"one byte", 4095, 1, 7, 0, false},
+  };
+  for (const Case& c : cases) {
+    uint8_t* block = plat_alloc_pixel_block();
+    ASSERT_NE(block, nullptr);
+    std::memset(block, c.destination_fill, pixel_block_bytes);
+    std::vector<uint8_t> source(c.bytes, c.source_fill);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < c.bytes; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      if (c.source_noise && (c.offset + i) / pixel_page_bytes % 3 == 0) source[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    std::vector<uint8_t> expect(block, block + pixel_block_bytes);
+    std::copy(source.begin(), source.end(), expect.begin() + static_cast<std::ptrdiff_t>(c.offset));
+    plat_copy_pixels(block + c.offset, source.data(), c.bytes);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), block)) << c.name;
+    plat_free_pixel_block(block);
+  }
+}

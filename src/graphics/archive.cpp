@@ -19,12 +19,12 @@ void load_picture(int archive, int key) {
   if (slot >= 0) load_entry_picture(archive, slot);
 }
 
-void load_picture_into(uint8_t* buffer, int archive, int key) {
-  load_picture(archive, key);
-  copy_pixel_buffer(buffer, staging_pixels);
-}
+namespace {
 
-void load_entry_picture(int archive, int slot) {
+bool decoded_last;
+
+void load_entry(int archive, int slot, bool keep) {
+  decoded_last = false;
   if (archive < 0 || archive >= archive_count || slot < 0 || slot >= archive_slot_count) return;
   finish_warming_pictures();
   if (restore_kept_picture(archive, slot, staging_pixels)) {
@@ -48,9 +48,22 @@ void load_entry_picture(int archive, int slot) {
   const size_t got = read_archive_entry(archive, slot, block, picture_block_bytes);
   if (zero_from > got) std::memset(block + got, 0, zero_from - got);
   zero_from = got;
-  if (got > 0 && plat_decode_picture(block, decodable_size(block, got), staging_surface))
-    keep_picture(archive, slot, staging_pixels);
+  decoded_last = got > 0 && plat_decode_picture(block, decodable_size(block, got), staging_surface);
+  if (decoded_last && keep) keep_picture(archive, slot, staging_pixels);
 }
+
+}  // namespace
+
+void load_entry_picture(int archive, int slot) { load_entry(archive, slot, true); }
+
+void load_picture_without_keeping(int archive, int key) {
+  decoded_last = false;
+  if (archive < 0 || archive >= archive_count) return;
+  const int slot = slot_of(archive, key);
+  if (slot >= 0) load_entry(archive, slot, false);
+}
+
+bool last_load_decoded() { return decoded_last; }
 
 size_t decodable_size(const uint8_t* block, size_t got) {
   const bool bmp = got >= 2 && block[0] == 'B' && block[1] == 'M';
@@ -128,23 +141,27 @@ void load_system_pictures() {
     if (shown != staging_pixels) std::memcpy(staging_pixels, shown, pixel_bytes);
     shown = staging_pixels;
   };
-  uint8_t* left[system_picture_count] = {};
+  // The buffers hold their pictures for the pictures kept, as
+  // load_picture_into leaves them; the decoded blocks go at the end.
   for (int i = 0; i < system_picture_count; ++i) {
     const int slot = load.slots[i];
+    uint8_t* const buffer = *system_pictures[i].buffer;
+    vacate_buffer(buffer, system_archive, slot);
+    bool decoded = false;
     if (slot >= 0 && !load.entries[i]) {
       settle();
-      load_entry_picture(system_archive, slot);
+      load_entry(system_archive, slot, false);
+      decoded = last_load_decoded();
     } else if (slot >= 0 && load.ok[i]) {
       surface_touch(staging_surface);
       shown = load.decoded[i].pixels;
-      if (!keep_picture_block(system_archive, slot, load.decoded[i].pixels)) left[i] = load.decoded[i].pixels;
-    } else {
-      left[i] = load.decoded[i].pixels;
+      decoded = true;
     }
-    copy_pixel_buffer(*system_pictures[i].buffer, shown);
+    copy_pixel_buffer(buffer, shown);
+    if (decoded) hold_loaded_picture(system_archive, slot, buffer);
     std::free(load.entries[i]);
   }
   settle();
-  for (uint8_t* block : left) plat_free_pixel_block(block);
+  for (Surface& decoded : load.decoded) plat_free_pixel_block(decoded.pixels);
   load.started = false;
 }

@@ -52,9 +52,16 @@ void read_archive_index(int archive);
 // The first slot that holds key in an archive, or -1.
 int slot_of(int archive, int key);
 void load_picture(int archive, int key);
-// load_picture, then the picture from staging_pixels into buffer.
+// load_picture, then the picture from staging_pixels into buffer. A buffer
+// named to hold_pictures_in holds the picture it was given for the pictures
+// kept, instead of a copy of its own (picture_cache.cpp).
 void load_picture_into(uint8_t* buffer, int archive, int key);
 void load_entry_picture(int archive, int slot);
+// load_picture, but a picture decoded now is not kept.
+void load_picture_without_keeping(int archive, int key);
+// Whether the last load decoded its entry (rather than finding it kept,
+// or failing).
+bool last_load_decoded();
 // The bytes of an entry read into a block (`got` of them) that the decoder
 // is given: those the entry holds, or for a BMP the whole block.
 size_t decodable_size(const uint8_t* block, size_t got);
@@ -95,6 +102,26 @@ void keep_picture(int archive, int slot, const uint8_t* pixels);
 // picture: the block itself is kept, and true returned, or it stays the
 // caller's and false is returned.
 bool keep_picture_block(int archive, int slot, uint8_t* block);
+// The buffers that only picture loads write (the layers' and the message
+// window's), which hold the picture loaded into them for the pictures
+// kept; the array must outlive its use, and forget_kept_pictures(-1) must
+// come before any of them is freed.
+void hold_pictures_in(uint8_t* const* buffers, int count);
+// Keeps entry `slot` as held by buffer, which it was just loaded into.
+void hold_loaded_picture(int archive, int slot, const uint8_t* buffer);
+// Before a buffer that holds a kept picture is written with entry `slot`
+// (-1: something else): the picture it holds, if another, moves into a
+// block of its own, or goes if the budget has no room.
+void vacate_buffer(const uint8_t* buffer, int archive, int slot);
+// A rectangle of the screen, right and bottom exclusive.
+struct PictureBox {
+  int left, top, right, bottom;
+};
+// Whether entry `slot` is kept as the rectangle in which it differs from
+// entry base_slot, kept too; the rectangle in *box.
+bool kept_difference_box(int archive, int slot, int base_slot, PictureBox* box);
+// Writes only that rectangle of a picture kept so into pixels.
+bool restore_kept_box(int archive, int slot, uint8_t* pixels);
 // Lets go of the pictures kept from one archive, or from all for -1.
 void forget_kept_pictures(int archive);
 size_t kept_picture_count();

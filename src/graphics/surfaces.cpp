@@ -1,10 +1,13 @@
 // The five surfaces, the permanent pixel buffers and presentation.
 #include "graphics/surfaces.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/state.h"
+#include "graphics/archive.h"
 
 DibHeader* dib_header;
 
@@ -64,18 +67,36 @@ PixelBuffer alloc_pixel_buffer() { return plat_alloc_pixel_block(); }
 
 void free_pixel_buffer(PixelBuffer buffer) { plat_free_pixel_block(buffer); }
 
+namespace {
+
+// The buffers that only picture loads write, which hold their pictures for
+// the pictures kept.
+uint8_t* holding_buffers[11];
+
+}  // namespace
+
 void alloc_permanent_buffers() {
   for (PixelBuffer* buffer : permanent_buffers) *buffer = alloc_pixel_buffer();
+  const PixelBuffer holding[] = {
+      message_frame_picture, message_frame_mask, button_strip_0, button_strip_1, button_strip_2, button_strip_3,
+      background_buffer,     char1_picture,      char1_mask,     char2_picture,  char2_mask};
+  static_assert(std::size(holding) == std::size(holding_buffers));
+  std::copy(std::begin(holding), std::end(holding), holding_buffers);
+  hold_pictures_in(holding_buffers, static_cast<int>(std::size(holding_buffers)));
 }
 
 void free_permanent_buffers() {
+  forget_kept_pictures(-1);
+  hold_pictures_in(nullptr, 0);
   for (PixelBuffer* buffer : permanent_buffers) {
     free_pixel_buffer(*buffer);
     *buffer = nullptr;
   }
 }
 
-void copy_pixel_buffer(uint8_t* destination, const uint8_t* source) { std::memcpy(destination, source, pixel_bytes); }
+void copy_pixel_buffer(uint8_t* destination, const uint8_t* source) {
+  plat_copy_pixels(destination, source, pixel_bytes);
+}
 
 int copy_surface(Surface* destination, const Surface* source) {
   return surface_blit(destination, 0, 0, screen_width, screen_height, source, 0, 0);

@@ -61,11 +61,19 @@ struct DibHeader {
 };
 
 // A zero-filled block of pixel_block_bytes for one picture, or null;
-// plat_free_pixel_block releases it. Each block has pages of its own, large
-// pages where the system offers them, so that writing it the first time
-// faults in one page instead of some 470.
+// plat_free_pixel_block releases it. Each block is a mapping of its own, of
+// small pages that take memory only once they are written: a picture that
+// is black over most of the frame costs only the pages it draws on.
 uint8_t* plat_alloc_pixel_block();
 void plat_free_pixel_block(uint8_t* block);
+// The bytes a block spans in memory, whole pages.
+constexpr size_t pixel_page_bytes = 4096;
+// Copies bytes from source to destination (which do not overlap); where a
+// page's worth of the source (pixel_page_bytes, counted from the
+// destination's start) is zero, the destination is written only if it is
+// not zero already: so the black of a picture copied into a fresh block
+// takes no memory.
+void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes);
 
 // A zero-filled 800x600 surface that lives until the process ends (or until
 // surface_release, for one that a test made).
@@ -97,9 +105,15 @@ inline void surface_note_change(Surface* s, int left, int top, int right, int bo
   widen_rect(&s->trail_left, &s->trail_top, &s->trail_right, &s->trail_bottom, left, top, right, bottom);
 }
 
+// Moves a surface's generation on. It never comes back to 0, which is a
+// surface never written (all zeros, as surface_create makes it).
+inline void surface_next_generation(Surface* s) {
+  if (++s->generation == 0) s->generation = 1;
+}
+
 // Marks a surface as changed, all of it, after a direct write to its pixels.
 inline void surface_touch(Surface* s) {
-  ++s->generation;
+  surface_next_generation(s);
   surface_note_change(s, 0, 0, screen_width, screen_height);
 }
 

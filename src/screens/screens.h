@@ -1,6 +1,7 @@
 // System menu, configuration, save and load screens, title and map select.
 #pragma once
 
+#include "graphics/archive.h"
 #include "graphics/surfaces.h"
 #include "language/language.h"
 #include "persist/savefile.h"
@@ -46,8 +47,12 @@ void open_system_menu();
 // ------------------------------------------------------------ menu pictures
 
 // Loads the eight pictures and blends 1-7 over the scene through 0, then
-// shows 1.
+// shows 1. Where the pictures kept say that a lit picture differs from the
+// plain one only in a rectangle, menu_pictures 2-7 are loaded and blended
+// only there (menu_lit_boxes), and the lit menu is picture 1 with that
+// rectangle of its picture over it; elsewhere the rectangle is the frame.
 void build_menu_pictures();
+extern PictureBox menu_lit_boxes[menu_picture_count];
 // Starts decoding the menu's pictures ahead, so that its first open finds
 // them kept.
 void warm_menu_pictures();
@@ -108,6 +113,8 @@ void release_title_pictures();
 // would show the same picture again copies nothing. Returns 1 when it wrote
 // the scene, 0 when it copied nothing.
 int show_screen_picture(PixelBuffer picture);
+// The same for picture with the rectangle `box` of `over` put over it.
+int show_screen_picture_over(PixelBuffer picture, PixelBuffer over, const PictureBox& box);
 // The next show_screen_picture copies whatever it is given (for a buffer
 // refilled or freed, whose address may come back with other pixels).
 void forget_screen_picture();

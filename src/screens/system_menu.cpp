@@ -38,7 +38,8 @@ void open_system_menu() {
 // screen copies nothing.
 int system_menu_hover() {
   const int h = hit_test();
-  return show_screen_picture(h >= 0 && h < menu_button_count ? menu_pictures[h + 2] : menu_pictures[1]);
+  if (h < 0 || h >= menu_button_count) return show_screen_picture(menu_pictures[1]);
+  return show_screen_picture_over(menu_pictures[1], menu_pictures[h + 2], menu_lit_boxes[h + 2]);
 }
 
 void system_menu_click() {

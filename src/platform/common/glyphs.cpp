@@ -17,10 +17,13 @@
 #include <SDL2/SDL_ttf.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fcntl.h>
 #ifndef VELMORA_FONT_FILE
 #include <fontconfig/fontconfig.h>
 #endif
 #include <iconv.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -67,11 +70,45 @@ struct Font {
   bool fallback_opened = false;
 };
 
+// A file mapped for reading: only the pages FreeType reads (the tables and
+// the outlines of the glyphs drawn) take memory, and they are the page
+// cache's, shared with every other process that reads the font.
+class MappedFile {
+ public:
+  ~MappedFile() { clear(); }
+  void map(const char* path) {
+    clear();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<const uint8_t*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    close(fd);
+  }
+  void clear() {
+    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+  }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct GlyphState {
   bool resolved = false;
   std::string font_file;  // empty: no usable face, nothing is drawn
   std::string font_family;
-  std::vector<uint8_t> font_data;  // the whole font file: FreeType reads it from memory
+  MappedFile font_data;  // the whole font file, mapped: FreeType reads it from memory
   FT_Library library = nullptr;
   std::unordered_map<int, Font> fonts;
   std::unordered_map<uint64_t, GlyphMask> glyphs;
@@ -156,13 +193,7 @@ void resolve() {
 void read_font_data() {
   GlyphState& s = state();
   if (s.font_file.empty() || !s.font_data.empty()) return;
-  SDL_RWops* file = SDL_RWFromFile(s.font_file.c_str(), "rb");
-  const Sint64 size = file ? SDL_RWsize(file) : -1;
-  if (size > 0) {
-    s.font_data.resize(static_cast<size_t>(size));
-    if (SDL_RWread(file, s.font_data.data(), 1, s.font_data.size()) != s.font_data.size()) s.font_data.clear();
-  }
-  if (file) SDL_RWclose(file);
+  s.font_data.map(s.font_file.c_str());
 }
 
 // The thread that resolves the face and reads its file ahead of the first
@@ -599,7 +630,7 @@ int plat_draw_text(Surface* dst, const char* text, int len, int x, int y, int ce
   // Text drawn over the same text again changes nothing once the blend has
   // settled: the surface then counts as unchanged.
   if (inked.right <= inked.left) return 0;
-  ++dst->generation;
+  surface_next_generation(dst);
   surface_note_change(dst, inked.left, inked.top, inked.right, inked.bottom);
   return 1;
 }

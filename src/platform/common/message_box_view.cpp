@@ -217,7 +217,7 @@ void box_draw(Surface* dst, const Surface* under, const BoxLayout& layout, const
       ring(dst, {b.place.left - 4, b.place.top - 4, b.place.right + 4, b.place.bottom + 4}, 2, box_focus_colour);
     centred_text(dst, b.label.c_str(), b.place, button_cell, text_colour);
   }
-  ++dst->generation;
+  surface_next_generation(dst);
   if (whole) surface_note_change(dst, 0, 0, screen_width, screen_height);
   else surface_note_change(dst, f.left, f.top, f.right, f.bottom);
 }

@@ -3,6 +3,7 @@
 // colours are ignored, as a plain block copy of the decoded bitmap would.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <system_error>
@@ -40,6 +41,13 @@ void limit_decode_blocks() {
   static bool done = false;
   if (done) return;
   done = true;
+  // A decoded picture's blocks (1.4 MB for 800x600 at 24 bits) are mapped
+  // and given back when freed, whatever their size: otherwise the allocator
+  // raises its threshold after the first and keeps each decoding thread's
+  // block in that thread's arena for the rest of the run.
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   decode_block_limit = decoded_picture_limit + SDL_SIMDGetAlignment() + sizeof(void*);
   // Wraps SDL's own allocator, so blocks allocated before stay compatible.
   SDL_GetOriginalMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
@@ -154,14 +162,19 @@ int plat_decode_picture(const uint8_t* data, size_t size, Surface* dst) {
   const int w = rgb->w < screen_width ? rgb->w : screen_width;
   const int h = rgb->h < screen_height ? rgb->h : screen_height;
   constexpr size_t row_bytes = static_cast<size_t>(screen_width) * 4;
-  // Only what the picture does not cover is made black: the rows below it
-  // (at the start of the bottom-up buffer) and the right of its rows.
-  std::memset(dst->pixels, 0, static_cast<size_t>(screen_height - h) * row_bytes);
+  // Each row is made aside and copied with plat_copy_pixels, so that black
+  // is written only where the block is not black already and a fresh block
+  // takes no memory for it: what the picture does not cover (the rows below
+  // it, at the start of the bottom-up buffer, and the right of its rows)
+  // and its own black.
+  uint8_t line[row_bytes];
+  std::memset(line, 0, row_bytes);
+  for (int y = screen_height - 1; y >= h; --y)
+    plat_copy_pixels(dst->pixels + static_cast<size_t>(screen_height - 1 - y) * row_bytes, line, row_bytes);
   for (int y = 0; y < h; ++y) {
     const uint8_t* from = static_cast<const uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
-    uint8_t* to = dst->pixels + static_cast<size_t>(screen_height - 1 - y) * row_bytes;
-    copy_row(to, from, w, rgb->format);
-    std::memset(to + static_cast<size_t>(w) * 4, 0, row_bytes - static_cast<size_t>(w) * 4);
+    copy_row(line, from, w, rgb->format);
+    plat_copy_pixels(dst->pixels + static_cast<size_t>(screen_height - 1 - y) * row_bytes, line, row_bytes);
   }
   if (SDL_MUSTLOCK(rgb)) SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);

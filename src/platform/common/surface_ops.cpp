@@ -40,9 +40,6 @@ bool clip(int& dx, int& dy, int& w, int& h, int& sx, int& sy) {
 
 namespace {
 
-constexpr size_t large_page = size_t{2} << 20;
-static_assert(pixel_block_bytes <= large_page);
-
 // The address sanitiser watches the bounds of the allocator's blocks only,
 // and a browser's memory has no pages to map: both take the allocator's.
 #if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
@@ -53,28 +50,47 @@ constexpr bool allocator_blocks = __has_feature(address_sanitizer);
 constexpr bool allocator_blocks = false;
 #endif
 
+constexpr size_t mapped_block_bytes = (pixel_block_bytes + pixel_page_bytes - 1) / pixel_page_bytes * pixel_page_bytes;
+
 }  // namespace
 
 uint8_t* plat_alloc_pixel_block() {
   if (allocator_blocks) return static_cast<uint8_t*>(std::calloc(1, pixel_block_bytes));
-  // A large page's worth at a large page's boundary: twice that is mapped,
-  // and what lies before and after the boundary is given back.
-  const size_t span = 2 * large_page;
-  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t block = (start + large_page - 1) & ~(large_page - 1);
-  if (block > start) munmap(mapped, block - start);
-  if (start + span > block + large_page)
-    munmap(reinterpret_cast<void*>(block + large_page), start + span - block - large_page);
-  madvise(reinterpret_cast<void*>(block), large_page, MADV_HUGEPAGE);
-  return reinterpret_cast<uint8_t*>(block);
+  // A mapping of its own, which the system fills with zero pages only as
+  // they are written, and which goes back whole when it is freed.
+  void* mapped = mmap(nullptr, mapped_block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return mapped == MAP_FAILED ? nullptr : static_cast<uint8_t*>(mapped);
 }
 
 void plat_free_pixel_block(uint8_t* block) {
   if (!block) return;
   if (allocator_blocks) std::free(block);
-  else munmap(block, large_page);
+  else munmap(block, mapped_block_bytes);
+}
+
+namespace {
+
+bool all_zero(const uint8_t* p, size_t n) {
+  static const uint8_t zeros[pixel_page_bytes] = {};
+  return std::memcmp(p, zeros, n) == 0;
+}
+
+}  // namespace
+
+void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes) {
+  // The first page may be cut short where the destination does not start
+  // at a page's boundary. Only where the source holds zeros is the
+  // destination read first: a page never written reads as the system's one
+  // zero page, and writing a page read so costs a second fault and a flush
+  // of every thread's translations, so a page the source writes anyway is
+  // written without looking.
+  const size_t into_page = reinterpret_cast<uintptr_t>(destination) % pixel_page_bytes;
+  size_t step = pixel_page_bytes - into_page;
+  for (size_t at = 0; at < bytes; at += step, step = pixel_page_bytes) {
+    const size_t n = std::min(step, bytes - at);
+    if (!all_zero(source + at, n)) std::memcpy(destination + at, source + at, n);
+    else if (!all_zero(destination + at, n)) std::memset(destination + at, 0, n);
+  }
 }
 
 Surface* surface_create() {
@@ -98,7 +114,7 @@ struct Change {
   // Returns whether a pixel changed.
   int note(Surface* dst) const {
     if (!any()) return 0;
-    ++dst->generation;
+    surface_next_generation(dst);
     surface_note_change(dst, left, top, right, bottom);
     return 1;
   }
@@ -123,14 +139,16 @@ inline size_t last_difference_end(const uint8_t* a, const uint8_t* b, size_t fro
   return i;
 }
 
-// Copies row y (x0 its first pixel) unless it already holds those bytes;
-// only the bytes between the first and the last that differ are moved, and
-// change covers their pixels. Rows that overlap are read before any byte
-// is moved, as memmove reads them.
-inline void copy_row(uint8_t* to, const uint8_t* from, size_t bytes, int x0, int y, Change& change) {
-  if (std::memcmp(to, from, bytes) == 0) return;
-  const size_t first = first_difference(to, from, bytes);
-  const size_t end = last_difference_end(to, from, first, bytes);
+// Copies row y (x0 its first pixel) unless it already holds those bytes
+// (`held`: the row itself, or zeros for a surface never written); only the
+// bytes between the first and the last that differ are moved, and change
+// covers their pixels. Rows that overlap are read before any byte is
+// moved, as memmove reads them.
+inline void copy_row(uint8_t* to, const uint8_t* held, const uint8_t* from, size_t bytes, int x0, int y,
+                     Change& change) {
+  if (std::memcmp(held, from, bytes) == 0) return;
+  const size_t first = first_difference(held, from, bytes);
+  const size_t end = last_difference_end(held, from, first, bytes);
   std::memmove(to + first, from + first, end - first);
   change.left = std::min(change.left, x0 + static_cast<int>(first / 4));
   change.right = std::max(change.right, x0 + static_cast<int>((end + 3) / 4));
@@ -217,12 +235,23 @@ int surface_blit(Surface* dst, int dx, int dy, int w, int h, const Surface* src,
   }
   const size_t bytes = static_cast<size_t>(w) * 4;
   Change change;
+  // A surface never written holds zeros, which are compared instead of its
+  // pages: reading a page before it is ever written maps the system's zero
+  // page, and the write that follows then costs a second fault and a flush
+  // of every thread's translations.
+  static const uint8_t zero_row[row_bytes] = {};
+  const bool fresh = dst->generation == 0 && dst != src;
+  auto held = [&](uint8_t* to) -> const uint8_t* { return fresh ? zero_row : to; };
   if (dst == src && dy > sy) {
-    for (int y = h - 1; y >= 0; --y)
-      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    for (int y = h - 1; y >= 0; --y) {
+      uint8_t* to = row(dst->pixels, dy + y) + dx * 4;
+      copy_row(to, held(to), row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    }
   } else {
-    for (int y = 0; y < h; ++y)
-      copy_row(row(dst->pixels, dy + y) + dx * 4, row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    for (int y = 0; y < h; ++y) {
+      uint8_t* to = row(dst->pixels, dy + y) + dx * 4;
+      copy_row(to, held(to), row(src->pixels, sy + y) + sx * 4, bytes, dx, dy + y, change);
+    }
   }
   const int changed = change.note(dst);
 #ifndef NDEBUG
@@ -243,7 +272,7 @@ int surface_draw_pixels(Surface* dst, int dx, int dy, int w, int h, const uint8_
   if (!clip(dx, dy, w, h, sx, sy)) return 0;
   Change change;
   for (int y = 0; y < h; ++y)
-    copy_row(row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4, static_cast<size_t>(w) * 4, dx, dy + y,
-             change);
+    copy_row(row(dst->pixels, dy + y) + dx * 4, row(dst->pixels, dy + y) + dx * 4, row(pixels, sy + y) + sx * 4,
+             static_cast<size_t>(w) * 4, dx, dy + y, change);
   return change.note(dst);
 }
