@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,64 @@ TEST(Docs, TheScreenDiagramOutlinesEachHitRegionInUse) {
   EXPECT_EQ(at(150, 130), dimmed);                           // inside it
   EXPECT_EQ(at(325, 429), (std::vector<int>{64, 224, 64}));  // region 1's bottom edge
   EXPECT_EQ(at(201, 120), dimmed);                           // beside region 0
+}
+
+}  // namespace
+
+namespace {
+
+// The anchor a heading gets: lower case, blanks as dashes, punctuation but
+// dashes and underscores dropped; bytes of other scripts kept.
+std::string heading_anchor(const std::string& heading) {
+  std::string anchor;
+  for (const unsigned char c : heading) {
+    if (c == ' ') anchor += '-';
+    else if (c >= 0x80 || std::isalnum(c) || c == '-' || c == '_') anchor += static_cast<char>(std::tolower(c));
+  }
+  return anchor;
+}
+
+std::set<std::string> heading_anchors(const std::string& text) {
+  std::set<std::string> anchors;
+  std::istringstream lines(text);
+  bool in_block = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("```", 0) == 0) in_block = !in_block;
+    if (in_block || line.empty() || line[0] != '#') continue;
+    const size_t text_at = line.find_first_not_of('#');
+    if (text_at != std::string::npos && line[text_at] == ' ') anchors.insert(heading_anchor(line.substr(text_at + 1)));
+  }
+  return anchors;
+}
+
+// Every link of the README and of docs/ to a file of the repository leads
+// to a file that is there, and a link to a heading to a heading of it.
+TEST(Docs, EveryLinkBetweenTheDocumentsResolves) {
+  const std::filesystem::path root(VELMORA_SOURCE_DIR);
+  std::vector<std::filesystem::path> documents = {root / "README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(root / "docs"))
+    if (entry.path().extension() == ".md") documents.push_back(entry.path());
+  ASSERT_GE(documents.size(), 5u) << "the README and the four documents of docs/";
+  int links = 0;
+  for (const auto& document : documents) {
+    const std::string text = read_text(document.string());
+    for (size_t p = text.find("]("); p != std::string::npos; p = text.find("](", p + 2)) {
+      const size_t end = text.find(')', p);
+      ASSERT_NE(end, std::string::npos) << document;
+      const std::string target = text.substr(p + 2, end - p - 2);
+      if (target.find("://") != std::string::npos) continue;
+      ++links;
+      const size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const std::filesystem::path path = file.empty() ? document : document.parent_path() / file;
+      ASSERT_TRUE(std::filesystem::is_regular_file(path)) << document.filename() << ": " << target;
+      if (hash != std::string::npos) {
+        EXPECT_EQ(heading_anchors(read_text(path.string())).count(target.substr(hash + 1)), 1u)
+            << document.filename() << ": " << target << " names no heading";
+      }
+    }
+  }
+  EXPECT_GT(links, 0);
 }
 
 }  // namespace
