@@ -37,9 +37,10 @@ bool x11_first(const char* asked) {
 
 // Whether the session has a message bus where the bus library looks
 // before it would start a program to find one: the address in the
-// environment, or the socket `bus` in the user's runtime folder.
+// environment (an empty one counts as none), or the socket `bus` in the
+// user's runtime folder.
 bool session_bus_known() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (set(std::getenv("DBUS_SESSION_BUS_ADDRESS"))) return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!set(runtime)) return false;
   struct stat bus;
@@ -79,7 +80,7 @@ int desktop_start_video() {
     // start a program to look for one on the X display (and find none on
     // most such sessions): a fork and a search of the PATH before the first
     // frame. The game needs no bus that the session does not have.
-    if (!session_bus_known()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (!session_bus_known()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
   const char* driver = SDL_GetCurrentVideoDriver();
