@@ -314,4 +314,38 @@ TEST(Demo, PlaysTheSameWithTheIdleWait) {
   EXPECT_LT(idle_queries * 5, turn_queries) << idle_queries << " of " << turn_queries;
 }
 
+// The turns the desktop takes without their sleep change when things
+// happen, never what: a play-through with them shows the same pictures, ends
+// in the same states and logs the same lines in the same order, only
+// earlier (the keep-alive's status queries apart, asked at every tick).
+TEST(Demo, PlaysTheSameInTheSameOrderWithPromptTurns) {
+  std::vector<std::string> outputs;
+  const std::string events = walkthrough(&outputs, true);
+  auto play = [&](const std::string& arguments) {
+    GameFolder game;
+    copy_demo(game);
+    return run_replay(game, events, arguments);
+  };
+  const ReplayOutcome turns = play(""), prompt = play("--prompt-turns");
+  ASSERT_EQ(turns.exit_code, 0) << turns.error_output;
+  ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
+  // A state without its time.
+  auto timeless = [](const std::string& text) {
+    const size_t t = text.find("\"t\": ");
+    return t == std::string::npos ? text : text.substr(0, t) + text.substr(text.find(',', t));
+  };
+  for (const std::string& file : outputs)
+    EXPECT_EQ(timeless(turns.output(file)), timeless(prompt.output(file))) << file;
+  auto lines = [&](const std::vector<std::string>& log) {
+    std::vector<std::string> kept;
+    for (const std::string& line : log)
+      if (line.find("\"command\": \"status mp3 mode\"") == std::string::npos) kept.push_back(timeless(line));
+    return kept;
+  };
+  EXPECT_EQ(lines(turns.log), lines(prompt.log));
+  EXPECT_GT(turns.log.size(), 100u);
+  const long long end = json_number(turns.output("end.json"), "t");
+  EXPECT_LT(json_number(prompt.output("end.json"), "t"), end);
+}
+
 }  // namespace

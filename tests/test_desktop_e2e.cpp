@@ -1330,6 +1330,36 @@ long long median(std::vector<long long> values) {
 
 }  // namespace
 
+// A session without a message bus (none named, none in the runtime
+// folder). SDL opens the session's bus as it starts, and the bus library
+// would run dbus-launch from the PATH to look for one on the X display; the
+// game starts no program for it. The window is up, so SDL has started.
+class DesktopWithoutBus : public DesktopWindow {
+ protected:
+  void prepare() override {
+    DesktopWindow::prepare();
+    const std::string programs = player.path() + "/no-programs", runtime = player.path() + "/run";
+    std::filesystem::create_directories(programs);
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    player.file("no-programs/dbus-launch", "#!/bin/sh\n: > " + marker() + "\nexit 1\n");
+    chmod((programs + "/dbus-launch").c_str(), 0755);
+  }
+  std::vector<std::pair<std::string, std::string>> environment() const override {
+    std::vector<std::pair<std::string, std::string>> e = DesktopWindow::environment();
+    e.push_back({"DBUS_SESSION_BUS_ADDRESS", ""});
+    e.push_back({"XDG_RUNTIME_DIR", player.path() + "/run"});
+    return e;
+  }
+  std::string marker() const { return player.path() + "/dbus-launch-ran"; }
+};
+
+TEST_F(DesktopWithoutBus, StartsNoProgramToLookForOne) {
+  if (access("/usr/bin/dbus-launch", X_OK) == 0)
+    GTEST_SKIP() << "the bus library would run /usr/bin/dbus-launch, not the test's";
+  EXPECT_FALSE(std::filesystem::exists(marker())) << "dbus-launch ran";
+}
+
 // A page that writes the settings file once it is clicked away, a WAIT
 // between two writes, then a few commands between two writes, one a tick.
 class DesktopPrompt : public DesktopWindow {

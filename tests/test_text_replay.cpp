@@ -58,6 +58,36 @@ TEST(TextReplay, TheFirstPageShowsACharacterInItsFirstFrame) {
   EXPECT_EQ(json_number(c, "t") - json_number(a, "t"), 20);
 }
 
+// A click on a page that has waited longer than a character's step, then
+// line breaks, a comment and a label line before the next page. One turn a millisecond: the click's move, press and
+// release, each of the nine steps over the lines, the page's tick, then the
+// look at it. With the desktop's prompt turns the click's messages, all
+// waiting, and the steps over the lines take no time; the page's tick keeps
+// its 1 ms and shows the first character at once. Either way the game is
+// left in the same state.
+TEST(TextReplay, PromptTurnsTakeAClickAndThePassOverLinesAtOnce) {
+  GameFolder game;
+  game.script("s_00.kvo", "あ#A\r\n\r\n## a comment\r\n*NEXT:\r\nい#A\r\n");
+  const std::string events =
+      "until message_waiting\nrun 50\nstate wait.json\nclick 400 300\nuntil text_printing\nstate page.json\n";
+  struct Case {
+    const char* arguments;
+    long long turns;  // from the click to the first look at the new page
+  };
+  std::string states[2];
+  const Case cases[] = {{"", 13}, {"--prompt-turns", 2}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].arguments);
+    const ReplayOutcome out = run_replay(game, events, cases[i].arguments);
+    ASSERT_EQ(out.exit_code, 0) << out.error_output;
+    const std::string wait = out.output("wait.json"), page = out.output("page.json");
+    EXPECT_EQ(json_number(page, "t") - json_number(wait, "t"), cases[i].turns);
+    EXPECT_EQ(json_number(page, "x", page.find("\"text_channels\"")), 32 + 28);  // い is drawn
+    states[i] = page.substr(page.find(',', page.find("\"t\"")));
+  }
+  EXPECT_EQ(states[0], states[1]);
+}
+
 TEST(TextReplay, ChoicesArePickedByClicksAndRightClickFindsNoLabel) {
   GameFolder game;
   game.script("s_00.kvo",

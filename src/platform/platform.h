@@ -294,13 +294,26 @@ intptr_t plat_default_window_proc(WindowHandle window, uint32_t id, uintptr_t wp
 
 // 1 if a message waits (not removed), else 0.
 int plat_peek_message();
+// 1 if a message has already come and waits to be taken, else 0: what the
+// loop's next peek would find before any sleep. Asks the window system for
+// nothing that costs a system call, but to translate the events already
+// read off its connection.
+int plat_message_waiting();
+// 1 if the loop takes without their sleep the turns that can go without
+// one (see winmain.cpp): always on the desktop; in the headless backend
+// only when asked for, so that its timeline stays one turn a millisecond.
+int plat_prompt_turns();
+// The sleep of a busy turn of the message loop: 1 ms, cut short where the
+// backend can by a message that comes meanwhile, which the turn then takes
+// at once, as it would have at the sleep's end.
+void plat_turn_sleep();
 // The sleep of a turn of the message loop after which, and after the turns
 // that would follow it, nothing can change until a message comes: sleeps
-// as plat_sleep(1) does and goes on sleeping through the turns in which
-// nothing happens, until a message arrives (then to the end of the turn in
-// which it came: a whole number of milliseconds), until the music device's
-// piece ends, or, when timed, until plat_time_ms() reaches `deadline`. A
-// backend that keeps every turn sleeps the 1 ms alone.
+// as plat_turn_sleep does and goes on sleeping through the turns in which
+// nothing happens: until a message arrives (the turn then takes it at
+// once), until the music device's piece ends, or, when timed, until
+// plat_time_ms() reaches `deadline`. A backend that keeps every turn sleeps
+// the 1 ms alone.
 void plat_idle_sleep(int timed, uint32_t deadline);
 // Removes the next message, waiting for one if needed. Returns 0 for the quit
 // message, whose exit code is then in wparam.

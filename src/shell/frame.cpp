@@ -177,3 +177,15 @@ IdleWait frame_idle(int calm_ticks) {
   if (!music_settled) return busy;
   return idle;
 }
+
+bool tick_only_passes_over() {
+  if (timer_waiting != 0 || window_hidden != 0 || script_running != 1) return false;
+  switch (token_at(loaded_script(), script_cursor)) {
+    case Token::layout:
+    case Token::comment:
+    case Token::label_line:
+      return true;
+    default:
+      return false;
+  }
+}

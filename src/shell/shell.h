@@ -29,6 +29,11 @@ struct IdleWait {
 // calm_ticks: the frame ticks run since the last message, the one just run
 // included.
 IdleWait frame_idle(int calm_ticks);
+// Whether the next frame tick would only move the interpreter on over a
+// layout byte, a comment or a label line: a step that draws nothing, reads
+// neither the clock nor the input, and that no message handler of the
+// script's mode reads or undoes (see the message loop).
+bool tick_only_passes_over();
 // The start-up sequence: begin_start_up runs inside the window's creation,
 // with everything but the system pictures, which the window's first frame
 // does not show: it only starts decoding them; finish_start_up has them

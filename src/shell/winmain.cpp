@@ -29,13 +29,37 @@ int WinMain(int show_command) {
   // One message or one frame tick a turn, each after a sleep of 1 ms. While
   // the ticks to come would change nothing, the sleep goes on through their
   // turns, until a message comes or the moment one of them would change
-  // something.
+  // something. A message that comes during a sleep ends it: the turn takes
+  // it then, as it would have at the sleep's end.
+  //
+  // Where the backend takes them so (plat_prompt_turns), two kinds of turn
+  // go without their sleep, which changes when they run but never what a
+  // turn does nor the order of the turns:
+  // - a turn that begins with a message already waiting: after its sleep
+  //   it would take that same message, whatever came meanwhile (a press and
+  //   its release that come together are taken in one millisecond);
+  // - a turn whose tick only moves the interpreter on over a layout byte, a
+  //   comment or a label line (tick_only_passes_over): a message that came
+  //   during its sleep would have been taken first, but no handler of the
+  //   script's mode reads or changes what that step reads or changes, so
+  //   taking the message at the next turn leaves every handler and every
+  //   later tick as they would have been. The tick's other steps (the
+  //   notices, the music's keep-alive) run as they do at every tick.
+  // Every other tick keeps its sleep: the one in which a page begins, a
+  // command runs or the screen hovers meets the messages as it would have.
+  const bool prompt_turns = plat_prompt_turns() != 0;
   int calm_ticks = 0;
   bool menu_warmed = false;
   IdleWait idle = {0, 0, 0};
   for (;;) {
-    if (idle.quiescent) plat_idle_sleep(idle.timed, idle.deadline);
-    else plat_sleep(1);
+    const bool prompt = prompt_turns && (plat_message_waiting() || tick_only_passes_over());
+    if (prompt) {
+      // taken at once
+    } else if (idle.quiescent) {
+      plat_idle_sleep(idle.timed, idle.deadline);
+    } else {
+      plat_turn_sleep();
+    }
     idle = {0, 0, 0};
     if (plat_peek_message()) {
       calm_ticks = 0;

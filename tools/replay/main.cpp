@@ -31,7 +31,7 @@ const char usage[] =
     "                      [--quiet-keep-alive] [--idle-wait] [--no-script]\n"
     "                      [--user-data DIR] [--skip-unread] [--auto-delay MS]\n"
     "                      [--text-log FILE|-] [--start SCRIPT[:*LABEL:]]\n"
-    "                      [--dev] [--preferences FILE]\n";
+    "                      [--dev] [--preferences FILE] [--prompt-turns]\n";
 
 const char help[] =
     "Runs the game in DIR on a headless backend (no window, no sound, a virtual clock),\n"
@@ -53,6 +53,9 @@ const char help[] =
     "  --quiet-keep-alive        leave out music status lines that repeat the one before\n"
     "  --idle-wait               skip the turns in which nothing can change, as the\n"
     "                            desktop's loop does\n"
+    "  --prompt-turns            take without its 1 ms the turns the desktop takes\n"
+    "                            without their sleep (a message already waiting, the\n"
+    "                            script passing over layout, comments, label lines)\n"
     "  --no-script               run a folder without s_00.kvo (refused otherwise)\n"
     "  --user-data DIR           keep the player's own files (the pages read, the\n"
     "                            preferences in DIR/preferences.ini) in DIR; without\n"
@@ -246,6 +249,8 @@ int main(int argc, char** argv) {
       dev_mode = 1;
     } else if (a == "--idle-wait") {
       config.idle_wait = true;
+    } else if (a == "--prompt-turns") {
+      config.prompt_turns = true;
     } else if (a == "--timeout") {
       char* end = nullptr;
       if (!value(&v)) return fail("--timeout needs MS");

@@ -99,10 +99,10 @@ void pump_when_due() {
 // plat_idle_sleep without an X connection: SDL's wait, which ends when
 // input comes or another thread posts an event. It counts whole
 // milliseconds, so it is left a millisecond early and the rest is slept.
-void idle_without_x(uint64_t until, const auto& end_turn) {
+void idle_without_x(uint64_t until) {
   for (;;) {
     desktop_pump();
-    if (!queue.empty()) return end_turn();
+    if (!queue.empty()) return;
     const uint64_t now = desktop_monotonic_ns();
     if (now >= until) return;
     const uint64_t left_ms = until == UINT64_MAX ? 0 : (until - now) / turn_ns;
@@ -115,9 +115,9 @@ void idle_without_x(uint64_t until, const auto& end_turn) {
         until == UINT64_MAX ? -1 : static_cast<int>(left_ms - 1 < 0x7FFFFFFF ? left_ms - 1 : 0x7FFFFFFF);
     if (SDL_WaitEventTimeout(&e, timeout)) {
       // Input, a window event or the end of the music: the loop takes its
-      // next turn, and fetches the events after it then.
+      // next turn at once, and fetches the events after it then.
       desktop_translate(e);
-      return end_turn();
+      return;
     }
   }
 }
@@ -171,6 +171,31 @@ int plat_peek_message() {
   return queue.empty() ? 0 : 1;
 }
 
+int plat_message_waiting() {
+  desktop_post_end_signal();
+  // Events already read off the connection, or posted by other threads,
+  // came before this look: they are translated now.
+  if (queue.empty() && SDL_WasInit(SDL_INIT_VIDEO) && events_waiting()) desktop_pump();
+  return queue.empty() ? 0 : 1;
+}
+
+int plat_prompt_turns() { return 1; }
+
+void plat_turn_sleep() {
+  desktop_present();
+  const uint64_t until = desktop_monotonic_ns() + turn_ns;
+  if (desktop_window.x_connection < 0 || !queue.empty()) return desktop_idle_until(until);
+  // Input that comes meanwhile is the turn's at once. Another thread's
+  // event is fetched by the look that follows the wake-up: the turn goes
+  // on with it as with input.
+  for (;;) {
+    const Woken woken = wait_on_x(until);
+    if (woken == Woken::deadline) return;
+    if (woken == Woken::input) desktop_pump();
+    if (!queue.empty()) return;
+  }
+}
+
 void plat_idle_sleep(int timed, uint32_t deadline) {
   desktop_present();
   const uint64_t start = desktop_monotonic_ns();
@@ -184,22 +209,16 @@ void plat_idle_sleep(int timed, uint32_t deadline) {
   // an open controller is fetched from at its interval.
   if (desktop_stick_held()) until = std::min<uint64_t>(until, start + 16 * turn_ns);
   if (desktop_controllers_open() > 0) until = std::min<uint64_t>(until, last_pump_ns + controller_pump_interval_ns);
-  if (!queue.empty() || !desktop_window.sdl || until <= start + turn_ns) {
-    desktop_idle_until(start + turn_ns);
-    return;
-  }
-  // The end of the turn in which something came: the turns run on from
-  // there as they would have.
-  auto end_turn = [&] {
-    const uint64_t now = desktop_monotonic_ns();
-    desktop_idle_until(start + ((now - start) / turn_ns + 1) * turn_ns);
-  };
-  if (desktop_window.x_connection < 0) return idle_without_x(until, end_turn);
+  if (!queue.empty() || !desktop_window.sdl || until <= start + turn_ns) return plat_turn_sleep();
+  // What comes ends the wait, and the turn that follows takes it at once:
+  // the turns it stands for changed nothing, and the one in which the
+  // message came would have taken it.
+  if (desktop_window.x_connection < 0) return idle_without_x(until);
   for (;;) {
     const Woken woken = wait_on_x(until);
     if (woken == Woken::deadline) return;
     if (woken == Woken::input) desktop_pump();
-    if (woken == Woken::thread || !queue.empty()) return end_turn();
+    if (woken == Woken::thread || !queue.empty()) return;
   }
 }
 

@@ -2,9 +2,11 @@
 #include "platform/desktop/video.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/desktop/desktop.h"
 
@@ -33,6 +35,18 @@ bool x11_first(const char* asked) {
   return false;
 }
 
+// Whether the session has a message bus where the bus library looks
+// before it would start a program to find one: the address in the
+// environment (an empty one counts as none), or the socket `bus` in the
+// user's runtime folder.
+bool session_bus_known() {
+  if (set(std::getenv("DBUS_SESSION_BUS_ADDRESS"))) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!set(runtime)) return false;
+  struct stat bus;
+  return stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
+
 }  // namespace
 
 int desktop_start_video() {
@@ -59,7 +73,15 @@ int desktop_start_video() {
   // and Xlib takes an empty file for an empty table. A table the player
   // names is read all the same. On Wayland, xkbcommon refuses such a file
   // with an error line at every keymap, and reads its table quickly.
-  if (x11_first(drivers)) setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (x11_first(drivers)) {
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // SDL opens the session's message bus as it starts. Where the session
+    // names none and has none in the usual place, the bus library would
+    // start a program to look for one on the X display (and find none on
+    // most such sessions): a fork and a search of the PATH before the first
+    // frame. The game needs no bus that the session does not have.
+    if (!session_bus_known()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (is_headless_driver(driver) && !chosen) {

@@ -1,4 +1,6 @@
 // Desktop backend: the window and presentation.
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -237,7 +239,10 @@ void plat_show_window(WindowHandle handle, int) {
     SDL_PumpEvents();
     borders(&top, &left, &bottom, &right);
     if (top || left || bottom || right || SDL_GetTicks() - start > 250) break;
-    SDL_Delay(5);
+    // On X the report is a change of the window's property, which wakes
+    // the wait as it comes; the wait is looked at again after 5 ms anyway.
+    pollfd connection = {w.x_connection, POLLIN, 0};
+    if (w.x_connection < 0 || poll(&connection, 1, 5) < 0) SDL_Delay(5);
   }
   // The window's pixels are made now, while the game has other work to do,
   // rather than at its first frame.

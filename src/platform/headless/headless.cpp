@@ -257,6 +257,12 @@ int plat_peek_message() {
   return stopping || !queue.empty() ? 1 : 0;
 }
 
+int plat_message_waiting() { return queue.empty() ? 0 : 1; }
+
+int plat_prompt_turns() { return config.prompt_turns ? 1 : 0; }
+
+void plat_turn_sleep() { ++now_ms; }
+
 void plat_idle_sleep(int timed, uint32_t deadline) {
   uint64_t target = now_ms + 1;
   if (config.idle_wait && !stopping && queue.empty() && headless_wake_hook) {

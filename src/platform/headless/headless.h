@@ -20,6 +20,9 @@ struct HeadlessConfig {
   // change (the virtual clock jumps to the next moment something can)
   // instead of taking every turn of 1 ms.
   bool idle_wait = false;
+  // The turns that the desktop takes without their sleep go without it
+  // here too, taking no virtual time (see the message loop in winmain.cpp).
+  bool prompt_turns = false;
   std::string log_path;  // log.jsonl; empty: no log
   // The local time at virtual time 0; it advances with the virtual clock.
   LocalTime now = {2000, 1, 1, 0, 0, 0};
