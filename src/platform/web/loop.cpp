@@ -100,6 +100,20 @@ int plat_peek_message() {
   return queue.empty() ? 0 : 1;
 }
 
+int plat_message_waiting() {
+  if (queue.empty()) desktop_pump();
+  return queue.empty() ? 0 : 1;
+}
+
+int plat_prompt_turns() { return 1; }
+
+// A busy turn's millisecond; what comes meanwhile is fetched by the turn's
+// look at the queue.
+void plat_turn_sleep() {
+  desktop_present();
+  desktop_idle_until(desktop_monotonic_ns() + turn_ns);
+}
+
 void plat_idle_sleep(int timed, uint32_t deadline) {
   desktop_present();
   const uint64_t start = desktop_monotonic_ns();
