@@ -180,7 +180,8 @@ TEST(SurfaceOps, PixelCopiesLeaveTheSourcesBytes) {
     const char* name;
     size_t offset, bytes;  // into a fresh block
     uint8_t source_fill, destination_fill;
-    bool source_noise;  // every third page of the source noise, the rest source_fill
+    bool source_noise;                // every third page of the source noise, the rest source_fill
+    bool destination_sparse = false;  // destination_fill on every other page only, the rest never touched
   };
   const Case cases[] = {
       {"noise and zeros into a fresh block", 0, pixel_bytes, 0, 0, true},
@@ -188,11 +189,19 @@ TEST(SurfaceOps, PixelCopiesLeaveTheSourcesBytes) {
       {"noise over a picture, from inside a page to inside another", 100, 3 * pixel_page_bytes + 17, 0, 0x5A, true},
       {"a picture over itself", 0, pixel_bytes, 0x5A, 0x5A, false},
       {"one byte", 4095, 1, 7, 0, false},
+      {"zeros over a block written on every other page", 0, pixel_bytes, 0, 0x5A, false, true},
+      {"noise over a block written on every other page", 50, pixel_bytes - 50, 0, 0x5A, true, true},
   };
   for (const Case& c : cases) {
     uint8_t* block = plat_alloc_pixel_block();
     ASSERT_NE(block, nullptr);
-    std::memset(block, c.destination_fill, pixel_block_bytes);
+    if (c.destination_sparse) {
+      for (size_t page = 0; page * pixel_page_bytes < pixel_block_bytes; page += 2)
+        std::memset(block + page * pixel_page_bytes, c.destination_fill,
+                    std::min(pixel_page_bytes, pixel_block_bytes - page * pixel_page_bytes));
+    } else {
+      std::memset(block, c.destination_fill, pixel_block_bytes);
+    }
     std::vector<uint8_t> source(c.bytes, c.source_fill);
     uint32_t seed = 99;
     for (size_t i = 0; i < c.bytes; ++i) {

@@ -1,5 +1,7 @@
 // Surfaces and block copies: plain memory operations shared by both backends.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -75,21 +77,59 @@ bool all_zero(const uint8_t* p, size_t n) {
   return std::memcmp(p, zeros, n) == 0;
 }
 
+// The system's page table entries of this process, which say of a page
+// whether anything was ever mapped there (present, bit 63) or put in swap
+// (bit 62); -1 where they cannot be read or the pages are not of
+// pixel_page_bytes.
+int pagemap_fd() {
+  static const int fd = allocator_blocks || sysconf(_SC_PAGESIZE) != static_cast<long>(pixel_page_bytes)
+                            ? -1
+                            : open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+// Of the destination's pages, those that were never touched: they read as
+// zero without being looked at. The entries are read a run of pages at a
+// time, as the copy first needs them.
+struct UntouchedPages {
+  static constexpr size_t run = 64;
+  uintptr_t first = 0;
+  size_t count = 0;
+  uint64_t entries[run];
+
+  bool contains(const uint8_t* p) {
+    const uintptr_t page = reinterpret_cast<uintptr_t>(p) / pixel_page_bytes;
+    if (page < first || page >= first + count) {
+      const int fd = pagemap_fd();
+      if (fd < 0) return false;
+      const ssize_t got = pread(fd, entries, sizeof entries, static_cast<off_t>(page * sizeof(uint64_t)));
+      first = page;
+      count = got > 0 ? static_cast<size_t>(got) / sizeof(uint64_t) : 0;
+      if (count == 0) return false;
+    }
+    return (entries[page - first] >> 62) == 0;
+  }
+};
+
 }  // namespace
 
 void plat_copy_pixels(uint8_t* destination, const uint8_t* source, size_t bytes) {
   // The first page may be cut short where the destination does not start
   // at a page's boundary. Only where the source holds zeros is the
-  // destination read first: a page never written reads as the system's one
-  // zero page, and writing a page read so costs a second fault and a flush
-  // of every thread's translations, so a page the source writes anyway is
-  // written without looking.
+  // destination looked at: a page never touched is left so (the page
+  // table says so), any other is read and cleared if it is not zero. A
+  // page never written but read maps the system's one zero page, and
+  // writing it later costs a second fault and a flush of every thread's
+  // translations, so a page is never read only to be found untouched, and
+  // a page the source writes anyway is written without looking.
+  UntouchedPages untouched;
   const size_t into_page = reinterpret_cast<uintptr_t>(destination) % pixel_page_bytes;
   size_t step = pixel_page_bytes - into_page;
   for (size_t at = 0; at < bytes; at += step, step = pixel_page_bytes) {
     const size_t n = std::min(step, bytes - at);
     if (!all_zero(source + at, n)) std::memcpy(destination + at, source + at, n);
-    else if (!all_zero(destination + at, n)) std::memset(destination + at, 0, n);
+    else if (!untouched.contains(destination + at) && !all_zero(destination + at, n))
+      std::memset(destination + at, 0, n);
   }
 }
 
