@@ -95,7 +95,7 @@ struct UntouchedPages {
   static constexpr size_t run = 64;
   uintptr_t first = 0;
   size_t count = 0;
-  uint64_t entries[run];
+  uint64_t entries[run] = {};
 
   bool contains(const uint8_t* p) {
     const uintptr_t page = reinterpret_cast<uintptr_t>(p) / pixel_page_bytes;
