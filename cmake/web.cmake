@@ -44,7 +44,8 @@ target_compile_definitions(velmora_platform_common PRIVATE VELMORA_FONT_FILE="/v
 # desktop backend's SDL2 event translation, message boxes and controllers.
 file(GLOB web_sources CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(velmora_web STATIC ${web_sources} src/platform/desktop/events.cpp src/platform/desktop/message_box.cpp
-  src/platform/desktop/controller.cpp src/platform/desktop/icon.cpp)
+  src/platform/desktop/controller.cpp src/platform/desktop/icon.cpp src/platform/desktop/clock.cpp
+  src/platform/desktop/sound_channel.cpp)
 target_compile_options(velmora_web PRIVATE ${project_warnings})
 target_link_libraries(velmora_web PUBLIC velmora_platform_common)
 

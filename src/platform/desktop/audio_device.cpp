@@ -16,18 +16,14 @@
 #include <string>
 
 #include "platform/common/media_device.h"
-#include "platform/common/wave.h"
 #include "platform/desktop/music_stream.h"
+#include "platform/desktop/sound_channel.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int sound_channel = 0;
-
 bool audio_tried;
 bool audio_ready;
-Mix_Chunk* sound;
-int sound_volume = MIX_MAX_VOLUME;
 
 void piece_decoded() {
   // Called on the device's thread: the event queue is safe to post to.
@@ -63,7 +59,9 @@ bool open_audio_quietly() {
   return opened;
 }
 
-bool ensure_audio() {
+}  // namespace
+
+bool desktop_audio_ready() {
   if (audio_tried) return audio_ready;
   audio_tried = true;
   audio_ready = open_audio_quietly();
@@ -74,8 +72,7 @@ bool ensure_audio() {
     audio_ready = open_audio_quietly();
   }
   if (audio_ready) {
-    Mix_AllocateChannels(1);
-    Mix_Volume(sound_channel, sound_volume);
+    sound_channel_open();
     int rate = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&rate, &format, &channels);
@@ -85,8 +82,10 @@ bool ensure_audio() {
   return audio_ready;
 }
 
+namespace {
+
 int open_piece(const char* file) {
-  if (!ensure_audio()) return media_bad_file;
+  if (!desktop_audio_ready()) return media_bad_file;
   return music_stream_open(file) ? media_ok : media_bad_file;
 }
 
@@ -99,43 +98,16 @@ int piece_is_playing() { return music_stream_playing() ? 1 : 0; }
 
 const MediaBackend mixer_device = {open_piece, play_piece, piece_is_playing, music_stream_close};
 
-void drop_sound() {
-  if (!sound) return;
-  Mix_HaltChannel(sound_channel);
-  Mix_FreeChunk(sound);
-  sound = nullptr;
-}
-
 }  // namespace
 
 int plat_media_command(const char* command, char* reply, size_t reply_size, WindowHandle) {
   return media_device_command(mixer_device, command, reply, reply_size);
 }
 
-// The mixer converts the image into a chunk of its own, so the caller's
-// image is not read after this returns. Only a PCM WAVE reaches the mixer:
-// Mix_LoadWAV_RW would also hand FLAC, Vorbis, Opus and modules to their
-// decoders, which the headless player does not read either.
-int plat_play_sound(const uint8_t* image, size_t size) {
-  if (!ensure_audio()) return 0;
-  drop_sound();
-  if (!image || size > 0x7FFFFFFF || !is_pcm_wave(image, size)) return 0;
-  sound = Mix_LoadWAV_RW(SDL_RWFromConstMem(image, static_cast<int>(size)), 1);
-  if (!sound) return 0;
-  if (Mix_PlayChannel(sound_channel, sound, 0) < 0) {
-    drop_sound();
-    return 0;
-  }
-  return 1;
-}
-
-void plat_stop_sound() { drop_sound(); }
-
 // The music through the stream's own volume (the mixer's music volume does
 // not reach a hook), the sounds through their channel's.
 void plat_set_volumes(int music, int sound) {
   const auto scaled = [](int v, int top) { return (v < 0 ? 0 : v > 100 ? 100 : v) * top / 100; };
   music_stream_set_volume(scaled(music, SDL_MIX_MAXVOLUME));
-  sound_volume = scaled(sound, MIX_MAX_VOLUME);
-  if (audio_ready) Mix_Volume(sound_channel, sound_volume);
+  sound_channel_set_volume(sound);
 }

@@ -11,19 +11,16 @@
 #include <string>
 
 #include "platform/common/media_device.h"
-#include "platform/common/wave.h"
+#include "platform/desktop/sound_channel.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int sound_channel = 0;
-
 bool audio_tried;
 bool audio_ready;
-Mix_Chunk* sound;
 Mix_Music* piece;
 bool piece_playing;
-int music_volume = MIX_MAX_VOLUME, sound_volume = MIX_MAX_VOLUME;
+int music_volume = MIX_MAX_VOLUME;
 
 void piece_finished() {
   piece_playing = false;
@@ -32,7 +29,9 @@ void piece_finished() {
   SDL_PushEvent(&e);
 }
 
-bool ensure_audio() {
+}  // namespace
+
+bool desktop_audio_ready() {
   if (audio_tried) return audio_ready;
   audio_tried = true;
   audio_ready =
@@ -41,12 +40,13 @@ bool ensure_audio() {
     std::fprintf(stderr, "velmora: no sound device (%s): the game plays on without sound\n", SDL_GetError());
     return false;
   }
-  Mix_AllocateChannels(1);
+  sound_channel_open();
   Mix_HookMusicFinished(piece_finished);
   Mix_VolumeMusic(music_volume);
-  Mix_Volume(sound_channel, sound_volume);
   return true;
 }
+
+namespace {
 
 void close_piece() {
   if (!piece) return;
@@ -57,7 +57,7 @@ void close_piece() {
 }
 
 int open_piece(const char* file) {
-  if (!ensure_audio()) return media_bad_file;
+  if (!desktop_audio_ready()) return media_bad_file;
   close_piece();
   piece = Mix_LoadMUS(file);
   return piece ? media_ok : media_bad_file;
@@ -73,40 +73,15 @@ int piece_is_playing() { return piece_playing ? 1 : 0; }
 
 const MediaBackend mixer_device = {open_piece, play_piece, piece_is_playing, close_piece};
 
-void drop_sound() {
-  if (!sound) return;
-  Mix_HaltChannel(sound_channel);
-  Mix_FreeChunk(sound);
-  sound = nullptr;
-}
-
 }  // namespace
 
 int plat_media_command(const char* command, char* reply, size_t reply_size, WindowHandle) {
   return media_device_command(mixer_device, command, reply, reply_size);
 }
 
-// Only a PCM WAVE reaches the mixer, as on the desktop.
-int plat_play_sound(const uint8_t* image, size_t size) {
-  if (!ensure_audio()) return 0;
-  drop_sound();
-  if (!image || size > 0x7FFFFFFF || !is_pcm_wave(image, size)) return 0;
-  sound = Mix_LoadWAV_RW(SDL_RWFromConstMem(image, static_cast<int>(size)), 1);
-  if (!sound) return 0;
-  if (Mix_PlayChannel(sound_channel, sound, 0) < 0) {
-    drop_sound();
-    return 0;
-  }
-  return 1;
-}
-
-void plat_stop_sound() { drop_sound(); }
-
 void plat_set_volumes(int music, int sound) {
   const auto scaled = [](int v, int top) { return (v < 0 ? 0 : v > 100 ? 100 : v) * top / 100; };
   music_volume = scaled(music, MIX_MAX_VOLUME);
-  sound_volume = scaled(sound, MIX_MAX_VOLUME);
-  if (!audio_ready) return;
-  Mix_VolumeMusic(music_volume);
-  Mix_Volume(sound_channel, sound_volume);
+  sound_channel_set_volume(sound);
+  if (audio_ready) Mix_VolumeMusic(music_volume);
 }

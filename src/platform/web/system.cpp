@@ -29,21 +29,6 @@ void plat_set_cursor_pos(int x, int y) {
     desktop_post(msg_mouse_move, 0, pack_position(x, y));
 }
 
-uint32_t plat_time_ms() { return static_cast<uint32_t>(desktop_monotonic_ns() / 1000000u); }
-
-void plat_sleep(uint32_t ms) {
-  desktop_present();
-  desktop_idle_until(desktop_monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u);
-}
-
-void plat_wait_until(uint32_t target) {
-  desktop_present();
-  const uint64_t now_ms = desktop_monotonic_ns() / 1000000u;
-  const uint32_t left = target - static_cast<uint32_t>(now_ms);
-  if (left == 0 || left > 0x80000000u) return;
-  desktop_idle_until((now_ms + left) * 1000000u);
-}
-
 void plat_local_time(LocalTime* out) {
   const time_t now = ::time(nullptr);
   struct tm local {};
