@@ -45,7 +45,7 @@ target_compile_definitions(velmora_platform_common PRIVATE VELMORA_FONT_FILE="/v
 file(GLOB web_sources CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(velmora_web STATIC ${web_sources} src/platform/desktop/events.cpp src/platform/desktop/message_box.cpp
   src/platform/desktop/controller.cpp src/platform/desktop/icon.cpp src/platform/desktop/clock.cpp
-  src/platform/desktop/sound_channel.cpp)
+  src/platform/desktop/sound_channel.cpp src/platform/desktop/window_picture.cpp)
 target_compile_options(velmora_web PRIVATE ${project_warnings})
 target_link_libraries(velmora_web PUBLIC velmora_platform_common)
 

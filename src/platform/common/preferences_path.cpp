@@ -13,18 +13,6 @@
 
 std::string preferences_file;
 
-namespace {
-
-// Whether path is a folder of this user's, itself and not a link, that no
-// one else can write to.
-bool own_folder_itself(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-}  // namespace
-
 std::string default_preferences_file() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') return std::string(config) + "/velmora/preferences.ini";
@@ -36,7 +24,7 @@ int plat_preferences_path(char* path, size_t size) {
   if (preferences_file.empty()) return 0;
   const std::string folder = preferences_file.substr(0, preferences_file.rfind('/'));
   static bool told;
-  if (!folder.empty() && (!make_folders(folder) || !own_folder_itself(folder))) {
+  if (!folder.empty() && (!make_folders(folder) || !is_private_folder(folder))) {
     // Someone else's folder could swap the file under the game.
     if (!told)
       std::fprintf(stderr, "velmora: the folder %s is not the player's own: no preferences kept\n", folder.c_str());

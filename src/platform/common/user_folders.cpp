@@ -45,13 +45,6 @@ std::string game_name(const std::string& real_path) {
   return base + tail;
 }
 
-// A directory of this user's that no one else may write to.
-bool is_private_folder(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // The folders checked by own_folder, and what each came to.
 std::map<std::string, std::string> checked_folders;
 
@@ -181,4 +174,10 @@ std::string user_read_path(const char* name) {
   const std::string copy = user_write_path(name);
   struct stat mine;
   return ::lstat(copy.c_str(), &mine) != 0 && errno == ENOENT ? name : copy;
+}
+
+bool is_private_folder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -17,6 +17,9 @@
 
 // Makes every missing folder of path (mode 0700). True when path is a folder.
 bool make_folders(const std::string& path);
+// A directory of this user's, itself and not a link, that no one else may
+// write to.
+bool is_private_folder(const std::string& path);
 // $HOME, else the user's home in the password file; empty for none.
 std::string home_folder();
 

@@ -30,11 +30,21 @@ extern DesktopWindow desktop_window;
 // Copies the window's surface to the screen if it changed since the last
 // present (or the window asked for a repaint). Never waits for the display.
 void desktop_present();
+// The part of the window's surface changed since the last present (all of
+// it if it changed without saying where), which it forgets.
+Rect desktop_take_changes(Surface* s);
 
 uint64_t desktop_monotonic_ns();
 // Blocks until the monotonic clock reaches deadline_ns. What the window
 // system sends meanwhile is fetched into the message queue as it comes.
 void desktop_idle_until(uint64_t deadline_ns);
+// When an idle wait begun at start_ns must end at the latest, on the
+// monotonic clock: the timed deadline of plat_idle_sleep (a millisecond
+// count), 16 ms while a stick is pushed (the pointer moves at each turn),
+// and, while a controller is open, 16 ms after the events were last
+// fetched (last_fetch_ns), since its buttons come only with a fetch.
+// UINT64_MAX for none.
+uint64_t desktop_idle_deadline(int timed, uint32_t deadline, uint64_t start_ns, uint64_t last_fetch_ns);
 // Lets events that other threads post to SDL's queue (the music's end)
 // wake the loop's wait at once. Called once SDL's video is started, on the
 // loop's thread.

@@ -199,16 +199,7 @@ void plat_turn_sleep() {
 void plat_idle_sleep(int timed, uint32_t deadline) {
   desktop_present();
   const uint64_t start = desktop_monotonic_ns();
-  uint64_t until = UINT64_MAX;
-  if (timed) {
-    const uint64_t now_ms = start / turn_ns;
-    const uint32_t left = deadline - static_cast<uint32_t>(now_ms);
-    until = left <= 0x80000000u ? (now_ms + left) * turn_ns : 0;
-  }
-  // A pushed stick moves the pointer at every turn of a few milliseconds;
-  // an open controller is fetched from at its interval.
-  if (desktop_stick_held()) until = std::min<uint64_t>(until, start + 16 * turn_ns);
-  if (desktop_controllers_open() > 0) until = std::min<uint64_t>(until, last_pump_ns + controller_pump_interval_ns);
+  const uint64_t until = desktop_idle_deadline(timed, deadline, start, last_pump_ns);
   if (!queue.empty() || !desktop_window.sdl || until <= start + turn_ns) return plat_turn_sleep();
   // What comes ends the wait, and the turn that follows takes it at once:
   // the turns it stands for changed nothing, and the one in which the

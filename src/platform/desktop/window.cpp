@@ -87,15 +87,6 @@ Rect copy_to(SDL_Surface* target, const uint8_t* pixels, bool bars, const Rect& 
   return r;
 }
 
-// The part of the window's surface changed since the last present (all of
-// it if it changed without saying where), which it forgets.
-Rect take_changes(Surface* s) {
-  Rect r = {s->changed_left, s->changed_top, s->changed_right, s->changed_bottom};
-  if (r.right <= r.left || r.bottom <= r.top) r = Rect{0, 0, screen_width, screen_height};
-  s->changed_left = s->changed_top = s->changed_right = s->changed_bottom = 0;
-  return r;
-}
-
 }  // namespace
 
 namespace {
@@ -143,7 +134,7 @@ void desktop_present() {
   if (!target) return;
   const bool shared = target == shared_surface;
   const bool bars = w.repaint || target != barred_surface || target->w != barred_width || target->h != barred_height;
-  const Rect part = take_changes(shown);
+  const Rect part = desktop_take_changes(shown);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   const Rect drawn = copy_to(target, shown->pixels, bars, part);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -366,13 +357,6 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
   if (SDL_SetWindowFullscreen(w.sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return 0;
   w.repaint = true;
   return 1;
-}
-
-int plat_save_screenshot(const Surface* picture, char* name, size_t size) {
-  const std::time_t now = std::time(nullptr);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-  return write_screenshot(picture->pixels, stamp, name, size);
 }
 
 void plat_set_clipboard_text(const char* text) {

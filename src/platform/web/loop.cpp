@@ -84,7 +84,7 @@ int desktop_wait_event(SDL_Event* e) {
   for (;;) {
     SDL_PumpEvents();
     if (SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return 1;
-    web_wait(-1);
+    web_wait(desktop_controllers_open() > 0 ? 16 : -1);
   }
 }
 
@@ -114,30 +114,24 @@ void plat_turn_sleep() {
   desktop_idle_until(desktop_monotonic_ns() + turn_ns);
 }
 
+// SDL fetches a controller's buttons only when events are pumped, so the
+// deadline holds a fetch every 16 ms while one is open. What comes ends the
+// wait, and the turn that follows takes it at once.
 void plat_idle_sleep(int timed, uint32_t deadline) {
   desktop_present();
   const uint64_t start = desktop_monotonic_ns();
-  uint64_t until = UINT64_MAX;
-  if (timed) {
-    const uint64_t now_ms = start / turn_ns;
-    const uint32_t left = deadline - static_cast<uint32_t>(now_ms);
-    until = left <= 0x80000000u ? (now_ms + left) * turn_ns : 0;
-  }
-  if (desktop_stick_held()) until = std::min<uint64_t>(until, start + 16 * turn_ns);
+  const uint64_t until = desktop_idle_deadline(timed, deadline, start, start);
   if (!queue.empty() || !desktop_window.sdl || until <= start + turn_ns) {
     desktop_idle_until(start + turn_ns);
     return;
   }
   for (;;) {
     desktop_pump();
-    if (!queue.empty()) break;
+    if (!queue.empty()) return;
     const uint64_t now = desktop_monotonic_ns();
     if (now >= until) return;
     web_wait(until == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>((until - now) / turn_ns, 0x7FFFFFFF)));
   }
-  // The turns run on from the end of the one in which the message came.
-  const uint64_t now = desktop_monotonic_ns();
-  desktop_idle_until(start + ((now - start) / turn_ns + 1) * turn_ns);
 }
 
 int plat_get_message(Message* out) {
@@ -145,7 +139,7 @@ int plat_get_message(Message* out) {
     desktop_present();
     desktop_pump();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) desktop_post(msg_quit, 0, 0);
-    if (queue.empty()) web_wait(-1);
+    if (queue.empty()) web_wait(desktop_controllers_open() > 0 ? 16 : -1);
   }
   *out = queue.front();
   queue.pop_front();

@@ -24,15 +24,6 @@ namespace {
 
 WindowProc class_proc;
 
-// The part of the window's surface changed since the last present (all of
-// it if it changed without saying where), which it forgets.
-Rect take_changes(Surface* s) {
-  Rect r = {s->changed_left, s->changed_top, s->changed_right, s->changed_bottom};
-  if (r.right <= r.left || r.bottom <= r.top) r = Rect{0, 0, screen_width, screen_height};
-  s->changed_left = s->changed_top = s->changed_right = s->changed_bottom = 0;
-  return r;
-}
-
 }  // namespace
 
 int web_start_video() {
@@ -51,8 +42,8 @@ void desktop_present() {
   if (!w.repaint && shown->generation == w.presented) return;
   SDL_Surface* target = SDL_GetWindowSurface(w.sdl);
   if (!target || target->w != screen_width || target->h != screen_height) return;
-  const Rect part = w.repaint ? Rect{0, 0, screen_width, screen_height} : take_changes(shown);
-  if (w.repaint) take_changes(shown);
+  const Rect part = w.repaint ? Rect{0, 0, screen_width, screen_height} : desktop_take_changes(shown);
+  if (w.repaint) desktop_take_changes(shown);
   // The picture's top-down rows, blue, green, red and spare in each pixel,
   // converted to the canvas's order.
   static std::vector<uint8_t> rows(pixel_bytes);
@@ -197,13 +188,6 @@ int plat_set_full_screen_window(WindowHandle handle, int on) {
       on);
   desktop_window.repaint = true;
   return done;
-}
-
-int plat_save_screenshot(const Surface* picture, char* name, size_t size) {
-  const std::time_t now = std::time(nullptr);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-  return write_screenshot(picture->pixels, stamp, name, size);
 }
 
 void plat_set_clipboard_text(const char* text) {
