@@ -242,6 +242,25 @@ TEST(Preferences, TheSkipGoesOnAfterTheChoicesOnlyWhenAsked) {
   }
 }
 
+// A load forgets the skip that reached the choices before it: the choices
+// it brings back were not reached by a skip, and their pick starts none.
+TEST(Preferences, ALoadForgetsTheSkipThatReachedTheChoicesBeforeIt) {
+  GameFolder game, user;
+  game.script("s_00.kvo", pages);
+  Preferences prefs("skip_after_choices = on\n");
+  const ReplayOutcome r = run_replay(game,
+                                     "until message_waiting\nkey tab\nuntil choice_waiting 5000\nkey q\nrun 20\n"
+                                     "answer yes\nkey l\nrun 20\nstate loaded.json\nclick 100 470\nrun 3000\n"
+                                     "state after.json\n",
+                                     "--user-data " + user.path() + " " + prefs.option());
+  ASSERT_EQ(r.exit_code, 0) << r.error_output;
+  EXPECT_EQ(json_number(r.output("loaded.json"), "choice_waiting"), 1);
+  const std::string after = r.output("after.json");
+  EXPECT_EQ(json_number(after, "skip_mode"), 0);
+  EXPECT_EQ(json_number(after, "message_waiting"), 1);
+  EXPECT_EQ(page_of(after), "右の先");
+}
+
 // 200 ms and 60 ms for each of the page's five characters; the command
 // line's pause wins over the file's.
 TEST(Preferences, TheAutoModesPauseIsTheFilesUnlessTheCommandLineSaysOtherwise) {

@@ -8,6 +8,7 @@
 #include "persist/savefile.h"
 #include "screens/screens.h"
 #include "text/backlog_store.h"
+#include "text/choice.h"
 #include "text/message.h"
 #include "text/waiting.h"
 
@@ -15,6 +16,7 @@ void restore_game(int previous_resume_state) {
   if (previous_resume_state == resume_title) release_title_pictures();
   // The load screen's pictures are the menu's, wherever it was opened from.
   release_menu_pictures();
+  forget_skip_after_pick();
   scene_state.message_frame_shown = 1;
   compose_scene();
   copy_surface(screen_surface, scene_surface);

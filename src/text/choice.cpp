@@ -127,6 +127,8 @@ void reset_choices() {
   skip_after_pick = false;
 }
 
+void forget_skip_after_pick() { skip_after_pick = false; }
+
 // A count above four offers the first four choices (the later lines lie
 // before the first branch, which a pick skips to). A count below one offers
 // nothing and does not wait: the script goes on, and its first branch

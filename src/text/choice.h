@@ -19,4 +19,7 @@ int draw_choice_hover();
 void clear_choice_texts();
 // No choices, no rows, and no hover frame remembered.
 void reset_choices();
+// The skip that a pick of the choices shown would take up again is
+// forgotten: the choices that wait now are not the ones it reached.
+void forget_skip_after_pick();
 void cmd_select(const Args& args);
