@@ -16,6 +16,7 @@
 #include <set>
 
 #include "kvo.h"
+#include "platform/common/user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -149,8 +150,8 @@ bool build_files(const std::string& source, const std::string& game_name, const 
     std::string text, script;
     if (const std::string fault = script_fault(root, path); !fault.empty()) {
       tell(fault);
-    } else if (!read_file(path, archive_file_limit, &text, &problem, root)) {
-      tell(path + ": error: cannot read the file");
+    } else if (!read_file(path, script_source_limit, &text, &problem, root)) {
+      tell(path + ": error: " + problem);
     } else if (build_script(text, path, &script, &problem)) {
       put(fs::path(path).stem().string() + ".kvo", script);
       ++built->scripts;
@@ -182,11 +183,7 @@ std::vector<std::string> stale_files(const fs::path& game, const std::set<std::s
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(game, ec)) {
     const std::string name = entry.path().filename().string();
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-    const bool save = upper.size() == 10 && upper.compare(0, 4, "SAVE") == 0 && std::isdigit(upper[4]) &&
-                      std::isdigit(upper[5]) && upper.compare(6, 4, ".KVO") == 0;
-    if (made.count(name) || save || upper == "QSAVE.KVO" || upper == "SYS.KVO" || name == "play.mp3") continue;
+    if (made.count(name) || is_player_file(name.c_str())) continue;
     stale.push_back(name);
   }
   std::sort(stale.begin(), stale.end());

@@ -270,8 +270,8 @@ void lint_source_folder(const std::string& dir, const Tell& tell) {
       continue;
     }
     std::string content, problem;
-    if (!read_file(path, archive_file_limit, &content, &problem, root)) {
-      tell(path + ": error: cannot read the file");
+    if (!read_file(path, script_source_limit, &content, &problem, root)) {
+      tell(path + ": error: " + problem);
       continue;
     }
     for (const std::string& line : lint_text(path, content, false, exists, keys, EntryNames::sources)) tell(line);

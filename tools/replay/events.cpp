@@ -43,21 +43,22 @@ bool key_code(const std::string& name, uintptr_t* out) {
   static const struct {
     const char* name;
     uintptr_t code;
-  } named[] = {{"space", key_space}, {"esc", key_escape},   {"left", key_left},     {"up", key_up},
-               {"right", key_right}, {"down", key_down},    {"return", key_return}, {"tab", key_tab},
-               {"print", key_print}, {"ctrl", key_control}, {"f5", key_f5},         {"f1", key_f1}};
+  } named[] = {{"space", key_space},
+               {"esc", key_escape},
+               {"left", key_left},
+               {"up", key_up},
+               {"right", key_right},
+               {"down", key_down},
+               {"return", key_return},
+               {"tab", key_tab},
+               {"print", key_print},
+               {"ctrl", key_control},
+               {"f5", key_f5},
+               {"f1", key_f1},
+               {"pageup", key_page_up},
+               {"pagedown", key_page_down},
+               {"backspace", key_backspace}};
   for (const auto& n : named) {
-    if (name == n.name) {
-      *out = n.code;
-      return true;
-    }
-  }
-  // Rollback's keys.
-  static const struct {
-    const char* name;
-    uintptr_t code;
-  } paging[] = {{"pageup", key_page_up}, {"pagedown", key_page_down}, {"backspace", key_backspace}};
-  for (const auto& n : paging) {
     if (name == n.name) {
       *out = n.code;
       return true;

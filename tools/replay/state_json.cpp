@@ -83,25 +83,39 @@ std::string preferences_keys() {
 
 bool state_tells_preferences;
 
+namespace {
+
+// The conditions of until: the engine's modes, as the state file names them,
+// and the preferences screen, which is no mode of the engine's.
+const std::vector<std::pair<std::string, const int*>>& conditions() {
+  static const std::vector<std::pair<std::string, const int*>> all = [] {
+    std::vector<std::pair<std::string, const int*>> list;
+    for (int i = 0; i < mode_flag_count; ++i)
+      if (is_condition(i)) list.emplace_back(mode_flags[i].name, mode_flags[i].flag);
+    list.emplace_back("preferences_open", &preferences_open);
+    return list;
+  }();
+  return all;
+}
+
+}  // namespace
+
 int engine_condition(const std::string& name) {
-  if (name == "preferences_open") return preferences_open != 0 ? 1 : 0;
-  for (int i = 0; i < mode_flag_count; ++i)
-    if (is_condition(i) && name == mode_flags[i].name) return *mode_flags[i].flag != 0 ? 1 : 0;
+  for (const auto& [n, flag] : conditions())
+    if (name == n) return *flag != 0 ? 1 : 0;
   return -1;
 }
 
 std::vector<std::string> condition_names() {
   std::vector<std::string> names;
-  for (int i = 0; i < mode_flag_count; ++i)
-    if (is_condition(i)) names.push_back(mode_flags[i].name);
-  names.push_back("preferences_open");
+  for (const auto& c : conditions()) names.push_back(c.first);
   return names;
 }
 
 std::string conditions_on() {
   std::string on;
-  for (int i = 0; i < mode_flag_count; ++i)
-    if (is_condition(i) && *mode_flags[i].flag != 0) on += (on.empty() ? "" : ", ") + std::string(mode_flags[i].name);
+  for (const auto& [n, flag] : conditions())
+    if (*flag != 0) on += (on.empty() ? "" : ", ") + n;
   return on.empty() ? "none" : on;
 }
 
