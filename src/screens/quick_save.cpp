@@ -36,9 +36,7 @@ int quick_load() {
                                                   box_yes_no | box_icon_question) != answer_yes)
     return 1;
   if (file == slot_file_whole && load_game_from(quick_save_file_name)) {
-    end_ctrl_skip();
-    end_skip();
-    if (auto_mode) toggle_auto_mode();
+    end_skips_and_auto_mode();
     restore_game(on_title ? resume_title : resume_page);
     restart_rollback_here();
     return 1;

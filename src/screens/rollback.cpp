@@ -41,9 +41,7 @@ int restore_moment(int back) {
   unsigned backlog_position;
   if (!rollback_snapshot(back, &text, &length, &backlog_position) || !script_still_there(text, length)) return 0;
   for (int i = 0; i < back; ++i) drop_newest_rollback_snapshot();
-  end_ctrl_skip();
-  end_skip();
-  if (auto_mode) toggle_auto_mode();
+  end_skips_and_auto_mode();
   load_save_text(text, length);
   drop_backlog_lines_after(backlog_position);
   restore_game(resume_page);

@@ -4,22 +4,20 @@
 #include "core/state.h"
 #include "graphics/surfaces.h"
 #include "persist/rollback_ring.h"
+#include "screens/rollback.h"
 #include "script/script.h"
 #include "shell/shell.h"
 #include "text/choice.h"
 #include "text/message.h"
 
 int reload_script() {
-  if (message_waiting != 1 && choice_waiting != 1) return 0;
-  if (save_screen_open || load_screen_open || scene_view_open || window_hidden) return 0;
+  if (!game_waits_uncovered()) return 0;
   char label[label_size];
   bounded_copy(label, sizeof label, last_label);
   char name[script_file_name_size];
   bounded_copy(name, sizeof name, script_file_name);
   // The waiting page or choices let go as a jump leaves them.
-  end_ctrl_skip();
-  end_skip();
-  if (auto_mode) toggle_auto_mode();
+  end_skips_and_auto_mode();
   reset_choices();
   clear_hit_regions();
   // The moments kept lie at places of the file as it was.

@@ -112,6 +112,9 @@ int auto_page_step();
 int auto_page_due(uint32_t* moment);
 // The auto mode switched on or off, its mark shown or taken away.
 void toggle_auto_mode();
+// Every skip and the auto mode ended: the game goes on elsewhere than where
+// they were under way (a reload, a rollback, a load of the quick slot).
+void end_skips_and_auto_mode();
 
 // What both end-of-page commands do first: the two-line page is over, the
 // page waits (or, while skipping, is wiped at once), the pens go home.

@@ -99,3 +99,9 @@ void toggle_auto_mode() {
     present_screen();
   }
 }
+
+void end_skips_and_auto_mode() {
+  end_ctrl_skip();
+  end_skip();
+  if (auto_mode) toggle_auto_mode();
+}
