@@ -32,10 +32,7 @@ const char question_mark[] = "\x81\x48";
 constexpr BoxColour panel_colour = {16, 20, 40};
 constexpr int panel_alpha = 224;
 constexpr BoxColour caption_bar_colour = {44, 52, 96};
-constexpr BoxColour caption_text_colour = {255, 240, 200};
-constexpr BoxColour text_colour = {244, 244, 244};
 constexpr BoxColour mark_colour = {64, 120, 210};
-constexpr BoxColour button_colour = {52, 60, 104};
 constexpr BoxColour button_hover_colour = {84, 96, 160};
 constexpr BoxColour button_held_colour = {30, 34, 62};
 constexpr BoxColour button_edge_colour = {150, 156, 190};
@@ -91,19 +88,22 @@ void blend(uint8_t* p, const BoxColour& c, int alpha) {
   p[2] = static_cast<uint8_t>((c.red * alpha + p[2] * (255 - alpha) + 127) / 255);
 }
 
-void fill(Surface* s, const Rect& area, const BoxColour& c, int alpha = 255) {
+}  // namespace
+
+void box_fill(Surface* s, const Rect& area, const BoxColour& c, int alpha) {
   const Rect r = clipped(area);
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) blend(pixel(s, x, y), c, alpha);
 }
 
-// A ring `width` pixels wide along the inside of `area`.
-void ring(Surface* s, const Rect& area, int width, const BoxColour& c) {
-  fill(s, {area.left, area.top, area.right, area.top + width}, c);
-  fill(s, {area.left, area.bottom - width, area.right, area.bottom}, c);
-  fill(s, {area.left, area.top + width, area.left + width, area.bottom - width}, c);
-  fill(s, {area.right - width, area.top + width, area.right, area.bottom - width}, c);
+void box_ring(Surface* s, const Rect& area, int width, const BoxColour& c) {
+  box_fill(s, {area.left, area.top, area.right, area.top + width}, c);
+  box_fill(s, {area.left, area.bottom - width, area.right, area.bottom}, c);
+  box_fill(s, {area.left, area.top + width, area.left + width, area.bottom - width}, c);
+  box_fill(s, {area.right - width, area.top + width, area.right, area.bottom - width}, c);
 }
+
+namespace {
 
 // The picture behind, at half its brightness.
 void dim(Surface* dst, const Surface* under, const Rect& area) {
@@ -129,8 +129,9 @@ void disc(Surface* s, const Rect& square, const BoxColour& c) {
     }
 }
 
-// Text centred on a rectangle.
-void centred_text(Surface* s, const char* text, const Rect& area, int cell, const BoxColour& c) {
+}  // namespace
+
+void box_centred_text(Surface* s, const char* text, const Rect& area, int cell, const BoxColour& c) {
   const int length = static_cast<int>(std::strlen(text));
   const Rect ink = plat_text_box(text, length, 0, 0, cell);
   const int width = ink.right > ink.left ? ink.right - ink.left : 0;
@@ -140,7 +141,27 @@ void centred_text(Surface* s, const char* text, const Rect& area, int cell, cons
   plat_draw_text(s, text, length, x, y, cell, 400, c.red, c.green, c.blue);
 }
 
-}  // namespace
+void box_panel(Surface* dst, const Surface* under, const Rect& dim_area, const Rect& frame, int caption_height,
+               const char* caption) {
+  dim(dst, under, dim_area);
+  box_fill(dst, frame, panel_colour, panel_alpha);
+  const Rect bar = {frame.left, frame.top, frame.right, frame.top + caption_height};
+  box_fill(dst, bar, caption_bar_colour);
+  box_fill(dst, {frame.left, bar.bottom, frame.right, bar.bottom + 1}, box_frame_colour);
+  box_ring(dst, frame, 2, box_frame_colour);
+  plat_draw_text(dst, caption, static_cast<int>(std::strlen(caption)), frame.left + 14,
+                 frame.top + (caption_height - caption_cell) / 2, caption_cell, 400, box_caption_text_colour.red,
+                 box_caption_text_colour.green, box_caption_text_colour.blue);
+}
+
+void box_button(Surface* dst, const Rect& place, const char* label, int cell, BoxFace face) {
+  box_fill(dst, place,
+           face == BoxFace::held  ? button_held_colour
+           : face == BoxFace::lit ? button_hover_colour
+                                  : box_button_colour);
+  box_ring(dst, place, 1, button_edge_colour);
+  box_centred_text(dst, label, place, cell, box_text_colour);
+}
 
 BoxLayout box_layout(const char* text, const char* caption, uint32_t flags) {
   BoxLayout layout;
@@ -189,33 +210,25 @@ int box_button_at(const BoxLayout& layout, int x, int y) {
 void box_draw(Surface* dst, const Surface* under, const BoxLayout& layout, const char* text, const char* caption,
               const BoxLook& look, bool whole) {
   const Rect& f = layout.frame;
-  dim(dst, under, whole ? Rect{0, 0, screen_width, screen_height} : f);
-  fill(dst, f, panel_colour, panel_alpha);
-  fill(dst, layout.caption_bar, caption_bar_colour);
-  fill(dst, {f.left, layout.caption_bar.bottom, f.right, layout.caption_bar.bottom + 1}, box_frame_colour);
-  ring(dst, f, 2, box_frame_colour);
-  plat_draw_text(dst, caption, static_cast<int>(std::strlen(caption)), f.left + 14,
-                 f.top + (caption_height - caption_cell) / 2, caption_cell, 400, caption_text_colour.red,
-                 caption_text_colour.green, caption_text_colour.blue);
+  box_panel(dst, under, whole ? Rect{0, 0, screen_width, screen_height} : f, f,
+            layout.caption_bar.bottom - layout.caption_bar.top, caption);
   if (layout.icon.right > layout.icon.left) {
     disc(dst, layout.icon, mark_colour);
-    centred_text(dst, question_mark, layout.icon, mark_cell, text_colour);
+    box_centred_text(dst, question_mark, layout.icon, mark_cell, box_text_colour);
   }
   for (size_t i = 0; i < layout.lines.size(); ++i)
     plat_draw_text(dst, text + layout.lines[i].start, layout.lines[i].length, layout.text_x,
-                   layout.text_y + static_cast<int>(i) * line_step, text_cell, 400, text_colour.red, text_colour.green,
-                   text_colour.blue);
+                   layout.text_y + static_cast<int>(i) * line_step, text_cell, 400, box_text_colour.red,
+                   box_text_colour.green, box_text_colour.blue);
   for (size_t i = 0; i < layout.buttons.size(); ++i) {
     const int n = static_cast<int>(i);
     const BoxButton& b = layout.buttons[i];
-    const BoxColour& face = look.held == n && look.hover == n ? button_held_colour
-                            : look.hover == n                 ? button_hover_colour
-                                                              : button_colour;
-    fill(dst, b.place, face);
-    ring(dst, b.place, 1, button_edge_colour);
+    box_button(dst, b.place, b.label.c_str(), button_cell,
+               look.held == n && look.hover == n ? BoxFace::held
+               : look.hover == n                 ? BoxFace::lit
+                                                 : BoxFace::plain);
     if (look.focus == n)
-      ring(dst, {b.place.left - 4, b.place.top - 4, b.place.right + 4, b.place.bottom + 4}, 2, box_focus_colour);
-    centred_text(dst, b.label.c_str(), b.place, button_cell, text_colour);
+      box_ring(dst, {b.place.left - 4, b.place.top - 4, b.place.right + 4, b.place.bottom + 4}, 2, box_focus_colour);
   }
   surface_next_generation(dst);
   if (whole) surface_note_change(dst, 0, 0, screen_width, screen_height);

@@ -16,6 +16,9 @@ struct BoxColour {
 };
 constexpr BoxColour box_frame_colour = {232, 200, 120};
 constexpr BoxColour box_focus_colour = {255, 236, 160};
+constexpr BoxColour box_caption_text_colour = {255, 240, 200};
+constexpr BoxColour box_text_colour = {244, 244, 244};
+constexpr BoxColour box_button_colour = {52, 60, 104};
 
 struct BoxButton {
   Rect place;
@@ -57,3 +60,18 @@ struct BoxLook {
 // look changed, nothing else did); dst counts as changed where it was drawn.
 void box_draw(Surface* dst, const Surface* under, const BoxLayout& layout, const char* text, const char* caption,
               const BoxLook& look, bool whole);
+
+// The box's pieces, for other panels drawn in its style (the preferences).
+// A panel: the picture `under` at half its brightness over dim_area, the
+// panel at frame with its caption bar caption_height high, its frame and
+// the caption.
+void box_panel(Surface* dst, const Surface* under, const Rect& dim_area, const Rect& frame, int caption_height,
+               const char* caption);
+// A button with its label centred, plain, lit (under the pointer) or held.
+enum class BoxFace { plain, lit, held };
+void box_button(Surface* dst, const Rect& place, const char* label, int cell, BoxFace face);
+// An area filled (blended at alpha), a ring `width` pixels wide along the
+// inside of an area, and text centred on an area by its ink.
+void box_fill(Surface* s, const Rect& area, const BoxColour& c, int alpha = 255);
+void box_ring(Surface* s, const Rect& area, int width, const BoxColour& c);
+void box_centred_text(Surface* s, const char* text, const Rect& area, int cell, const BoxColour& c);
