@@ -173,21 +173,33 @@ bool music_stream_open(const char* file) {
 }
 
 void music_stream_play() {
-  if (!open_piece) return;
-  std::lock_guard<std::mutex> guard(lock);
-  if (sounding == open_piece) {
-    // Again from the beginning: what is left of it is not heard.
-    if (!open_piece->finished) ahead.clear();
-    if (open_piece->stream) music_decoder_rewind(open_piece->stream);
-    if (open_piece->feed && !music_feed_restart(open_piece->feed, feed_first())) {
-      // No thread: the hook decodes it from here on.
-      open_piece->stream = open_piece->feed->decoder;
-      music_decoder_rewind(open_piece->stream);
+  Piece* const p = open_piece;
+  if (!p) return;
+  bool again;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    again = sounding == p;
+    if (again) {
+      // Again from the beginning: what is left of it is not heard, and the
+      // hook leaves the piece alone while its start is decoded again.
+      if (!p->finished) ahead.clear();
+      sounding = nullptr;
     }
-    kept_at_pass_end = false;
-    open_piece->finished = false;
   }
-  sounding = open_piece;
+  // Outside the lock, so that the device's thread never waits for the
+  // decoding.
+  if (again && p->stream) music_decoder_rewind(p->stream);
+  if (again && p->feed && !music_feed_restart(p->feed, feed_first())) {
+    // No thread: the hook decodes it from here on.
+    p->stream = p->feed->decoder;
+    music_decoder_rewind(p->stream);
+  }
+  std::lock_guard<std::mutex> guard(lock);
+  if (again) {
+    kept_at_pass_end = false;
+    p->finished = false;
+  }
+  sounding = p;
   playing = true;
 }
 
