@@ -18,26 +18,8 @@ include_directories(BEFORE ${VELMORA_WEB_LIBS}/include ${VELMORA_WEB_LIBS}/inclu
   ${VELMORA_WEB_LIBS}/include/freetype2)
 add_compile_options(-O2)
 
-file(GLOB language_sources CONFIGURE_DEPENDS src/language/*.cpp)
-add_library(velmora_language STATIC ${language_sources})
-target_include_directories(velmora_language PUBLIC src)
-target_compile_options(velmora_language PRIVATE ${project_warnings})
-
-# The engine as every build has it, less the x86 kernels.
-file(GLOB engine_sources CONFIGURE_DEPENDS
-  src/core/*.cpp src/script/*.cpp src/graphics/*.cpp src/text/*.cpp src/audio/*.cpp
-  src/display/*.cpp src/persist/*.cpp src/screens/*.cpp src/commands/*.cpp src/shell/*.cpp)
-list(FILTER engine_sources EXCLUDE REGEX ".*/blend_avx(2|512)\\.cpp$")
-add_library(velmora_engine STATIC ${engine_sources})
-target_include_directories(velmora_engine PUBLIC src)
-target_link_libraries(velmora_engine PUBLIC velmora_language)
-target_compile_options(velmora_engine PRIVATE ${project_warnings})
-
+include(cmake/libraries.cmake)
 # The shared platform code draws with the font the page ships.
-file(GLOB platform_common_sources CONFIGURE_DEPENDS src/platform/common/*.cpp)
-add_library(velmora_platform_common STATIC ${platform_common_sources})
-target_include_directories(velmora_platform_common PUBLIC src)
-target_compile_options(velmora_platform_common PRIVATE ${project_warnings})
 target_compile_definitions(velmora_platform_common PRIVATE VELMORA_FONT_FILE="/velmora/ipag.ttf")
 
 # The browser backend: its own window, loop, system and audio, and the

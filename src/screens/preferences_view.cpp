@@ -14,7 +14,7 @@ namespace {
 constexpr Rect frame = {100, 66, 700, 534};
 constexpr int caption_height = 32;
 constexpr int first_row_top = 114, row_step = 40, row_height = 36;
-constexpr int text_cell = 20, caption_cell = 18, hint_cell = 16;
+constexpr int text_cell = 20, hint_cell = 16;
 
 // "設定"
 const char caption[] = "\x90\xDD\x92\xE8";
