@@ -116,9 +116,9 @@ struct Built {
 
 // Builds the source folder into staging, shown under game_name in
 // messages, and checks it. A package gets the settings a new game has
-// (SYS.kvo with window_mode=1) and a desktop entry for `folder`; a build
-// writes SYS.kvo only where `game` has none. False when anything was an
-// error.
+// (SYS.kvo with window_mode=1) and, given a folder, a desktop entry that
+// plays it there; a build writes SYS.kvo only where `game` has none. False
+// when anything was an error.
 bool build_files(const std::string& source, const std::string& game_name, const fs::path& game, bool package,
                  const fs::path& folder, Staging& staging, Built* built) {
   bool failed = false;
@@ -171,7 +171,7 @@ bool build_files(const std::string& source, const std::string& game_name, const 
     put("game.ini", built_game_ini(identity));
     if (!identity.icon.empty()) put(game_icon_file, identity.icon_bytes);
   }
-  if (package) put("game.desktop", desktop_entry(identity, folder.string()));
+  if (package && !folder.empty()) put("game.desktop", desktop_entry(identity, folder.string()));
   lint_source_folder(source, tell);
   return !failed;
 }
@@ -349,7 +349,8 @@ int package_web(const std::string& source, const std::string& out_name) {
     return 1;
   }
   Built built;
-  if (!build_files(source, out_name, game, true, out / "game", staging, &built)) {
+  // The page plays the game: a desktop entry has nothing to start there.
+  if (!build_files(source, out_name, game, true, fs::path(), staging, &built)) {
     std::cerr << "kvo: the package has errors; nothing was written to " << out_name << "\n";
     return 1;
   }
@@ -358,8 +359,6 @@ int package_web(const std::string& source, const std::string& out_name) {
     return 1;
   }
   staging.keep_folders();
-  // The page plays the game: a desktop entry has nothing to start there.
-  fs::remove(game / "game.desktop", ec);
   std::string list;
   for (const std::string& name : files_below(game)) list += name + "\n";
   for (const char* name : web_page_files)
