@@ -203,16 +203,6 @@ bool is_source_or_say(const std::string& source) {
   return false;
 }
 
-fs::path absolute_path(const std::string& name) {
-  fs::path p = fs::absolute(name).lexically_normal();
-  if (!p.has_filename()) p = p.parent_path();
-  return p;
-}
-
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // Runs a program (found on the PATH) in folder dir with its output to
 // standard error; true when it ends with 0.
 bool run_program(const std::vector<std::string>& argv, const fs::path& dir) {
@@ -237,6 +227,12 @@ bool run_program(const std::vector<std::string>& argv, const fs::path& dir) {
 }
 
 }  // namespace
+
+std::filesystem::path absolute_path(const std::string& name) {
+  fs::path p = fs::absolute(name).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  return p;
+}
 
 int kvo_build_main(const std::vector<std::string>& args) {
   if (args.size() != 3 || args[1] != "-o") {
@@ -397,7 +393,7 @@ int kvo_package_main(const std::vector<std::string>& args) {
   }
   // An archive holds one folder, named as the archive less its ending.
   const std::string file = out.filename().string();
-  const bool tar = ends_with(file, ".tar.gz"), zip = ends_with(file, ".zip");
+  const bool tar = file.ends_with(".tar.gz"), zip = file.ends_with(".zip");
   const std::string stem = tar ? file.substr(0, file.size() - 7) : zip ? file.substr(0, file.size() - 4) : file;
   if (stem.empty()) {
     std::cerr << "kvo: error: " << out_name << " names no game folder\n";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -165,6 +166,9 @@ std::vector<std::string> source_scripts(const std::string& dir);
 // The resolved path of a source folder, that everything kvo reads of it must
 // lie inside; empty when it has none.
 std::string source_root(const std::string& dir);
+// A folder named on the command line as an absolute path, without a
+// trailing slash.
+std::filesystem::path absolute_path(const std::string& name);
 // Whether the resolved path `place` is root or lies below it.
 bool lies_inside(const std::string& root, const std::string& place);
 // Where the file open on fd lies, resolved: as the system names the place of

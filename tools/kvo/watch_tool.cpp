@@ -74,8 +74,7 @@ std::string build_once(const std::string& source, const std::string& game) {
 
 class Watcher {
  public:
-  Watcher(const std::string& source, const std::string& game) : game_(fs::absolute(game).lexically_normal()) {
-    if (!game_.has_filename()) game_ = game_.parent_path();
+  Watcher(const std::string& source, const std::string& game) : game_(absolute_path(game)) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ >= 0) add_tree(fs::absolute(source).lexically_normal());
   }
