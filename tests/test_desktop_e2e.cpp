@@ -677,6 +677,54 @@ TEST_F(DesktopPreferences, POpensTheScreenAChangeIsWrittenAndAFreshStartReadsItB
   EXPECT_EQ(await_picture(x, window, fresh), 0) << "the music's value read back";
 }
 
+// Rollback and the quick slot in the real window: Backspace brings the
+// page before back as the replay shows it, Q saves that moment, and L,
+// once its question is answered, brings it back from a later page. The
+// pages stand with the message window's frame, as a load shows them.
+class DesktopRollback : public DesktopPages {
+ protected:
+  void prepare() override {
+    DesktopPages::prepare();
+    game.script("s_00.kvo", "#LOAD_BACK_CG 1 1\n#CG_COPY 10\nあいう#A\nかきく#A\nさしす#A\n#WAIT 1000000;\n");
+  }
+};
+
+TEST_F(DesktopRollback, BackspaceGoesBackAPageAndLLoadsWhatQSaved) {
+  const ReplayOutcome replay = run_replay(game,
+                                          "move 100 100\nuntil message_waiting\nclick 100 100\n"
+                                          "until message_waiting\nshot second.png\nkey space\nuntil message_waiting\n"
+                                          "shot third.png\nkey backspace\nrun 20\nshot back.png\nkey q\nrun 20\n"
+                                          "key space\nuntil message_waiting\nanswer yes\nkey l\nrun 20\n"
+                                          "shot loaded.png\n");
+  ASSERT_EQ(replay.exit_code, 0) << replay.error_output;
+  const std::string second = rgb_of_png(x, replay.out_dir + "/second.png"),
+                    third = rgb_of_png(x, replay.out_dir + "/third.png"),
+                    back = rgb_of_png(x, replay.out_dir + "/back.png"),
+                    loaded = rgb_of_png(x, replay.out_dir + "/loaded.png");
+  ASSERT_GT(pixels_differing(second, third), 100);
+  ASSERT_EQ(pixels_differing(second, back), 0) << "the replay did not go back to the second page";
+  ASSERT_EQ(pixels_differing(back, loaded), 0) << "the replay's quick load";
+
+  const Geometry client = client_geometry(x, window);
+  move_pointer(x, client.x + 100, client.y + 100);
+  ASSERT_EQ(logged(1), "あいう");
+  x.run("xdotool click 1");
+  ASSERT_EQ(await_picture(x, window, second), 0) << "the second page";
+  press(x, window, "space");
+  ASSERT_EQ(await_picture(x, window, third), 0) << "the third page";
+  press(x, window, "BackSpace");
+  EXPECT_EQ(await_picture(x, window, back), 0) << "Backspace";
+  press(x, window, "q");
+  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && !game.exists("QSAVE.kvo");) sleep_ms(20);
+  ASSERT_TRUE(game.exists("QSAVE.kvo")) << "Q saved nothing";
+  press(x, window, "space");
+  ASSERT_EQ(await_picture(x, window, third), 0) << "the third page again";
+  press(x, window, "l");
+  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "L asked nothing";
+  press(x, window, "Return");
+  EXPECT_EQ(await_picture(x, window, loaded), 0) << "L";
+}
+
 // A game that switches to full screen after a moment, then shows a page.
 class DesktopFullScreen : public DesktopWindow {
  protected:
