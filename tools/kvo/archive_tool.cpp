@@ -248,15 +248,15 @@ const char* entry_format(const ArchiveFile& archive, const ArchiveEntry& e, bool
 // Writes the whole entry to path or nothing, block by block into a new
 // temporary file that replaces path when complete, as write_file does.
 bool write_entry(const ArchiveFile& archive, const ArchiveEntry& e, const std::string& path) {
-  const int fd = replace_begin(path.c_str());
-  if (fd < 0) return false;
+  ReplaceFile file = replace_begin(path.c_str());
+  if (file.fd < 0) return false;
   bool ok = true;
   std::string block;
   for (long long from = 0; ok && from < archive.inside(e); from += static_cast<long long>(block.size())) {
     ok = archive.entry_bytes(e, from, transfer_bytes, &block) &&
-         replace_write(fd, block.data(), block.size(), path.c_str());
+         replace_write(file, block.data(), block.size(), path.c_str());
   }
-  return replace_end(fd, path.c_str(), ok) != 0;
+  return replace_end(file, path.c_str(), ok) != 0;
 }
 
 int list(const std::string& path) {

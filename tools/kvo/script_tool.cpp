@@ -107,9 +107,10 @@ bool read_file(const std::string& path, size_t limit, std::string* out, std::str
 }
 
 bool write_file(const std::string& path, const std::string& data, std::string* error) {
-  const int fd = replace_begin(path.c_str());
-  if (fd >= 0 && replace_end(fd, path.c_str(), replace_write(fd, data.data(), data.size(), path.c_str()))) return true;
-  *error = "cannot write " + path + (fd < 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  ReplaceFile file = replace_begin(path.c_str());
+  const bool made = file.fd >= 0;
+  if (made && replace_end(file, path.c_str(), replace_write(file, data.data(), data.size(), path.c_str()))) return true;
+  *error = "cannot write " + path + (!made ? std::string(": ") + std::strerror(errno) : std::string());
   return false;
 }
 

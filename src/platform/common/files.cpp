@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,11 +187,6 @@ std::string random_name_beside(const std::string& target) {
   return name + ".tmp";
 }
 
-// The temporary files of the replacements under way, by descriptor: the
-// name each has, or "" for a file that has none yet (O_TMPFILE).
-std::mutex temporaries_lock;
-std::map<int, std::string> temporaries;
-
 // Gives the unnamed file open on fd a name of its own beside target, in
 // *temporary. The name is new: a file that has it already is never touched.
 bool link_beside(int fd, const std::string& target, std::string* temporary) {
@@ -364,42 +357,36 @@ int plat_game_file_open(const char* name) {
   return -1;
 }
 
-int replace_begin(const char* name, unsigned mode) {
+ReplaceFile replace_begin(const char* name, unsigned mode) {
   const std::string target = user_write_path(name);
   // A file of no name in the target's folder, named only when it is whole;
   // where the file system cannot make one, a new regular file of a name of
   // its own (O_EXCL with O_NOFOLLOW: nothing that had the name is touched).
   // Either way no other writer's temporary file is ever in the way.
-  std::string temporary;
-  int fd = ::access("/proc/self/fd", X_OK) == 0
-               ? ::open(folder_of(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, static_cast<mode_t>(mode))
-               : -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = random_name_beside(target);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0 && errno != EEXIST) return -1;
+  static const bool unnamed_files_linkable = ::access("/proc/self/fd", X_OK) == 0;
+  ReplaceFile file;
+  file.fd = unnamed_files_linkable
+                ? ::open(folder_of(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, static_cast<mode_t>(mode))
+                : -1;
+  for (int attempt = 0; file.fd < 0 && attempt < 100; ++attempt) {
+    file.temporary = random_name_beside(target);
+    file.fd =
+        ::open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (file.fd < 0 && errno != EEXIST) return ReplaceFile{};
   }
-  if (fd < 0) return -1;
-  const std::lock_guard<std::mutex> hold(temporaries_lock);
-  temporaries[fd] = temporary;
-  return fd;
+  if (file.fd < 0) return ReplaceFile{};
+  return file;
 }
 
-bool replace_write(int fd, const void* data, size_t size, const char* name) {
-  return write_all(fd, static_cast<const char*>(data), size, name);
+bool replace_write(const ReplaceFile& file, const void* data, size_t size, const char* name) {
+  return write_all(file.fd, static_cast<const char*>(data), size, name);
 }
 
-int replace_end(int fd, const char* name, bool written) {
+int replace_end(ReplaceFile& file, const char* name, bool written) {
   const std::string target = user_write_path(name);
-  std::string temporary;
-  {
-    const std::lock_guard<std::mutex> hold(temporaries_lock);
-    const auto found = temporaries.find(fd);
-    if (found != temporaries.end()) {
-      temporary = found->second;
-      temporaries.erase(found);
-    }
-  }
+  const int fd = file.fd;
+  std::string& temporary = file.temporary;
+  file.fd = -1;
   bool ok = written && flush_to_disk(fd, "flush", name);
   // The rename is the step that puts the new file in place; a file of no
   // name is given one just before it.
@@ -424,9 +411,9 @@ int replace_end(int fd, const char* name, bool written) {
 int plat_file_replace(const char* name, const void* data, size_t size) {
   if (file_replace_hook) file_replace_hook(name);
   // The player's files are the player's to read.
-  const int fd = replace_begin(name, 0600);
-  if (fd < 0) return 0;
-  if (!replace_end(fd, name, replace_write(fd, data, size, name))) return 0;
+  ReplaceFile file = replace_begin(name, 0600);
+  if (file.fd < 0) return 0;
+  if (!replace_end(file, name, replace_write(file, data, size, name))) return 0;
   if (file_write_observer) file_write_observer(name, size);
   return 1;
 }

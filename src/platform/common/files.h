@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The steps of plat_file_replace, for a file written in parts: the bytes
 // go to a new regular file of the replacement's own in name's folder (one
@@ -10,13 +11,18 @@
 // made with mode (less the umask), which is flushed to the disk and
 // renamed over name, and the folder holding name is flushed after the
 // rename. Two writers replacing one file never touch each other's
-// temporary files. replace_begin returns the temporary file's descriptor or -1;
-// replace_end, told whether every write succeeded, closes it and returns 1
-// when the new file is in place, else 0 with the temporary file gone and
-// the old file as it was. Names are paths of the system's own.
-int replace_begin(const char* name, unsigned mode = 0644);
-bool replace_write(int fd, const void* data, size_t size, const char* name);
-int replace_end(int fd, const char* name, bool written);
+// temporary files. replace_begin returns the temporary file (its fd -1
+// when it could not be made); replace_end, told whether every write
+// succeeded, closes it and returns 1 when the new file is in place, else 0
+// with the temporary file gone and the old file as it was. Names are paths
+// of the system's own.
+struct ReplaceFile {
+  int fd = -1;
+  std::string temporary;  // its name; empty while it has none (O_TMPFILE)
+};
+ReplaceFile replace_begin(const char* name, unsigned mode = 0644);
+bool replace_write(const ReplaceFile& file, const void* data, size_t size, const char* name);
+int replace_end(ReplaceFile& file, const char* name, bool written);
 
 // Called after every write with the file's name and the bytes written; for
 // a replaced file, once with its own name and all its bytes when the new
