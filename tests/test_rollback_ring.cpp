@@ -21,7 +21,7 @@ std::string expected_text(int resume) {
   const int kept = resume_state;
   resume_state = resume;
   static char text[save_text_limit + 1];
-  const size_t length = format_save_text(text);
+  const size_t length = format_save_text(text, resume_state);
   resume_state = kept;
   return std::string(text, length);
 }

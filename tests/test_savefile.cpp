@@ -52,7 +52,7 @@ std::string expected_text() {
 
 std::string formatted() {
   static char text[save_text_limit + 1];
-  const size_t n = format_save_text(text);
+  const size_t n = format_save_text(text, resume_state);
   return std::string(text, n);
 }
 

@@ -37,10 +37,7 @@ bool overlaps(const RollbackEntry& e, size_t at, size_t length) {
 
 void take_rollback_snapshot(int resume) {
   char* text = save_text_buffer;
-  const int kept = resume_state;
-  resume_state = resume;
-  const size_t length = format_save_text(text);
-  resume_state = kept;
+  const size_t length = format_save_text(text, resume);
   if (length > rollback_arena_size) {
     clear_rollback();
     return;

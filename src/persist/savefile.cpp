@@ -31,10 +31,10 @@ void slot_file_name(int slot, char name[slot_file_name_size]) {
   std::snprintf(name, slot_file_name_size, "SAVE%02d.kvo", slot % 100);
 }
 
-size_t format_save_text(char* text) {
+size_t format_save_text(char* text, int resume) {
   size_t n = 0;
   put_text_field(text, &n, save_time_stamp);
-  if (resume_state == resume_page || resume_state == resume_choices) put_int_field(text, &n, resume_state);
+  if (resume == resume_page || resume == resume_choices) put_int_field(text, &n, resume);
   for (const SavedSceneField& field : saved_scene_fields) put_int_field(text, &n, scene_state.*field.member);
   put_int_field(text, &n, map_select_value);
   put_text_field(text, &n, script_file_name);
@@ -52,12 +52,12 @@ size_t format_save_text(char* text) {
 int save_game(int slot) {
   char name[slot_file_name_size];
   slot_file_name(slot, name);
-  return save_game_as(name);
+  return save_game_as(name, resume_state);
 }
 
-int save_game_as(const char* name) {
+int save_game_as(const char* name, int resume) {
   make_time_stamp();
-  const size_t length = format_save_text(save_text_buffer);
+  const size_t length = format_save_text(save_text_buffer, resume);
   save_scramble(save_text_buffer);
   return plat_file_replace(name, save_text_buffer, length);
 }

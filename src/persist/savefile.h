@@ -59,13 +59,16 @@ void slot_file_name(int slot, char name[slot_file_name_size]);
 // elsewhere (a file, the rollback ring).
 extern char save_text_buffer[save_text_limit + 1];
 // The plain text of a save of the current game, time stamp included, into
-// text (save_text_limit + 1 bytes). Returns its length.
-size_t format_save_text(char* text);
+// text (save_text_limit + 1 bytes), as waiting in `resume` (a page or
+// choices; any other is left out, as the menu's own wait). Returns its
+// length.
+size_t format_save_text(char* text, int resume);
 // Writes the current game into the slot's file. Returns 1 when the new file
 // is in place, 0 when the old one was kept.
 int save_game(int slot);
-// The same into the file of that name (the quick save's).
-int save_game_as(const char* name);
+// The same into the file of that name (the quick save's), as waiting in
+// `resume`.
+int save_game_as(const char* name, int resume);
 // Reads the slot's file into the game, the layer pictures and the script.
 // Returns 0, changing nothing, when the file cannot be read or holds no
 // whole save (save_check.h).

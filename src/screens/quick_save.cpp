@@ -14,12 +14,9 @@
 
 int quick_save() {
   if (!game_waits_uncovered()) return 0;
-  // The waiting mode a save records is the one the menu keeps while it is
-  // open; here nothing is open, so it is this wait's for the save alone.
-  const int kept = resume_state;
-  resume_state = message_waiting == 1 ? resume_page : resume_choices;
-  const int saved = save_game_as(quick_save_file_name);
-  resume_state = kept;
+  // The waiting mode a slot's save records is the one the menu keeps while
+  // it is open; here nothing is open, so it is this wait's.
+  const int saved = save_game_as(quick_save_file_name, message_waiting == 1 ? resume_page : resume_choices);
   show_notice(saved ? text_quick_saved : text_quick_save_failed);
   return 1;
 }
