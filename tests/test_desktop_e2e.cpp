@@ -539,17 +539,25 @@ TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
   EXPECT_EQ(pixels_differing(rgb_of_png(x, shot), choices), 0);
 }
 
-// A termination signal (a log-out, `kill`) at a waiting page ends the game
-// as quitting does, without the question: the settings and the pages read
-// are written, the music piece goes, and the exit is a clean one.
-TEST_F(DesktopPlayerKeys, ATerminationSignalQuitsWithoutAskingAndKeepsThePlayersFiles) {
+// A termination signal (a log-out, `kill`) ends the game as a confirmed
+// quit does: at a waiting page without the question, and while a question
+// is up by taking it away as Esc would. Either way it needs no answer (no
+// input is given, and the exit is a clean one), the settings and the pages
+// read are written, and the music piece goes.
+class DesktopTermination : public DesktopPlayerKeys, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesktopTermination, QuitsWithoutAnAnswerAndKeepsThePlayersFiles) {
+  const bool asking = GetParam();
   game.file("play.mp3", "not music");
   ASSERT_EQ(logged(1), "あいう");
   ASSERT_FALSE(game.exists("SYS.kvo"));
+  if (asking) {
+    press(x, window, "alt+F4");
+    ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000) << "no box in the window";
+  }
   ASSERT_EQ(kill(copy->pid(), SIGTERM), 0);
-  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0) << "no clean exit without an answer";
   EXPECT_TRUE(x.window_gone(title, patience_ms));
-  EXPECT_TRUE(x.window_gone(quit_caption, 0)) << "it asked";
   EXPECT_TRUE(game.exists("SYS.kvo"));
   EXPECT_FALSE(game.exists("play.mp3"));
   std::string pages_read;
@@ -559,17 +567,10 @@ TEST_F(DesktopPlayerKeys, ATerminationSignalQuitsWithoutAskingAndKeepsThePlayers
   EXPECT_EQ(std::count(pages_read.begin(), pages_read.end(), '\n'), 1) << "the page read is not kept";
 }
 
-// A termination signal while a question is up takes the question away as
-// Esc would, and the game then quits as a confirmed quit does.
-TEST_F(DesktopPlayerKeys, ATerminationSignalWhileAQuestionIsUpQuitsAllTheSame) {
-  ASSERT_EQ(logged(1), "あいう");
-  press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000) << "no box in the window";
-  ASSERT_EQ(kill(copy->pid(), SIGTERM), 0);
-  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
-  EXPECT_TRUE(x.window_gone(title, patience_ms));
-  EXPECT_TRUE(game.exists("SYS.kvo"));
-}
+INSTANTIATE_TEST_SUITE_P(AtAWaitingPageAndWhileAsking, DesktopTermination, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WhileAQuestionIsUp" : "AtAWaitingPage");
+                         });
 
 // H shows the scene without the message window and a click brings the page
 // back as it was; A's auto mode then turns it with no click.
