@@ -567,7 +567,7 @@ TEST_P(DesktopTermination, QuitsWithoutAnAnswerAndKeepsThePlayersFiles) {
   EXPECT_EQ(std::count(pages_read.begin(), pages_read.end(), '\n'), 1) << "the page read is not kept";
 }
 
-INSTANTIATE_TEST_SUITE_P(AtAWaitingPageAndWhileAsking, DesktopTermination, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(DesktopPlayerKeys, DesktopTermination, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "WhileAQuestionIsUp" : "AtAWaitingPage");
                          });
