@@ -280,31 +280,37 @@ TEST(Demo, AControllerPlaysFromTheTitleThroughTheFirstChoice) {
   EXPECT_TRUE(run.events("message_box").empty());
 }
 
+// The demo, copied fresh, played through events with these arguments.
+ReplayOutcome play_demo(const std::string& events, const std::string& arguments) {
+  GameFolder game;
+  copy_demo(game);
+  return run_replay(game, events, arguments);
+}
+
+// The log without the keep-alive's status queries, asked at every tick;
+// *queries, if given, how many were left out.
+std::vector<std::string> without_status_queries(const std::vector<std::string>& log, size_t* queries = nullptr) {
+  std::vector<std::string> kept;
+  size_t left_out = 0;
+  for (const std::string& line : log) {
+    if (line.find("\"command\": \"status mp3 mode\"") != std::string::npos) ++left_out;
+    else kept.push_back(line);
+  }
+  if (queries) *queries = left_out;
+  return kept;
+}
+
 // The idle wait skips only turns that change nothing: a play-through with
 // it shows, says, plays and logs the same at the same moments, apart from
 // the keep-alive's status queries that it leaves out.
 TEST(Demo, PlaysTheSameWithTheIdleWait) {
   std::vector<std::string> outputs;
   const std::string events = walkthrough(&outputs, true);
-  auto play = [&](const std::string& arguments) {
-    GameFolder game;
-    copy_demo(game);
-    return run_replay(game, events, arguments);
-  };
-  const ReplayOutcome turns = play(""), idle = play("--idle-wait");
+  const ReplayOutcome turns = play_demo(events, ""), idle = play_demo(events, "--idle-wait");
   ASSERT_EQ(turns.exit_code, 0) << turns.error_output;
   ASSERT_EQ(idle.exit_code, 0) << idle.error_output;
 
   for (const std::string& file : outputs) EXPECT_EQ(turns.output(file), idle.output(file)) << file;
-  auto without_status_queries = [](const std::vector<std::string>& log, size_t* queries) {
-    std::vector<std::string> kept;
-    *queries = 0;
-    for (const std::string& line : log) {
-      if (line.find("\"command\": \"status mp3 mode\"") != std::string::npos) ++*queries;
-      else kept.push_back(line);
-    }
-    return kept;
-  };
   size_t turn_queries, idle_queries;
   const std::vector<std::string> turn_log = without_status_queries(turns.log, &turn_queries);
   const std::vector<std::string> idle_log = without_status_queries(idle.log, &idle_queries);
@@ -321,12 +327,7 @@ TEST(Demo, PlaysTheSameWithTheIdleWait) {
 TEST(Demo, PlaysTheSameInTheSameOrderWithPromptTurns) {
   std::vector<std::string> outputs;
   const std::string events = walkthrough(&outputs, true);
-  auto play = [&](const std::string& arguments) {
-    GameFolder game;
-    copy_demo(game);
-    return run_replay(game, events, arguments);
-  };
-  const ReplayOutcome turns = play(""), prompt = play("--prompt-turns");
+  const ReplayOutcome turns = play_demo(events, ""), prompt = play_demo(events, "--prompt-turns");
   ASSERT_EQ(turns.exit_code, 0) << turns.error_output;
   ASSERT_EQ(prompt.exit_code, 0) << prompt.error_output;
   // A state without its time.
@@ -337,9 +338,8 @@ TEST(Demo, PlaysTheSameInTheSameOrderWithPromptTurns) {
   for (const std::string& file : outputs)
     EXPECT_EQ(timeless(turns.output(file)), timeless(prompt.output(file))) << file;
   auto lines = [&](const std::vector<std::string>& log) {
-    std::vector<std::string> kept;
-    for (const std::string& line : log)
-      if (line.find("\"command\": \"status mp3 mode\"") == std::string::npos) kept.push_back(timeless(line));
+    std::vector<std::string> kept = without_status_queries(log);
+    for (std::string& line : kept) line = timeless(line);
     return kept;
   };
   EXPECT_EQ(lines(turns.log), lines(prompt.log));

@@ -19,11 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/common/message_box_view.h"
+#include "support/box_pictures.h"
 #include "support/fixture.h"
 #include "support/pictures.h"
 #include "support/save_fixture.h"
@@ -83,41 +84,13 @@ long await_picture(const XSession& x, unsigned long window, const std::string& e
   return differing;
 }
 
-// Pixels of an RGB picture in exactly this colour.
-long pixels_in(const std::string& rgb, const BoxColour& c) {
-  long n = 0;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    n += static_cast<uint8_t>(rgb[i]) == c.red && static_cast<uint8_t>(rgb[i + 1]) == c.green &&
-         static_cast<uint8_t>(rgb[i + 2]) == c.blue;
-  return n;
-}
+// Raw RGB bytes of a picture w x h as an image.
+RgbImage image_of(const std::string& rgb, int w, int h) { return {w, h, std::vector<uint8_t>(rgb.begin(), rgb.end())}; }
+std::string bytes_of(const RgbImage& image) { return std::string(image.rgb.begin(), image.rgb.end()); }
 
-// Waits for the window to show the game's message box, its frame, or with
-// `shown` false for no box to be left; returns what the window shows then.
-std::string await_box(const XSession& x, unsigned long window, bool shown) {
-  std::string rgb;
-  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
-    rgb = rgb_of_window(x, window);
-    const long frame = pixels_in(rgb, box_frame_colour);
-    if (shown ? frame > 1000 : frame == 0) break;
-  }
-  return rgb;
-}
-
-// The middle of the button with the focus (its ring's) in an 800x600
-// picture, or (-1, -1).
-void focused_button(const std::string& rgb, int* cx, int* cy) {
-  const std::string ring = {static_cast<char>(box_focus_colour.red), static_cast<char>(box_focus_colour.green),
-                            static_cast<char>(box_focus_colour.blue)};
-  int left = 800, top = 600, right = -1, bottom = -1;
-  for (int y = 0; y < 600; ++y)
-    for (int x = 0; x < 800; ++x) {
-      const size_t at = (static_cast<size_t>(y) * 800 + x) * 3;
-      if (at + 3 > rgb.size() || rgb.compare(at, 3, ring) != 0) continue;
-      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
-    }
-  *cx = right < 0 ? -1 : (left + right) / 2;
-  *cy = right < 0 ? -1 : (top + bottom) / 2;
+// What the 800x600 window shows now.
+std::function<RgbImage()> window_capture(const XSession& x, unsigned long window) {
+  return [&x, window]() { return image_of(rgb_of_window(x, window), 800, 600); };
 }
 
 // Pixels of a window brighter than 70 % grey (text on the dark boxes),
@@ -316,10 +289,11 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   // Alt+F4: the window manager asks the window to close. The question is
   // drawn in the window, which the game's box alone shows.
   press(x, window, "alt+F4");
-  EXPECT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "no box in the window";
+  EXPECT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000) << "no box in the window";
   EXPECT_EQ(x.find_window(quit_caption, 0), 0u);
   press(x, window, "Escape");
-  EXPECT_EQ(pixels_differing(await_box(x, window, false), before), 0) << "the picture under the box is back";
+  EXPECT_EQ(pixels_differing(bytes_of(await_box(window_capture(x, window), false)), before), 0)
+      << "the picture under the box is back";
   // The game goes on after No: it takes the next key.
   EXPECT_TRUE(answers_a_key(x, window));
   EXPECT_TRUE(copy->running());
@@ -329,15 +303,15 @@ TEST_F(DesktopWindow, CloseRequestAsksNoGoesOnYesEnds) {
   // Asked again, the box is drawn again after the window was hidden, the
   // window's close is as Esc, and then Return is Yes.
   press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   x.run("timeout 20 xdotool windowminimize --sync " + hex(window));
   x.run("timeout 20 xdotool windowactivate --sync " + hex(window));
-  EXPECT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "the box after a repaint";
+  EXPECT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000) << "the box after a repaint";
   press(x, window, "alt+F4");
-  ASSERT_EQ(pixels_in(await_box(x, window, false), box_frame_colour), 0);
+  ASSERT_EQ(pixels_in(await_box(window_capture(x, window), false), box_frame_colour), 0);
   EXPECT_TRUE(copy->running());
   press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   press(x, window, "Return");
   EXPECT_EQ(copy->wait_exit(patience_ms), 0);
   EXPECT_TRUE(x.window_gone(title, patience_ms));
@@ -369,7 +343,7 @@ TEST_F(DesktopWindow, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
 
 TEST_F(DesktopWindow, EndedWhileAskingLeavesNoBoxAndNoGuard) {
   press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   copy->kill_hard();
   EXPECT_TRUE(x.window_gone(title, patience_ms));
   GameProcess next(x, game);
@@ -408,7 +382,7 @@ TEST_F(DesktopWindow, IsBlackBeforeTheGameDrawsAnything) {
   EXPECT_EQ(await_picture(x, window, black), 0);
   // Covered by a box and uncovered again, it is black again.
   press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   press(x, window, "Escape");
   EXPECT_EQ(await_picture(x, window, black), 0);
 }
@@ -565,17 +539,25 @@ TEST_F(DesktopPlayerKeys, CtrlHeldSkipsToTheChoicesAndSSavesTheWindowsPicture) {
   EXPECT_EQ(pixels_differing(rgb_of_png(x, shot), choices), 0);
 }
 
-// A termination signal (a log-out, `kill`) at a waiting page ends the game
-// as quitting does, without the question: the settings and the pages read
-// are written, the music piece goes, and the exit is a clean one.
-TEST_F(DesktopPlayerKeys, ATerminationSignalQuitsWithoutAskingAndKeepsThePlayersFiles) {
+// A termination signal (a log-out, `kill`) ends the game as a confirmed
+// quit does: at a waiting page without the question, and while a question
+// is up by taking it away as Esc would. Either way it needs no answer (no
+// input is given, and the exit is a clean one), the settings and the pages
+// read are written, and the music piece goes.
+class DesktopTermination : public DesktopPlayerKeys, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesktopTermination, QuitsWithoutAnAnswerAndKeepsThePlayersFiles) {
+  const bool asking = GetParam();
   game.file("play.mp3", "not music");
   ASSERT_EQ(logged(1), "あいう");
   ASSERT_FALSE(game.exists("SYS.kvo"));
+  if (asking) {
+    press(x, window, "alt+F4");
+    ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000) << "no box in the window";
+  }
   ASSERT_EQ(kill(copy->pid(), SIGTERM), 0);
-  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
+  EXPECT_EQ(copy->wait_exit(patience_ms), 0) << "no clean exit without an answer";
   EXPECT_TRUE(x.window_gone(title, patience_ms));
-  EXPECT_TRUE(x.window_gone(quit_caption, 0)) << "it asked";
   EXPECT_TRUE(game.exists("SYS.kvo"));
   EXPECT_FALSE(game.exists("play.mp3"));
   std::string pages_read;
@@ -585,17 +567,10 @@ TEST_F(DesktopPlayerKeys, ATerminationSignalQuitsWithoutAskingAndKeepsThePlayers
   EXPECT_EQ(std::count(pages_read.begin(), pages_read.end(), '\n'), 1) << "the page read is not kept";
 }
 
-// A termination signal while a question is up takes the question away as
-// Esc would, and the game then quits as a confirmed quit does.
-TEST_F(DesktopPlayerKeys, ATerminationSignalWhileAQuestionIsUpQuitsAllTheSame) {
-  ASSERT_EQ(logged(1), "あいう");
-  press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "no box in the window";
-  ASSERT_EQ(kill(copy->pid(), SIGTERM), 0);
-  EXPECT_EQ(copy->wait_exit(patience_ms), 0);
-  EXPECT_TRUE(x.window_gone(title, patience_ms));
-  EXPECT_TRUE(game.exists("SYS.kvo"));
-}
+INSTANTIATE_TEST_SUITE_P(DesktopPlayerKeys, DesktopTermination, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WhileAQuestionIsUp" : "AtAWaitingPage");
+                         });
 
 // H shows the scene without the message window and a click brings the page
 // back as it was; A's auto mode then turns it with no click.
@@ -720,7 +695,7 @@ TEST_F(DesktopRollback, BackspaceGoesBackAPageAndLLoadsWhatQSaved) {
   press(x, window, "space");
   ASSERT_EQ(await_picture(x, window, third), 0) << "the third page again";
   press(x, window, "l");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000) << "L asked nothing";
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000) << "L asked nothing";
   press(x, window, "Return");
   EXPECT_EQ(await_picture(x, window, loaded), 0) << "L";
 }
@@ -760,7 +735,7 @@ TEST_F(DesktopFullScreenOffered, CoversTheDisplayAndEndsNormally) {
   EXPECT_GT(number_after(x.run("xprop -id " + hex(window) + " _NET_FRAME_EXTENTS"), "= "), 0);
 
   press(x, window, "alt+F4");
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   press(x, window, "Return");
   EXPECT_EQ(copy->wait_exit(patience_ms), 0);
 }
@@ -866,7 +841,7 @@ TEST_F(DesktopSaves, ASlotIsSavedAfterTheRealQuestionAndTheGameGoesOn) {
   EXPECT_EQ(await_picture(x, window, slots), 0) << "the save screen, slot 5 lit";
   x.run("xdotool click 1");
   // The question in the window, Yes (the focused button) clicked.
-  const std::string asked = await_box(x, window, true);
+  const RgbImage asked = await_box(window_capture(x, window), true);
   ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
   int yes_x, yes_y;
   focused_button(asked, &yes_x, &yes_y);
@@ -1016,12 +991,12 @@ TEST_F(DesktopDemoTitle, TheTitleLightsItsButtonsAndQuitEndsTheGame) {
   point_at(90, 318);
   EXPECT_EQ(await_picture(x, window, start), 0) << "start lit";
   click_at(90, 438);
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   press(x, window, "Escape");
   EXPECT_EQ(await_picture(x, window, quit), 0) << "the title after No, quit lit";
   EXPECT_TRUE(copy->running());
   click_at(90, 438);
-  ASSERT_GT(pixels_in(await_box(x, window, true), box_frame_colour), 1000);
+  ASSERT_GT(pixels_in(await_box(window_capture(x, window), true), box_frame_colour), 1000);
   press(x, window, "Return");
   EXPECT_EQ(copy->wait_exit(patience_ms), 0);
   EXPECT_TRUE(x.window_gone(title, patience_ms));
@@ -1187,11 +1162,11 @@ TEST_F(DesktopScaledWindow, ShowsEveryPixelAsATwoByTwoBlockAndMapsThePointer) {
   // The close question is drawn at the window's scale, and a click on its
   // focused button, found in the picture shrunk by two, is Yes.
   press(x, window, "alt+F4");
-  std::string asked;
-  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
-    asked = x.run("xwd -silent -id " + hex(window) + " | convert xwd:- -sample 50% rgb:-");
-    if (pixels_in(asked, box_frame_colour) > 1000) break;
-  }
+  const RgbImage asked = await_box(
+      [&]() {
+        return image_of(x.run("xwd -silent -id " + hex(window) + " | convert xwd:- -sample 50% rgb:-"), 800, 600);
+      },
+      true);
   ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
   int yes_x, yes_y;
   focused_button(asked, &yes_x, &yes_y);

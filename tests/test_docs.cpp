@@ -162,6 +162,16 @@ TEST(Docs, ACharacterMoveReachesTheNextPageOnlyThroughCgCopy) {
   ASSERT_EQ(red, 100u * 100u) << "the character is not on the first page";
   EXPECT_TRUE(moved == before) << "the page after the move shows the moved character";
   EXPECT_FALSE(shown == moved) << "CG_COPY did not show the move";
+  // After the CG_COPY the character stands where the move put it, x 300 to
+  // 399, and nowhere else.
+  size_t red_there = 0, red_elsewhere = 0;
+  for (size_t i = 0; i + 2 < shown.size(); i += 3) {
+    if (shown[i] != 200 || shown[i + 1] != 0 || shown[i + 2] != 0) continue;
+    const size_t x = (i / 3) % 800;
+    ++(x >= 300 && x < 400 ? red_there : red_elsewhere);
+  }
+  EXPECT_EQ(red_there, 100u * 100u) << "CG_COPY did not show the character where the move put it";
+  EXPECT_EQ(red_elsewhere, 0u) << "the character is still shown where it was";
 }
 
 }  // namespace

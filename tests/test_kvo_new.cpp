@@ -3,7 +3,6 @@
 // ending and back to the title.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,34 +13,21 @@
 
 namespace {
 
-// The command's standard output; *status its exit status.
-std::string output_of(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
 TEST(KvoNew, TheNewGameBuildsChecksCleanAndPlaysToItsEndingAndBackToTheTitle) {
   GameFolder source_parent, game;
   const std::string source = source_parent.path() + "/my game";
   const std::string kvo = std::string("'") + KVO_TOOL + "'";
   int status = -1;
-  std::string out = output_of(kvo + " new '" + source + "'", &status);
+  std::string out = shell_output(kvo + " new '" + source + "' 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
-  out = output_of(kvo + " build '" + source + "' -o '" + game.path() + "'", &status);
+  out = shell_output(kvo + " build '" + source + "' -o '" + game.path() + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out.find(": warning: "), std::string::npos) << out;
-  out = output_of(kvo + " lint '" + game.path() + "'", &status);
+  out = shell_output(kvo + " lint '" + game.path() + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, game.path() + "/SYS.kvo: note: the system-data file, not a script; not checked\n");
   // A folder made once is not written over.
-  output_of(kvo + " new '" + source + "'", &status);
+  shell_output(kvo + " new '" + source + "' 2>&1", &status);
   EXPECT_EQ(status, 1);
 
   const ReplayOutcome run = run_replay(game,
@@ -108,7 +94,7 @@ TEST(KvoNew, FaultsOfTheSourcesNameTheTxtFileAndItsLine) {
   GameFolder source_parent, game;
   const std::string source = source_parent.path() + "/src", kvo = std::string("'") + KVO_TOOL + "'";
   int status = -1;
-  ASSERT_EQ((output_of(kvo + " new '" + source + "'", &status), status), 0);
+  ASSERT_EQ((shell_output(kvo + " new '" + source + "' 2>&1", &status), status), 0);
   std::ofstream(source + "/scripts/s_00.txt", std::ios::app)
       << "#LOAD_BACK_CG 9 1\nページ\n#CG_COPY 3\nつづき#A\n#CG_COPY 3\n絵😀文字😀#A\n"
          "#BGM_PLAY 7 #WAV_PLAY 8\n#LOAD_CHAR1_CG 30 1 0 0 1\n#CG_COPY 3\n#TITLE_CHECK\n";
@@ -132,11 +118,11 @@ TEST(KvoNew, FaultsOfTheSourcesNameTheTxtFileAndItsLine) {
   // (without telling a line twice).
   std::string checks = expected;
   checks.erase(checks.find(cannot_show), cannot_show.size());
-  const std::string built = output_of(kvo + " build '" + source + "' -o '" + game.path() + "'", &status);
+  const std::string built = shell_output(kvo + " build '" + source + "' -o '" + game.path() + "' 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(built, cannot_show + checks + "kvo: the build has errors; nothing was written to " + game.path() + "\n");
   EXPECT_TRUE(std::filesystem::is_empty(game.path()));
-  const std::string linted = output_of(kvo + " lint '" + source + "'", &status);
+  const std::string linted = shell_output(kvo + " lint '" + source + "' 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(linted, expected);
 }
@@ -151,7 +137,7 @@ TEST(KvoNew, SourcesThatLeadOutCollideOrCannotBePackedAreRefusedAndNothingIsWrit
   GameFolder made, outside;
   const std::string kvo = std::string("'") + KVO_TOOL + "'";
   int status = -1;
-  ASSERT_EQ((output_of(kvo + " new '" + made.path() + "/src'", &status), status), 0);
+  ASSERT_EQ((shell_output(kvo + " new '" + made.path() + "/src' 2>&1", &status), status), 0);
   outside.file("secret", "the builder's own file");
   fs::create_directory(outside.path() + "/sounds");
   // A sparse file of 1 GiB, its first bytes a PNG's or an MP3's.

@@ -1,11 +1,8 @@
 // kvo build --watch: the build, then a build after each change of the
 // sources, one line a build, until SIGINT.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,36 +11,16 @@
 #include <string>
 
 #include "support/fixture.h"
-
-extern char** environ;
+#include "support/spawned.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The watch's next line of output; empty when none came within the hang
-// guard.
-std::string next_line(int fd, std::string* pending) {
-  for (;;) {
-    const size_t end = pending->find('\n');
-    if (end != std::string::npos) {
-      const std::string line = pending->substr(0, end);
-      pending->erase(0, end + 1);
-      return line;
-    }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20000) != 1) return "";
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) return "";
-    pending->append(buffer, static_cast<size_t>(n));
-  }
-}
-
 // The lines up to the first build after which `done` holds: a busy machine
 // may split one change's events over two builds.
-std::string line_when(int fd, std::string* pending, const std::function<bool(const std::string&)>& done) {
-  for (std::string line; !(line = next_line(fd, pending)).empty();)
+std::string line_when(Spawned& watch, const std::function<bool(const std::string&)>& done) {
+  for (std::string line; !(line = watch.next_line()).empty();)
     if (done(line)) return line;
   return "";
 }
@@ -52,23 +29,10 @@ TEST(KvoWatch, RebuildsOnEachChangeOfTheSourcesAndEndsCleanOnSigint) {
   GameFolder folder;
   const std::string source = folder.path() + "/src", game = folder.path() + "/game";
   ASSERT_EQ(std::system(("'" + std::string(KVO_TOOL) + "' new '" + source + "' >/dev/null").c_str()), 0);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::string args[] = {KVO_TOOL, "build", "--watch", source, "-o", game};
-  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                  args[4].data(), args[5].data(), nullptr};
-  pid_t watch = -1;
-  ASSERT_EQ(::posix_spawn(&watch, KVO_TOOL, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string pending;
+  Spawned watch({KVO_TOOL, "build", "--watch", source, "-o", game}, false);
+  ASSERT_TRUE(watch.running());
 
-  const std::string first = next_line(out[0], &pending);
+  const std::string first = watch.next_line();
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first.find("error"), std::string::npos) << first;
   const std::string built = folder.read("game/s_00.kvo");
@@ -78,29 +42,40 @@ TEST(KvoWatch, RebuildsOnEachChangeOfTheSourcesAndEndsCleanOnSigint) {
   const fs::path script = fs::path(source) / "scripts" / "s_00.txt";
   std::ofstream(script, std::ios::app) << "\n書き足した頁#A\n";
   const std::string second =
-      line_when(out[0], &pending, [&](const std::string&) { return folder.read("game/s_00.kvo") != built; });
+      line_when(watch, [&](const std::string&) { return folder.read("game/s_00.kvo") != built; });
   ASSERT_FALSE(second.empty()) << "no build after the edit";
   EXPECT_EQ(second.find("error"), std::string::npos) << second;
   const std::string rebuilt = folder.read("game/s_00.kvo");
 
   // A fault: one line with the error; the game stays as it was.
+  const std::string good = folder.read("src/scripts/s_00.txt");
   std::ofstream(script, std::ios::app) << "終わらない頁\n";
   const std::string third =
-      line_when(out[0], &pending, [](const std::string& line) { return line.find("error") != std::string::npos; });
+      line_when(watch, [](const std::string& line) { return line.find("error") != std::string::npos; });
   ASSERT_FALSE(third.empty()) << "no line for the fault";
   EXPECT_EQ(folder.read("game/s_00.kvo"), rebuilt);
 
-  // A folder made while the watch runs is watched too.
-  fs::create_directories(fs::path(source) / "notes" / "later");
-  EXPECT_FALSE(next_line(out[0], &pending).empty()) << "no build for the new folders";
-  std::ofstream(fs::path(source) / "notes" / "later" / "note.txt") << "x";
-  EXPECT_FALSE(next_line(out[0], &pending).empty()) << "no build for a file in them";
+  // Mended, it builds clean again.
+  std::ofstream(script, std::ios::trunc) << good;
+  ASSERT_FALSE(
+      line_when(watch, [](const std::string& line) { return line.find("error") == std::string::npos; }).empty())
+      << "no clean build after the mend";
 
-  ::kill(watch, SIGINT);
-  int status = -1;
-  ASSERT_EQ(::waitpid(watch, &status, 0), watch);
+  // A folder made while the watch runs is watched too: a picture archive
+  // made in it is built, then its picture put in that folder changes it.
+  const fs::path pictures = fs::path(source) / "pictures";
+  fs::create_directory(pictures / "21");
+  const std::string made = line_when(watch, [&](const std::string&) { return fs::exists(fs::path(game) / "21.kvo"); });
+  ASSERT_FALSE(made.empty()) << "no build for the new folder";
+  const std::string empty_archive = folder.read("game/21.kvo");
+  fs::copy_file(pictures / "11" / "1.png", pictures / "21" / "1.png");
+  const std::string filled =
+      line_when(watch, [&](const std::string&) { return folder.read("game/21.kvo") != empty_archive; });
+  EXPECT_FALSE(filled.empty()) << "no build for a file in the new folder";
+
+  ::kill(watch.pid(), SIGINT);
+  const int status = watch.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ::close(out[0]);
 }
 
 }  // namespace

@@ -182,6 +182,14 @@ std::set<std::string> beyond(const std::set<std::string>& a, const std::set<std:
   return more;
 }
 
+// The `what` (options, verbs, events) of --help and those of the page (or
+// of its part `page` names) are the same: none is given by one alone.
+void expect_same_sets(const std::set<std::string>& in_help, const std::set<std::string>& in_page,
+                      const std::string& what, const std::string& page = "the page") {
+  EXPECT_EQ(listed(beyond(in_help, in_page)), "") << what << " of --help " << page << " does not give";
+  EXPECT_EQ(listed(beyond(in_page, in_help)), "") << what << " of " << page << " --help does not give";
+}
+
 struct Program {
   const char* name;
   std::string binary;
@@ -202,8 +210,7 @@ TEST(ManualPages, SayWhatHelpSaysBothWays) {
     ASSERT_FALSE(help.empty());
     ASSERT_FALSE(section(page, "SYNOPSIS").empty());
     const std::set<std::string> in_help = options_in(help), in_page = options_in(plain(page));
-    EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "options of --help the page does not give";
-    EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "options of the page --help does not give";
+    expect_same_sets(in_help, in_page, "options");
     const std::set<std::string> usage = options_in(usage_of(help));
     std::set<std::string> synopsis = options_in(plain(section(page, "SYNOPSIS")));
     EXPECT_EQ(listed(beyond(usage, synopsis)), "") << "options of the usage lines the synopsis leaves out";
@@ -219,8 +226,7 @@ TEST(ManualPages, KvoVerbsAndReplayEventsAreTheSameBothWays) {
   const std::set<std::string> help_verbs = verbs_in(usage_of(kvo_help));
   const std::set<std::string> page_verbs = verbs_in(plain(section(kvo_page, "SYNOPSIS")));
   ASSERT_TRUE(help_verbs.count("script build")) << listed(help_verbs);
-  EXPECT_EQ(listed(beyond(help_verbs, page_verbs)), "") << "verbs of --help the synopsis leaves out";
-  EXPECT_EQ(listed(beyond(page_verbs, help_verbs)), "") << "verbs of the synopsis --help does not give";
+  expect_same_sets(help_verbs, page_verbs, "verbs", "the synopsis");
   const std::string description = plain(section(kvo_page, "DESCRIPTION"));
   for (const std::string& verb : help_verbs)
     EXPECT_NE(description.find(verb), std::string::npos) << "the description says nothing of " << verb;
@@ -229,8 +235,7 @@ TEST(ManualPages, KvoVerbsAndReplayEventsAreTheSameBothWays) {
   const std::string replay_page = slurp(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1");
   const std::set<std::string> in_help = help_events(replay_help), in_page = page_events(replay_page);
   ASSERT_TRUE(in_help.count("until")) << listed(in_help);
-  EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "events of --help the page does not give";
-  EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "events of the page --help does not give";
+  expect_same_sets(in_help, in_page, "events");
 }
 
 // One line of --help for each way of running kvo: none given twice.
@@ -254,8 +259,7 @@ TEST(ManualPages, ReplayUntilFlagsAreTheEnginesAndTheSameBothWays) {
   const std::set<std::string> in_page =
       page_until_flags(slurp(std::string(VELMORA_SOURCE_DIR) + "/dist/velmora-replay.1"));
   ASSERT_TRUE(in_help.count("message_waiting")) << listed(in_help);
-  EXPECT_EQ(listed(beyond(in_help, in_page)), "") << "flags of --help the page does not give";
-  EXPECT_EQ(listed(beyond(in_page, in_help)), "") << "flags of the page --help does not give";
+  expect_same_sets(in_help, in_page, "flags");
   // An event script from a file is read before the game's folder is looked
   // for: a script it takes ends at the folder, one it refuses at its line.
   GameFolder scratch;

@@ -59,6 +59,87 @@ std::string in_child(const std::function<std::string()>& body) {
   return answer;
 }
 
+// Bodies started in child processes at once, all waiting on one pipe until
+// start() lets them go together; answers() collects what each wrote, or
+// "<no answer>" for one that gave none in 20 s (it is killed then).
+class TogetherInChildren {
+ public:
+  TogetherInChildren() {
+    if (::pipe(go_) != 0) go_[0] = go_[1] = -1;
+  }
+  ~TogetherInChildren() {
+    start();
+    for (const Child& child : children_) {
+      if (child.answer >= 0) {
+        ::kill(child.pid, SIGKILL);
+        ::close(child.answer);
+        ::waitpid(child.pid, nullptr, 0);
+      }
+    }
+  }
+  TogetherInChildren(const TogetherInChildren&) = delete;
+  TogetherInChildren& operator=(const TogetherInChildren&) = delete;
+
+  void add(const std::function<std::string()>& body) {
+    int ends[2];
+    if (go_[0] < 0 || ::pipe(ends) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ends[0]);
+      ::close(go_[1]);
+      char go;
+      if (::read(go_[0], &go, 1) != 0) ::_exit(2);  // the end of the pipe is the start
+      const std::string answer = body();
+      if (::write(ends[1], answer.data(), answer.size()) < 0) ::_exit(2);
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    children_.push_back({pid, ends[0]});
+  }
+  void start() {
+    for (int& end : go_) {
+      if (end >= 0) ::close(end);
+      end = -1;
+    }
+  }
+  // Starts them if not yet started; each one's answer in the order added.
+  std::vector<std::string> answers() {
+    start();
+    std::vector<std::string> all;
+    for (Child& child : children_) {
+      std::string answer;
+      pollfd wait_for{child.answer, POLLIN, 0};
+      bool ended = false;
+      while (!ended && ::poll(&wait_for, 1, 20000) > 0) {
+        char chunk[512];
+        const ssize_t n = ::read(child.answer, chunk, sizeof chunk);
+        if (n > 0) answer.append(chunk, static_cast<size_t>(n));
+        ended = n <= 0;
+      }
+      ::close(child.answer);
+      child.answer = -1;
+      if (!ended) {
+        ::kill(child.pid, SIGKILL);
+        answer = "<no answer>";
+      }
+      ::waitpid(child.pid, nullptr, 0);
+      all.push_back(answer);
+    }
+    return all;
+  }
+
+ private:
+  struct Child {
+    pid_t pid;
+    int answer;
+  };
+  int go_[2];
+  std::vector<Child> children_;
+};
+
 TEST(PlayerFiles, TwoProcessesReplacingOneFileNeverFailAndEveryReadFindsAWholeFile) {
   GameFolder game;
   InFolder in(game.path());
@@ -71,14 +152,12 @@ TEST(PlayerFiles, TwoProcessesReplacingOneFileNeverFailAndEveryReadFindsAWholeFi
       return std::to_string(failed);
     };
   };
-  std::string failed_a, failed_b;
-  const pid_t other = ::fork();
-  if (other == 0) {
-    const std::string failed = writer(b)();
-    ::_exit(failed == "0" ? 0 : 1);
-  }
-  // A reader beside the two writers: every read is one file or the other.
-  const std::string reads = in_child([&]() {
+  // Two writers and a reader beside them, started at once: every read is
+  // one file or the other.
+  TogetherInChildren children;
+  children.add(writer(a));
+  children.add(writer(b));
+  children.add([&]() {
     int torn = 0;
     for (int i = 0; i < 300; ++i) {
       std::string bytes;
@@ -86,12 +165,11 @@ TEST(PlayerFiles, TwoProcessesReplacingOneFileNeverFailAndEveryReadFindsAWholeFi
     }
     return std::to_string(torn);
   });
-  failed_a = writer(a)();
-  int status = 0;
-  ::waitpid(other, &status, 0);
-  EXPECT_EQ(failed_a, "0") << "replacements that failed";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's replacements failed";
-  EXPECT_EQ(reads, "0") << "reads that found neither file whole";
+  const std::vector<std::string> answers = children.answers();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], "0") << "one process's replacements that failed";
+  EXPECT_EQ(answers[1], "0") << "the other process's replacements that failed";
+  EXPECT_EQ(answers[2], "0") << "reads that found neither file whole";
   const std::string last = game.read("SAVE05.kvo");
   EXPECT_TRUE(last == a || last == b);
   // Nothing is left beside the file, and it is the player's alone.

@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
-#include "platform/common/message_box_view.h"
+#include "support/box_pictures.h"
 #include "support/fixture.h"
 #include "support/pictures.h"
 #include "support/save_fixture.h"
@@ -83,37 +84,9 @@ long lit_in_row(const RgbImage& image, int y) {
   return n;
 }
 
-// Pixels of a picture in exactly this colour.
-long pixels_in(const RgbImage& image, const BoxColour& c) {
-  long n = 0;
-  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
-    n += image.rgb[i] == c.red && image.rgb[i + 1] == c.green && image.rgb[i + 2] == c.blue;
-  return n;
-}
-
-// Waits for the window's area to show the game's message box (its frame),
-// or with `shown` false for no box to be left; returns what it shows then.
-RgbImage await_box(const WaylandSession& w, const Node& area, bool shown) {
-  RgbImage image;
-  for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end; sleep_ms(50)) {
-    image = screenshot(w, area);
-    const long frame = pixels_in(image, box_frame_colour);
-    if (shown ? frame > 1000 : frame == 0) break;
-  }
-  return image;
-}
-
-// The middle of the ring around the button with the focus, or (-1, -1).
-void focused_button(const RgbImage& image, int* cx, int* cy) {
-  int left = image.width, top = image.height, right = -1, bottom = -1;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.rgb.data() + (static_cast<size_t>(y) * image.width + x) * 3;
-      if (p[0] != box_focus_colour.red || p[1] != box_focus_colour.green || p[2] != box_focus_colour.blue) continue;
-      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
-    }
-  *cx = right < 0 ? -1 : (left + right) / 2;
-  *cy = right < 0 ? -1 : (top + bottom) / 2;
+// What the window's area shows now.
+std::function<RgbImage()> area_capture(const WaylandSession& w, const Node& area) {
+  return [&w, &area]() { return screenshot(w, area); };
 }
 
 // The exit status of a started program once it has ended (then reaped), or
@@ -283,7 +256,7 @@ TEST(DesktopWayland, TheGamesQuestionsAreAskedAndAnsweredInItsWindow) {
   ASSERT_EQ(await_picture(w, window, shots[3]), 0) << "the save screen, slot 5 lit";
   w.pointer("press");
   w.pointer("release");
-  const RgbImage asked = await_box(w, window, true);
+  const RgbImage asked = await_box(area_capture(w, window), true);
   ASSERT_GT(pixels_in(asked, box_frame_colour), 1000) << "no box in the window";
   int yes_x, yes_y;
   focused_button(asked, &yes_x, &yes_y);
@@ -292,7 +265,7 @@ TEST(DesktopWayland, TheGamesQuestionsAreAskedAndAnsweredInItsWindow) {
   click_at(yes_x, yes_y);
   for (long long end = monotonic_ms() + patience_ms; monotonic_ms() < end && !game.exists("SAVE05.kvo");) sleep_ms(50);
   ASSERT_TRUE(game.exists("SAVE05.kvo")) << "Yes clicked, the slot is not written";
-  EXPECT_EQ(pixels_in(await_box(w, window, false), box_frame_colour), 0) << "the box stays";
+  EXPECT_EQ(pixels_in(await_box(area_capture(w, window), false), box_frame_colour), 0) << "the box stays";
 
   // A second copy, which has no window to ask in and no dialog program,
   // says why it ends on standard error.
@@ -304,7 +277,8 @@ TEST(DesktopWayland, TheGamesQuestionsAreAskedAndAnsweredInItsWindow) {
 
   // The compositor closes the window: the game asks in it, Return is Yes.
   w.run("swaymsg \"[title=velmora_avg_sys] kill\"");
-  ASSERT_GT(pixels_in(await_box(w, window, true), box_frame_colour), 1000) << "no close question in the window";
+  ASSERT_GT(pixels_in(await_box(area_capture(w, window), true), box_frame_colour), 1000)
+      << "no close question in the window";
   w.run("wtype -k Return");
   EXPECT_EQ(await_exit(&copy.pid), 0);
   EXPECT_EQ(read_text(w.runtime_folder() + "/game.log").find("xkbcommon: ERROR"), std::string::npos)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,26 @@ std::vector<double> levels_of(const std::string& raw) {
   return levels;
 }
 
+// Keeps the music going until the disk driver's capture file raw has grown
+// by a second of audio (44100 frames of 4 bytes) from its size now, or a
+// hang guard of 20 s has passed: the driver writes at the device's pace,
+// which on a busy machine is not the clock's.
+void keep_alive_for_a_captured_second(const std::string& raw) {
+  const auto captured = [&raw]() {
+    std::error_code error;
+    const std::uintmax_t n = std::filesystem::file_size(raw, error);
+    return error ? std::uintmax_t{0} : n;
+  };
+  const std::uintmax_t goal = captured() + 44100 * 4;
+  const uint32_t guard = SDL_GetTicks() + 20000;
+  while (captured() < goal && !SDL_TICKS_PASSED(SDL_GetTicks(), guard)) {
+    music_keep_alive();
+    SDL_Delay(1);
+  }
+}
+
 // Plays the piece at full volume, at half, at none and at full again, a
-// second each, into the disk driver's file raw; exits 0 when the output
+// second of captured output each, into the disk driver's file raw; exits 0 when the output
 // went through those levels in that order (wherever the device's thread,
 // late on a busy machine, put them) and the sounds' channel took its own.
 [[noreturn]] void play_at_volumes(const std::string& raw) {
@@ -192,13 +211,13 @@ std::vector<double> levels_of(const std::string& raw) {
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   set_script_text("#BGM_PLAY 3\r\n");
   run_command();  // the 1000 ms piece of 440 Hz, looping
-  keep_alive_for(1000);
+  keep_alive_for_a_captured_second(raw);
   plat_set_volumes(50, 25);
-  keep_alive_for(1000);
+  keep_alive_for_a_captured_second(raw);
   plat_set_volumes(0, 25);
-  keep_alive_for(1000);
+  keep_alive_for_a_captured_second(raw);
   plat_set_volumes(100, 100);
-  keep_alive_for(1000);
+  keep_alive_for_a_captured_second(raw);
   plat_set_volumes(100, 25);
   const int sound = Mix_Volume(0, -1);
   close_music_device();

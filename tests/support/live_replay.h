@@ -2,10 +2,10 @@
 // test can change the game's files between them.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "support/spawned.h"
 
 class GameFolder;
 
@@ -27,8 +27,5 @@ class LiveReplay {
   int finish();
 
  private:
-  pid_t child_ = -1;
-  int events_ = -1;
-  int shown_ = -1;
-  std::string pending_;
+  Spawned replay_;
 };
